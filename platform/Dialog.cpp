@@ -1,0 +1,121 @@
+#include "Dialog.h"
+
+#include <QFont>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace platform {
+namespace {
+
+bool Has(unsigned styles, unsigned style)
+{
+    return (styles & style) != 0;
+}
+
+Qt::WindowFlags WindowFlags(unsigned styles)
+{
+    Qt::WindowFlags flags = Has(styles, WS_APPWINDOW) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (Has(styles, WS_CAPTION))
+        flags |= Qt::WindowTitleHint;
+    if (Has(styles, WS_SYSMENU))
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (Has(styles, WS_MINIMIZEBOX))
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (Has(styles, WS_MAXIMIZEBOX))
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+QFont DialogFontOf(const DialogFont& font)
+{
+    QFont qfont;
+    qfont.setFamilies(font.families);
+    qfont.setPointSize(font.pointSize);
+    return qfont;
+}
+
+}  // namespace
+
+CDialog::CDialog(const DialogTemplate* dialogTemplate, QWidget* parent)
+    : QDialog(parent), m_template(dialogTemplate)
+{
+}
+
+int CDialog::DoModal()
+{
+    if (!m_template)
+        return -1;
+    CreateWindowFromTemplate();
+    OnInitDialog();
+    return exec();
+}
+
+void CDialog::CreateWindowFromTemplate()
+{
+    setWindowFlags(WindowFlags(m_template->styles));
+    setWindowTitle(m_template->caption);
+    setFont(DialogFontOf(m_template->font));
+    const QSize size = DialogUnitsToPixels(m_template->size, m_template->font);
+    if (Has(m_template->styles, WS_SIZEBOX))
+        resize(size);
+    else
+        setFixedSize(size);
+    m_builder.Build(*m_template, this);
+    ConnectButtons();
+}
+
+void CDialog::ConnectButtons()
+{
+    for (const ControlTemplate& control : m_template->controls) {
+        auto* button = qobject_cast<QAbstractButton*>(m_builder.control(control.id));
+        if (!button)
+            continue;
+        const int id = control.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    }
+}
+
+bool CDialog::OnCommand(int id)
+{
+    switch (id) {
+    case IDC_OK:
+        accept();
+        return true;
+    case IDC_CANCEL:
+        reject();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDialog::event(QEvent* event)
+{
+    if (event->type() == CCommandEvent::Type()) {
+        OnCommand(static_cast<CCommandEvent*>(event)->Id());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool CDialog::HasDefaultButton() const
+{
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    return std::any_of(buttons.begin(), buttons.end(),
+                       [](const QPushButton* button) { return button->isDefault() && button->isVisible(); });
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no control took ends the dialog as OK, as the original dialog manager
+    // does; Qt's own dialog would only press a default button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !HasDefaultButton()) {
+        OnCommand(IDC_OK);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// A dialog bound to a template: its controls are built from the template when it is run,
+// found by ID, and its commands (button clicks at once, posted menu commands later) reach
+// one handler table of the window's own.
+
+#include "Commands.h"
+#include "DialogBuilder.h"
+#include "DialogTemplate.h"
+
+#include <QDialog>
+
+namespace platform {
+
+class CDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `dialogTemplate` may be null (a missing resource): then DoModal fails.
+    explicit CDialog(const DialogTemplate* dialogTemplate, QWidget* parent = nullptr);
+
+    // Builds the window, runs OnInitDialog and then the window modally. Returns the
+    // command the window ended with (IDC_OK, IDC_CANCEL, ...), or -1 without a template.
+    int DoModal();
+
+    QWidget* control(int id) const { return m_builder.control(id); }
+    template <class Control>
+    Control* control(int id) const
+    {
+        return qobject_cast<Control*>(control(id));
+    }
+
+    const DialogTemplate* Template() const { return m_template; }
+
+    void accept() override { done(IDC_OK); }
+    void reject() override { done(IDC_CANCEL); }
+
+protected:
+    // Runs once the controls exist, before the window is first shown.
+    virtual bool OnInitDialog() { return true; }
+    // A command for this window: its table's handler, or the standard OK and Cancel.
+    // Returns whether it was handled.
+    virtual bool OnCommand(int id);
+
+    CDialogBuilder& Builder() { return m_builder; }
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateWindowFromTemplate();
+    void ConnectButtons();
+    bool HasDefaultButton() const;
+
+    const DialogTemplate* m_template;
+    CDialogBuilder m_builder;
+};
+
+}  // namespace platform

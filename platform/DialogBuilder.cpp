@@ -1,0 +1,115 @@
+#include "DialogBuilder.h"
+
+#include "EditBox.h"
+#include "ListView.h"
+#include "ProgressBar.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace platform {
+namespace {
+
+bool Has(unsigned styles, unsigned style)
+{
+    return (styles & style) != 0;
+}
+
+QWidget* CreatePushButton(const ControlTemplate& control, QWidget* parent)
+{
+    auto* button = new QPushButton(control.caption, parent);
+    button->setFlat(Has(control.styles, CS_FLAT));
+    button->setDefault(Has(control.styles, CS_DEFPUSHBUTTON));
+    return button;
+}
+
+QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
+{
+    auto* edit = new CEditBox(Has(control.styles, CS_WANTRETURN), parent);
+    edit->setReadOnly(Has(control.styles, CS_READONLY));
+    edit->setLineWrapMode(Has(control.styles, CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                               : QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(Has(control.styles, CS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                      : Qt::ScrollBarAsNeeded);
+    edit->setFrameShape(Has(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    edit->setPlainText(control.caption);
+    return edit;
+}
+
+QWidget* CreateListView(const ControlTemplate& control, QWidget* parent)
+{
+    auto* list = new CListView(parent);
+    list->setFrameShape(Has(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    return list;
+}
+
+QWidget* CreateStatic(const ControlTemplate& control, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    if (Has(control.styles, CS_ETCHEDFRAME))
+        frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    return frame;
+}
+
+QWidget* CreateStaticText(const ControlTemplate& control, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(control.caption);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* CreateProgressBar(const ControlTemplate&, QWidget* parent)
+{
+    return new CProgressBar(parent);
+}
+
+}  // namespace
+
+QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* parent) const
+{
+    if (m_factory) {
+        if (QWidget* own = m_factory(control, parent))
+            return own;
+    }
+    switch (control.kind) {
+    case ControlKind::PushButton:
+        return CreatePushButton(control, parent);
+    case ControlKind::Edit:
+        return CreateEdit(control, parent);
+    case ControlKind::ListView:
+        return CreateListView(control, parent);
+    case ControlKind::StaticText:
+        return CreateStaticText(control, parent);
+    case ControlKind::StaticIcon: {
+        auto* label = new QLabel(parent);
+        const QIcon icon = m_iconLoader ? m_iconLoader(control.resource) : QIcon();
+        if (!icon.isNull())
+            label->setPixmap(icon.pixmap(icon.availableSizes().value(0, QSize(32, 32))));
+        return label;
+    }
+    case ControlKind::ProgressBar:
+        return CreateProgressBar(control, parent);
+    case ControlKind::Static:
+        break;
+    }
+    return CreateStatic(control, parent);
+}
+
+void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent)
+{
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QWidget* widget = CreateControl(control, parent);
+        widget->setObjectName(QString::number(control.id));
+        widget->setGeometry(DialogUnitsToPixels(control.position, dialogTemplate.font));
+        const bool takesFocus = Has(control.styles, CS_TABSTOP);
+        widget->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+        widget->setVisible(Has(control.styles, CS_VISIBLE));
+        m_controls.insert(control.id, widget);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "ListView.h"
+
+#include "ImageList.h"
+
+namespace platform {
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+// Room around each picture, so an item without one still keeps its place in the grid.
+constexpr int kItemSpacing = 16;
+
+}  // namespace
+
+CListView::CListView(QWidget* parent) : QListWidget(parent)
+{
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+}
+
+void CListView::SetImageList(const CImageList* images)
+{
+    m_images = images;
+    if (!images)
+        return;
+    setIconSize(images->ImageSize());
+    setGridSize(images->ImageSize() + QSize(kItemSpacing, kItemSpacing));
+}
+
+void CListView::SetBkColor(const QColor& colour)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, colour);
+    setPalette(palette);
+}
+
+int CListView::InsertItem(int index, const QString& label, int image)
+{
+    if (index < 0 || index > count())
+        return -1;
+    auto* item = new QListWidgetItem(label);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setData(kImageRole, image);
+    const QPixmap picture = m_images ? m_images->Image(image) : QPixmap();
+    if (!picture.isNull())
+        item->setIcon(QIcon(picture));
+    insertItem(index, item);
+    return index;
+}
+
+int CListView::ItemImage(int index) const
+{
+    const QListWidgetItem* it = item(index);
+    return it ? it->data(kImageRole).toInt() : -1;
+}
+
+int CListView::GetNextSelectedItem(int start) const
+{
+    for (int i = start + 1; i < count(); ++i) {
+        if (item(i)->isSelected())
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// The icon-view list control: items shown as pictures from an image list, never sorted or
+// moved, several selectable (Ctrl+click adds, a click on empty space clears).
+
+#include <QColor>
+#include <QListWidget>
+
+namespace platform {
+
+class CImageList;
+
+class CListView : public QListWidget {
+    Q_OBJECT
+public:
+    explicit CListView(QWidget* parent = nullptr);
+
+    // The list that items' image numbers refer to; the caller keeps ownership and detaches
+    // it (null) before destroying it.
+    void SetImageList(const CImageList* images);
+    const CImageList* ImageList() const { return m_images; }
+
+    void SetBkColor(const QColor& colour);
+
+    // Inserts an item at `index` with `label`, showing image `image` of the image list.
+    // Returns the new item's index, or -1.
+    int InsertItem(int index, const QString& label, int image);
+
+    // The image number item `index` shows, or -1.
+    int ItemImage(int index) const;
+
+    // The first selected item after `start` (-1: from the beginning), or -1 when none is.
+    int GetNextSelectedItem(int start = -1) const;
+
+private:
+    const CImageList* m_images = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include "X11Windows.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <climits>
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+struct XFreer {
+    void operator()(void* data) const { XFree(data); }
+};
+template <typename T>
+using XData = std::unique_ptr<T, XFreer>;
+
+// Windows of other clients may vanish while we look at them; Xlib's default handler would
+// end the process for that.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class ScopedErrorHandler {
+public:
+    ScopedErrorHandler() : m_previous(XSetErrorHandler(IgnoreXError)) {}
+    ~ScopedErrorHandler() { XSetErrorHandler(m_previous); }
+    ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+    ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+private:
+    XErrorHandler m_previous;
+};
+
+// Only a program that itself runs on X looks at the X display: under another platform
+// (the offscreen one of the tests, say) there is nothing of its own to find there.
+DisplayHandle OpenDisplay()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return DisplayHandle(XOpenDisplay(nullptr));
+}
+
+// The property's items, or nothing when the window doesn't have it with that type.
+template <typename Item>
+QList<Item> ReadProperty(Display* display, Window window, Atom property, Atom type, int format)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, LONG_MAX, False, type, &actualType,
+                                          &actualFormat, &count, &remaining, &raw);
+    XData<unsigned char> data(raw);
+    if (status != Success || actualType != type || actualFormat != format || !data)
+        return {};
+    const auto* items = reinterpret_cast<const Item*>(data.get());
+    return QList<Item>(items, items + count);
+}
+
+QList<Window> TopLevelWindows(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    // Format-32 properties come back as arrays of long, whatever the platform.
+    const QList<long> clients = ReadProperty<long>(display, root, clientList, XA_WINDOW, 32);
+    if (!clients.isEmpty())
+        return QList<Window>(clients.begin(), clients.end());
+
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return {};
+    XData<Window> owned(children);
+    return QList<Window>(children, children + count);
+}
+
+QString WindowTitle(Display* display, Window window)
+{
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const QList<char> name = ReadProperty<char>(display, window, netWmName, utf8, 8);
+    if (!name.isEmpty())
+        return QString::fromUtf8(name.constData(), name.size());
+
+    XTextProperty property{};
+    if (!XGetWMName(display, window, &property))
+        return {};
+    XData<unsigned char> value(property.value);
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &property, &list, &count) < Success || count < 1 || !list)
+        return {};
+    const QString title = QString::fromUtf8(list[0]);
+    XFreeStringList(list);
+    return title;
+}
+
+// Asks the window manager, as the desktop standard says, to take a window out of its
+// minimised ("hidden") state.
+void ClearHiddenState(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    constexpr long kRemove = 0;
+    constexpr long kSourceApplication = 1;
+    event.xclient.data.l[0] = kRemove;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
+    event.xclient.data.l[3] = kSourceApplication;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+}
+
+}  // namespace
+
+QList<NativeWindowId> FindTopLevelWindows(const QString& title)
+{
+    const DisplayHandle display = OpenDisplay();
+    if (!display)
+        return {};
+    const ScopedErrorHandler ignoreErrors;
+    QList<NativeWindowId> found;
+    for (Window window : TopLevelWindows(display.get())) {
+        if (WindowTitle(display.get(), window) == title)
+            found.append(window);
+    }
+    return found;
+}
+
+std::optional<NativeWindowId> FindTopLevelWindow(const QString& title)
+{
+    const QList<NativeWindowId> windows = FindTopLevelWindows(title);
+    if (windows.isEmpty())
+        return std::nullopt;
+    return windows.constFirst();
+}
+
+bool ShowWindowNormal(NativeWindowId window)
+{
+    const DisplayHandle display = OpenDisplay();
+    if (!display)
+        return false;
+    const ScopedErrorHandler ignoreErrors;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display.get(), window, &attributes))
+        return false;
+    // Mapping a minimised (iconic) or withdrawn window makes it normal again.
+    XMapWindow(display.get(), window);
+    ClearHiddenState(display.get(), window);
+    XSync(display.get(), False);
+    return true;
+}
+
+}  // namespace platform

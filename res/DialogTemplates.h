@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/DialogTemplate.h"
+
+namespace res {
+
+const platform::DialogTemplate& ScannerDialogTemplate();
+
+}  // namespace res

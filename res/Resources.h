@@ -1,0 +1,22 @@
+#pragma once
+// The program's resources, reached by number. A number that names no resource answers
+// null (a null pointer, text, image or icon), so every caller's failure path can be tried.
+
+#include "platform/DialogTemplate.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+namespace res {
+
+// The main window's title, by which a running copy is found.
+inline const QString kScannerTitle = QStringLiteral("数码扫描仪");
+
+const platform::DialogTemplate* LoadDialogTemplate(int id);
+QString LoadString(int id);
+// Read anew from the resource at every call; nothing is cached.
+QImage LoadBitmap(int id);
+QIcon LoadIcon(int id);
+
+}  // namespace res
