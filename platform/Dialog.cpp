@@ -99,6 +99,24 @@ bool CDialog::event(QEvent* event)
     return QDialog::event(event);
 }
 
+void CDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible && m_template)
+        KeepOnlyTemplateDefaults();
+}
+
+void CDialog::KeepOnlyTemplateDefaults()
+{
+    // Qt makes some button the default when a dialog is shown; here only the template's
+    // default button is one, and a focused button only while it has the focus.
+    for (const ControlTemplate& control : m_template->controls) {
+        auto* button = qobject_cast<QPushButton*>(m_builder.control(control.id));
+        if (button && button->isDefault() && !button->hasFocus() && !Has(control.styles, CS_DEFPUSHBUTTON))
+            button->setDefault(false);
+    }
+}
+
 bool CDialog::HasDefaultButton() const
 {
     const QList<QPushButton*> buttons = findChildren<QPushButton*>();

@@ -32,6 +32,7 @@ public:
 
     void accept() override { done(IDC_OK); }
     void reject() override { done(IDC_CANCEL); }
+    void setVisible(bool visible) override;
 
 protected:
     // Runs once the controls exist, before the window is first shown.
@@ -49,6 +50,7 @@ private:
     void CreateWindowFromTemplate();
     void ConnectButtons();
     bool HasDefaultButton() const;
+    void KeepOnlyTemplateDefaults();
 
     const DialogTemplate* m_template;
     CDialogBuilder m_builder;

@@ -1,0 +1,175 @@
+#include "ScannerDlg.h"
+
+#include "library/CapturePaths.h"
+#include "library/Thumbnail.h"
+#include "platform/ImageList.h"
+#include "platform/ListView.h"
+#include "platform/PictureAddedEvent.h"
+#include "platform/ProgressBar.h"
+#include "platform/WindowPlacement.h"
+#include "platform/X11Windows.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+int g_bAnotherInstance = 0;
+int g_bSizedOnce = 0;
+
+namespace {
+
+// What the window leaves free below it for the desktop's panel; the panel's real size is
+// not looked at.
+constexpr int kBottomGap = 20;
+// How far the recognized-text box stays inside the window's outer right and bottom edges.
+constexpr int kTextBoxRightGap = 10;
+constexpr int kTextBoxBottomGap = 20;
+
+const QColor kStripBackground = Qt::white;
+
+}  // namespace
+
+CScannerDlg::CScannerDlg()
+    : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)), m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))
+{
+    // This copy's own window doesn't exist yet, so only another copy's can be found.
+    if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
+        platform::ShowWindowNormal(*running);
+        g_bAnotherInstance = 1;
+    }
+}
+
+CScannerDlg::~CScannerDlg()
+{
+    if (m_list)
+        m_list->SetImageList(nullptr);
+}
+
+bool CScannerDlg::OnInitDialog()
+{
+    BindControls();
+    setWindowIcon(m_hIcon);
+    if (g_bAnotherInstance)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    PlaceOverScreen();
+    CreateThumbnailStrip();
+    MakeSureCaptureFolderExists();
+    LayoutControls();
+    m_progress->hide();
+    return true;
+}
+
+void CScannerDlg::BindControls()
+{
+    m_progress = control<platform::CProgressBar>(res::IDC_PROGRESS);
+    m_preview = control<QFrame>(res::IDC_PREVIEW);
+    m_list = control<platform::CListView>(res::IDC_PICTURE_LIST);
+}
+
+void CScannerDlg::PlaceOverScreen()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    platform::PlaceOuterFrame(this, QRect(0, 0, screen.width(), screen.height() - kBottomGap));
+    update();
+}
+
+void CScannerDlg::CreateThumbnailStrip()
+{
+    m_pThumbnails = std::make_unique<platform::CImageList>(QSize(kThumbnailWidth, kThumbnailHeight));
+    m_list->SetImageList(m_pThumbnails.get());
+    m_list->SetBkColor(kStripBackground);
+}
+
+void CScannerDlg::LayoutControls()
+{
+    QWidget* text = control(res::IDC_RECOGNIZED_TEXT);
+    if (!text)
+        return;
+    const platform::OuterRect window = platform::OuterRectInClientCoordinates(this);
+    const QRect box = text->geometry();
+    text->setGeometry(box.left(), box.top(), window.right - kTextBoxRightGap - box.left(),
+                      window.bottom - kTextBoxBottomGap - box.top());
+    update();
+}
+
+void CScannerDlg::OnSize()
+{
+    if (!g_bSizedOnce) {
+        g_bSizedOnce = 1;
+        return;
+    }
+    LayoutControls();
+}
+
+void CScannerDlg::resizeEvent(QResizeEvent* event)
+{
+    CDialog::resizeEvent(event);
+    OnSize();
+}
+
+void CScannerDlg::OnClose()
+{
+    if (m_pThumbnails) {
+        m_list->SetImageList(nullptr);
+        m_pThumbnails.reset();
+    }
+}
+
+void CScannerDlg::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    CDialog::closeEvent(event);
+}
+
+bool CScannerDlg::OnEraseBkgnd(QPainter& painter)
+{
+    // Read anew at every erase and stretched over the whole client area.
+    const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
+    if (!background.isNull())
+        painter.drawImage(rect(), background);
+    return true;
+}
+
+void CScannerDlg::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    OnEraseBkgnd(painter);
+    CDialog::paintEvent(event);
+}
+
+bool CScannerDlg::event(QEvent* event)
+{
+    if (event->type() == platform::kPictureAddedEventType) {
+        auto* added = static_cast<platform::CPictureAddedEvent*>(event);
+        added->result = OnPictureAdded(added->Path());
+        return true;
+    }
+    return CDialog::event(event);
+}
+
+int CScannerDlg::OnPictureAdded(const QString& path)
+{
+    AddPicture(path);
+    return 0;
+}
+
+void CScannerDlg::AddPicture(const QString& path)
+{
+    const int n = static_cast<int>(m_pictures.Count());
+    if (m_pThumbnails) {
+        const QImage thumbnail = MakeThumbnail(path);
+        if (!thumbnail.isNull())
+            m_pThumbnails->Set(n, QPixmap::fromImage(thumbnail));
+    }
+    m_list->InsertItem(n, QString(), n);
+    m_pictures.Append(path);
+}
+
+int CScannerDlg::SelectedPicture() const
+{
+    return m_list ? m_list->GetNextSelectedItem(-1) : -1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The main window: the thumbnail strip of the run's pictures, the preview, the recognized
+// text and the command buttons, over the whole screen.
+
+#include "library/PictureList.h"
+#include "platform/Dialog.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <memory>
+
+class QFrame;
+
+namespace platform {
+class CImageList;
+class CListView;
+class CProgressBar;
+}  // namespace platform
+
+// Another copy's main window was found when this one was made.
+extern int g_bAnotherInstance;
+// The first size notification, which comes before the window is laid out, has been seen.
+extern int g_bSizedOnce;
+
+class CScannerDlg : public platform::CDialog {
+    Q_OBJECT
+public:
+    CScannerDlg();
+    ~CScannerDlg() override;
+
+    // Appends one picture to the strip and to the picture list. The new item is neither
+    // selected nor shown in the preview.
+    void AddPicture(const QString& path);
+
+    // The index of the selected picture in the picture list (the selected item with the
+    // lowest index), or -1 when none is.
+    int SelectedPicture() const;
+
+    const CPictureList& Pictures() const { return m_pictures; }
+
+    // Stretches the recognized-text box to the window's right and bottom edges.
+    void LayoutControls();
+
+protected:
+    bool OnInitDialog() override;
+    int OnPictureAdded(const QString& path);
+    void OnSize();
+    void OnClose();
+    bool OnEraseBkgnd(QPainter& painter);
+
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void BindControls();
+    void PlaceOverScreen();
+    void CreateThumbnailStrip();
+
+    platform::CProgressBar* m_progress = nullptr;
+    QFrame* m_preview = nullptr;
+    platform::CListView* m_list = nullptr;
+    std::unique_ptr<QImage> m_pPreviewImage;
+    QIcon m_hIcon;
+    QString m_strOcrPicture;
+    QString m_szOcrResultPath;
+    QString m_strOcrParameters;
+    QString m_strCurrentPicture;
+    std::unique_ptr<platform::CImageList> m_pThumbnails;
+    CPictureList m_pictures;
+};

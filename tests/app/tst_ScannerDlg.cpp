@@ -1,0 +1,328 @@
+// The main window as a user meets it: its place on the screen, its controls and their
+// layout, its background, how it ends, and the strip of pictures announced to it.
+
+#include "PictureFixtures.h"
+#include "RecordingModalSeam.h"
+#include "ScannerDlgRun.h"
+
+#include "library/CapturePaths.h"
+#include "platform/ImageList.h"
+#include "platform/ListView.h"
+#include "platform/PictureAddedEvent.h"
+#include "res/ResourceIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::CListView;
+
+namespace {
+
+const QColor kBackground(128, 176, 216);
+
+bool Near(QColor a, QColor b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor CentreColour(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(QSize(45, 37)).toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+CListView* Strip(const CScannerDlg& dialog)
+{
+    return dialog.control<CListView>(res::IDC_PICTURE_LIST);
+}
+
+}  // namespace
+
+class TestScannerDlg : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void opensOverTheScreenWithItsControls();
+    void textBoxFollowsTheWindowsSize_data();
+    void textBoxFollowsTheWindowsSize();
+    void makesTheCaptureFolderWithItsParent();
+    void opensSilentlyWhenTheCaptureFolderCantBeMade();
+    void endsWith_data();
+    void endsWith();
+    void enterInTheTextBoxDoesNotEnd();
+    void announcedPicturesAppearInOrder();
+    void unreadablePictureLeavesAnEmptyPlace_data();
+    void unreadablePictureLeavesAnEmptyPlace();
+    void startsWithAnEmptyStripWhateverTheFolderHolds();
+    void selectedPictureIsTheLowestSelectedItem();
+
+private:
+    QString writePicture(const QString& name, QColor colour);
+
+    QTemporaryDir m_pictures;
+};
+
+void TestScannerDlg::init()
+{
+    // Each test's HOME is its own (the test runner's wrapper); start from a missing folder.
+    QDir(ScannerFolder()).removeRecursively();
+}
+
+QString TestScannerDlg::writePicture(const QString& name, QColor colour)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = m_pictures.filePath(name);
+    const QByteArray bytes = name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? EncodeBmp(image)
+                                                                                         : EncodeJpeg(image);
+    if (!WriteFile(path, bytes))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestScannerDlg::opensOverTheScreenWithItsControls()
+{
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("数码扫描仪"));
+        QCOMPARE(dialog.frameGeometry(), QRect(0, 0, screen.width(), screen.height() - 20));
+        QVERIFY(!dialog.windowIcon().isNull());
+
+        QVERIFY(!dialog.control(res::IDC_PROGRESS)->isVisible());
+        QVERIFY(dialog.control(res::IDC_RECOGNIZE)->isVisible());
+        QVERIFY(dialog.control(res::IDC_RECOGNIZE)->isEnabled());
+        // Controls other than the text box keep their template places: 1.5 px a unit.
+        QCOMPARE(dialog.control(res::IDC_PICTURE_LIST)->geometry(), QRect(107, 50, 294, 234));
+        QCOMPARE(dialog.control(res::IDC_SCAN)->geometry(), QRect(6, 78, 95, 77));
+        QCOMPARE(Strip(dialog)->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(Strip(dialog)->iconSize(), QSize(45, 37));
+
+        const QImage shown = dialog.grab().toImage();
+        for (const QPoint at : {QPoint(790, 150), QPoint(2, shown.height() - 2),
+                                QPoint(shown.width() - 2, shown.height() - 2)})
+            QCOMPARE(shown.pixelColor(at), kBackground);
+    });
+}
+
+void TestScannerDlg::textBoxFollowsTheWindowsSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smaller") << QSize(640, 400);
+    QTest::newRow("larger") << QSize(1200, 900);
+    QTest::newRow("tall and narrow") << QSize(500, 1000);
+}
+
+void TestScannerDlg::textBoxFollowsTheWindowsSize()
+{
+    QFETCH(QSize, size);
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        QWidget* text = dialog.control(res::IDC_RECOGNIZED_TEXT);
+        const QRect listBefore = dialog.control(res::IDC_PICTURE_LIST)->geometry();
+        dialog.resize(size);
+        QTRY_COMPARE(dialog.size(), size);
+
+        // Its left and top stay; its right and bottom edges stay 10 and 20 px inside the
+        // window's outer frame, measured in client coordinates.
+        const QRect frame = dialog.frameGeometry();
+        const QPoint client = dialog.geometry().topLeft();
+        QCOMPARE(text->geometry().topLeft(), QPoint(5, 309));
+        QCOMPARE(text->geometry().left() + text->width(), frame.left() + frame.width() - client.x() - 10);
+        QCOMPARE(text->geometry().top() + text->height(), frame.top() + frame.height() - client.y() - 20);
+        QCOMPARE(dialog.control(res::IDC_PICTURE_LIST)->geometry(), listBefore);
+
+        const QImage shown = dialog.grab().toImage();
+        QCOMPARE(shown.pixelColor(size.width() - 2, size.height() - 2), kBackground);
+        QCOMPARE(shown.pixelColor(size.width() - 5, size.height() / 2), kBackground);
+    });
+}
+
+void TestScannerDlg::makesTheCaptureFolderWithItsParent()
+{
+    QVERIFY(!QDir(ScannerFolder()).exists());
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] { QVERIFY(QDir(CaptureFolder()).exists()); });
+}
+
+void TestScannerDlg::opensSilentlyWhenTheCaptureFolderCantBeMade()
+{
+    // A file where the home folder should be: no folder can be made below it, even by root.
+    QTemporaryDir scratch;
+    const QString blocker = scratch.filePath(QStringLiteral("not-a-folder"));
+    QVERIFY(WriteFile(blocker, "x"));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(blocker + QStringLiteral("/home")));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    bool opened = false;
+    RunScannerDlg(dialog, [&] {
+        opened = dialog.isVisible();
+        QVERIFY(!QDir(CaptureFolder()).exists());
+    });
+    QVERIFY(opened);
+    QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlg::endsWith_data()
+{
+    QTest::addColumn<int>("key");  // 0: the close box
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("throughClose");
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(platform::IDC_CANCEL) << false;
+    QTest::newRow("Enter on the strip") << int(Qt::Key_Return) << int(platform::IDC_OK) << false;
+    QTest::newRow("close box") << 0 << int(platform::IDC_CANCEL) << true;
+}
+
+void TestScannerDlg::endsWith()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(bool, throughClose);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    const int ended = RunScannerDlg(dialog, [&] {
+        dialog.AddPicture(writePicture(QStringLiteral("a.jpg"), Qt::red));
+        Strip(dialog)->setFocus();
+        if (key)
+            QTest::keyClick(Strip(dialog), Qt::Key(key));
+        else
+            dialog.close();
+    });
+    QCOMPARE(ended, result);
+    // Only the close passes through the window's close handler, which lets go of the
+    // thumbnails; nothing is asked either way.
+    QCOMPARE(Strip(dialog)->ImageList() == nullptr, throughClose);
+    QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlg::enterInTheTextBoxDoesNotEnd()
+{
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        auto* text = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+    });
+}
+
+void TestScannerDlg::announcedPicturesAppearInOrder()
+{
+    const QStringList paths{writePicture(QStringLiteral("red.jpg"), Qt::red),
+                            writePicture(QStringLiteral("green.bmp"), Qt::green),
+                            writePicture(QStringLiteral("red.jpg"), Qt::red),
+                            writePicture(QStringLiteral("blue.JPG"), Qt::blue)};
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::red, Qt::blue};
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        for (const QString& path : paths)
+            QCOMPARE(platform::SendPictureAdded(&dialog, path), 0);
+
+        QCOMPARE(dialog.Pictures().Count(), paths.size());
+        CListView* strip = Strip(dialog);
+        QCOMPARE(strip->count(), paths.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            QCOMPARE(dialog.Pictures().At(i), paths[i]);
+            QCOMPARE(strip->item(i)->text(), QString());
+            QCOMPARE(strip->ItemImage(i), i);
+            QVERIFY2(Near(CentreColour(strip->item(i)->icon()), colours[i]), qPrintable(paths[i]));
+        }
+        // Nothing new is selected or previewed.
+        QCOMPARE(dialog.SelectedPicture(), -1);
+    });
+}
+
+void TestScannerDlg::unreadablePictureLeavesAnEmptyPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // empty with a name ending in "missing": no file
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    const QByteArray jpeg = EncodeJpeg(picture);
+    QTest::newRow("no such file") << QStringLiteral("missing.jpg") << QByteArray();
+    QTest::newRow("zero bytes") << QStringLiteral("empty.jpg") << QByteArray("");
+    QTest::newRow("truncated JPEG") << QStringLiteral("cut.jpg") << jpeg.left(jpeg.size() / 2);
+    QTest::newRow("text named .jpg") << QStringLiteral("text.jpg") << QByteArray("not a picture\n");
+    QTest::newRow("claims 60000 x 60000") << QStringLiteral("huge.jpg") << WithClaimedJpegSize(jpeg, 60000, 60000);
+    QTest::newRow("broken BMP header") << QStringLiteral("broken.bmp")
+                                       << WithBmpField(EncodeBmp(picture), 14, 4, 0xFFFFFFFFu);
+}
+
+void TestScannerDlg::unreadablePictureLeavesAnEmptyPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString bad = m_pictures.filePath(name);
+    if (!name.startsWith(QLatin1String("missing")))
+        QVERIFY(WriteFile(bad, bytes));
+
+    // Five pictures, the third of them unreadable; odd characters in the names change nothing.
+    const QStringList paths{writePicture(QStringLiteral("one with spaces.jpg"), Qt::red),
+                            writePicture(QStringLiteral("two \"quoted\" 'too'.jpg"), Qt::green), bad,
+                            writePicture(QStringLiteral("第四张.jpg"), Qt::blue),
+                            writePicture(QStringLiteral("fifth.bmp"), Qt::magenta)};
+    const QList<QColor> colours{Qt::red, Qt::green, QColor(), Qt::blue, Qt::magenta};
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        for (const QString& path : paths)
+            platform::SendPictureAdded(&dialog, path);
+
+        CListView* strip = Strip(dialog);
+        QCOMPARE(strip->count(), 5);
+        QCOMPARE(dialog.Pictures().Count(), 5);
+        QCOMPARE(dialog.Pictures().At(2), bad);
+        QVERIFY(strip->item(2)->icon().isNull());
+        for (int i : {0, 1, 3, 4})
+            QVERIFY2(Near(CentreColour(strip->item(i)->icon()), colours[i]), qPrintable(paths[i]));
+    });
+}
+
+void TestScannerDlg::startsWithAnEmptyStripWhateverTheFolderHolds()
+{
+    QVERIFY(MakeSureCaptureFolderExists());
+    QImage earlier(32, 24, QImage::Format_RGB32);
+    earlier.fill(Qt::gray);
+    QVERIFY(WriteFile(CaptureFolder() + QStringLiteral("09050706152011.jpg"), EncodeJpeg(earlier)));
+
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        QCOMPARE(dialog.Pictures().Count(), 0);
+        QCOMPARE(Strip(dialog)->count(), 0);
+    });
+}
+
+void TestScannerDlg::selectedPictureIsTheLowestSelectedItem()
+{
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        for (int i = 0; i < 4; ++i)
+            dialog.AddPicture(writePicture(QStringLiteral("p%1.jpg").arg(i), Qt::cyan));
+        CListView* strip = Strip(dialog);
+        QWidget* area = strip->viewport();
+        const auto centreOf = [&](int i) { return strip->visualItemRect(strip->item(i)).center(); };
+
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, centreOf(2));
+        QCOMPARE(dialog.SelectedPicture(), 2);
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, centreOf(3));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, centreOf(1));
+        QCOMPARE(dialog.SelectedPicture(), 1);
+
+        // A click on empty space clears the selection.
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(area->width() - 3, area->height() - 3));
+        QCOMPARE(dialog.SelectedPicture(), -1);
+    });
+}
+
+QTEST_MAIN(TestScannerDlg)
+#include "tst_ScannerDlg.moc"

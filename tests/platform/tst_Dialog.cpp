@@ -1,0 +1,179 @@
+// A dialog built from a template: its controls, found by ID in template order; button
+// clicks at once and posted commands later, both through the window's own table; the keys
+// that end it.
+
+#include "platform/Dialog.h"
+#include "platform/EditBox.h"
+#include "platform/ListView.h"
+
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kRun = 10;
+constexpr int kList = 11;
+constexpr int kText = 12;
+constexpr int kFrame = 13;
+constexpr int kMenuItem = 32771;
+
+DialogTemplate SmallTemplate()
+{
+    DialogTemplate t;
+    t.id = 1;
+    t.caption = QStringLiteral("小窗口");
+    t.font = SongTi9();
+    t.size = QSize(200, 100);
+    t.styles = WS_CAPTION | WS_SYSMENU;
+    t.controls = {
+        {kRun, ControlKind::PushButton, CS_VISIBLE | CS_TABSTOP, QStringLiteral("运行"), QRect(4, 4, 40, 14)},
+        {kList, ControlKind::ListView, CS_VISIBLE | CS_TABSTOP | CS_BORDER, {}, QRect(4, 20, 80, 60)},
+        {kText, ControlKind::Edit, CS_VISIBLE | CS_TABSTOP | CS_MULTILINE | CS_READONLY | CS_WANTRETURN, {},
+         QRect(90, 20, 100, 60)},
+        {kFrame, ControlKind::Static, CS_ETCHEDFRAME, {}, QRect(4, 84, 20, 10)},
+    };
+    return t;
+}
+
+class CSmallDlg : public CDialog {
+public:
+    explicit CSmallDlg(const DialogTemplate* t) : CDialog(t) {}
+
+    QStringList handled;
+    std::function<void()> whileOpen;
+
+protected:
+    bool OnInitDialog() override
+    {
+        handled << QStringLiteral("init");
+        return true;
+    }
+    bool OnCommand(int id) override
+    {
+        if (DispatchCommand<CSmallDlg>(this, kCommands, id))
+            return true;
+        return CDialog::OnCommand(id);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        CDialog::showEvent(event);
+        if (whileOpen)
+            QTimer::singleShot(0, this, [this] {
+                const auto close = qScopeGuard([this] { if (isVisible()) done(-2); });
+                whileOpen();
+            });
+    }
+
+private:
+    void OnRun() { handled << QStringLiteral("run"); }
+    void OnMenuItem() { handled << QStringLiteral("menu"); }
+
+    static constexpr CommandEntry<CSmallDlg> kCommands[] = {
+        {kRun, &CSmallDlg::OnRun},
+        {kMenuItem, &CSmallDlg::OnMenuItem},
+    };
+};
+
+}  // namespace
+
+class TestDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buildsTheTemplatesControls();
+    void withoutTemplateDoesNotRun();
+    void buttonCommandsAreHandledAtOnceMenuCommandsLater();
+    void keysEnd_data();
+    void keysEnd();
+};
+
+void TestDialog::buildsTheTemplatesControls()
+{
+    const DialogTemplate t = SmallTemplate();
+    CSmallDlg dialog(&t);
+    dialog.whileOpen = [&] {
+        QCOMPARE(dialog.handled, QStringList{QStringLiteral("init")});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("小窗口"));
+        QCOMPARE(dialog.size(), QSize(300, 150));
+        QVERIFY(dialog.control<QPushButton>(kRun));
+        QVERIFY(dialog.control<CListView>(kList));
+        QVERIFY(dialog.control<CEditBox>(kText));
+        QCOMPARE(dialog.control(kRun)->geometry(), QRect(6, 6, 60, 21));
+        QVERIFY(!dialog.control(kFrame)->isVisible());
+        QCOMPARE(dialog.control(999), nullptr);
+        QCOMPARE(dialog.control<CListView>(kRun), nullptr);
+
+        // Template order is the tab order.
+        QList<QWidget*> tabOrder;
+        for (QWidget* w = dialog.control(kRun); tabOrder.size() < 3; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus && w->objectName().toInt() != 0)
+                tabOrder << w;
+        }
+        QCOMPARE(tabOrder, (QList<QWidget*>{dialog.control(kRun), dialog.control(kList), dialog.control(kText)}));
+    };
+    QCOMPARE(dialog.DoModal(), -2);
+}
+
+void TestDialog::withoutTemplateDoesNotRun()
+{
+    CSmallDlg dialog(nullptr);
+    QCOMPARE(dialog.DoModal(), -1);
+    QVERIFY(dialog.handled.isEmpty());
+}
+
+void TestDialog::buttonCommandsAreHandledAtOnceMenuCommandsLater()
+{
+    const DialogTemplate t = SmallTemplate();
+    CSmallDlg dialog(&t);
+    dialog.whileOpen = [&] {
+        dialog.control<QPushButton>(kRun)->click();
+        QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
+
+        PostCommand(&dialog, kMenuItem);
+        QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
+        QTRY_COMPARE(dialog.handled.last(), QStringLiteral("menu"));
+
+        // A command without a handler changes nothing.
+        PostCommand(&dialog, 4242);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog.isVisible());
+    };
+    dialog.DoModal();
+    QCOMPARE(dialog.handled, (QStringList{QStringLiteral("init"), QStringLiteral("run"), QStringLiteral("menu")}));
+}
+
+void TestDialog::keysEnd_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");  // -2: still open
+    QTest::addColumn<QString>("lastHandled");
+    QTest::newRow("Esc") << kList << int(Qt::Key_Escape) << int(IDC_CANCEL) << "init";
+    QTest::newRow("Enter on a list") << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
+    QTest::newRow("keypad Enter on a list") << kList << int(Qt::Key_Enter) << int(IDC_OK) << "init";
+    QTest::newRow("Enter in an edit box that keeps it") << kText << int(Qt::Key_Return) << -2 << "init";
+    QTest::newRow("Enter on a focused button presses it") << kRun << int(Qt::Key_Return) << -2 << "run";
+}
+
+void TestDialog::keysEnd()
+{
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(QString, lastHandled);
+    const DialogTemplate t = SmallTemplate();
+    CSmallDlg dialog(&t);
+    dialog.whileOpen = [&] {
+        QWidget* target = dialog.control(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+    };
+    QCOMPARE(dialog.DoModal(), result);
+    QCOMPARE(dialog.handled.last(), lastHandled);
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_Dialog.moc"
