@@ -52,6 +52,7 @@ private Q_SLOTS:
     void opensOverTheScreenWithItsControls();
     void textBoxFollowsTheWindowsSize_data();
     void textBoxFollowsTheWindowsSize();
+    void textBoxFollowsMaximiseAndRestore();
     void makesTheCaptureFolderWithItsParent();
     void opensSilentlyWhenTheCaptureFolderCantBeMade();
     void endsWith_data();
@@ -142,6 +143,27 @@ void TestScannerDlg::textBoxFollowsTheWindowsSize()
         const QImage shown = dialog.grab().toImage();
         QCOMPARE(shown.pixelColor(size.width() - 2, size.height() - 2), kBackground);
         QCOMPARE(shown.pixelColor(size.width() - 5, size.height() / 2), kBackground);
+    });
+}
+
+void TestScannerDlg::textBoxFollowsMaximiseAndRestore()
+{
+    CScannerDlg dialog;
+    RunScannerDlg(dialog, [&] {
+        QWidget* text = dialog.control(res::IDC_RECOGNIZED_TEXT);
+        const auto bottomRightGap = [&] {
+            const QRect frame = dialog.frameGeometry();
+            const QPoint client = dialog.geometry().topLeft();
+            return QPoint(frame.left() + frame.width() - client.x() - (text->x() + text->width()),
+                          frame.top() + frame.height() - client.y() - (text->y() + text->height()));
+        };
+        const QSize placed = dialog.size();
+        dialog.showMaximized();
+        QTRY_VERIFY(dialog.size() != placed);
+        QCOMPARE(bottomRightGap(), QPoint(10, 20));
+        dialog.showNormal();
+        QTRY_COMPARE(dialog.size(), placed);
+        QCOMPARE(bottomRightGap(), QPoint(10, 20));
     });
 }
 

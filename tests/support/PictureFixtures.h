@@ -1,0 +1,37 @@
+#pragma once
+// Pictures for the tests, made with Qt's real encoders, and the few hand-made defects that
+// real encoders never produce (cut files, lying headers).
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// A picture of 3 × 3 cells, each of its own colour: a thumbnail that kept the aspect ratio,
+// cropped, or lost an edge shows the wrong colour in at least one cell.
+inline constexpr int kGridCells = 3;
+QColor GridColour(int column, int row);
+QImage ColourGrid(QSize size);
+
+// True when every cell centre of the image shows its cell's colour.
+bool ShowsWholeColourGrid(const QImage& image, QString* mismatch);
+
+QByteArray EncodeJpeg(const QImage& image, bool progressive = false);
+QByteArray EncodeBmp(const QImage& image);
+
+// A JPEG of fine noise, so that most of its bytes are compressed data.
+QByteArray NoisyJpeg(QSize size);
+
+// The JPEG with the picture size in its frame header replaced; the data stays that of the
+// small original picture.
+QByteArray WithClaimedJpegSize(QByteArray jpeg, int width, int height);
+
+// The JPEG with a complete smaller JPEG carried in an application segment right after its
+// start, as cameras store a preview.
+QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview);
+
+// The BMP with one little-endian field of its headers overwritten.
+QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value);
+
+bool WriteFile(const QString& path, const QByteArray& bytes);
