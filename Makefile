@@ -22,3 +22,13 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# A Debian package of a hardened release build: build-release/digital-scanner_*.deb.
+.PHONY: package sanitizers
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target package
+
+# The suite under AddressSanitizer + UBSan, and its threaded tests under ThreadSanitizer.
+sanitizers: deps
+	JOBS=$(JOBS) scripts/ci-sanitizers asan tsan
