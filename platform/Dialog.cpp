@@ -7,22 +7,17 @@
 namespace platform {
 namespace {
 
-bool Has(unsigned styles, unsigned style)
-{
-    return (styles & style) != 0;
-}
-
 Qt::WindowFlags WindowFlags(unsigned styles)
 {
-    Qt::WindowFlags flags = Has(styles, WS_APPWINDOW) ? Qt::Window : Qt::Dialog;
+    Qt::WindowFlags flags = HasStyle(styles, WS_APPWINDOW) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint;
-    if (Has(styles, WS_CAPTION))
+    if (HasStyle(styles, WS_CAPTION))
         flags |= Qt::WindowTitleHint;
-    if (Has(styles, WS_SYSMENU))
+    if (HasStyle(styles, WS_SYSMENU))
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (Has(styles, WS_MINIMIZEBOX))
+    if (HasStyle(styles, WS_MINIMIZEBOX))
         flags |= Qt::WindowMinimizeButtonHint;
-    if (Has(styles, WS_MAXIMIZEBOX))
+    if (HasStyle(styles, WS_MAXIMIZEBOX))
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
@@ -57,7 +52,7 @@ void CDialog::CreateWindowFromTemplate()
     setWindowTitle(m_template->caption);
     setFont(DialogFontOf(m_template->font));
     const QSize size = DialogUnitsToPixels(m_template->size, m_template->font);
-    if (Has(m_template->styles, WS_SIZEBOX))
+    if (HasStyle(m_template->styles, WS_SIZEBOX))
         resize(size);
     else
         setFixedSize(size);
@@ -112,7 +107,7 @@ void CDialog::KeepOnlyTemplateDefaults()
     // default button is one, and a focused button only while it has the focus.
     for (const ControlTemplate& control : m_template->controls) {
         auto* button = qobject_cast<QPushButton*>(m_builder.control(control.id));
-        if (button && button->isDefault() && !button->hasFocus() && !Has(control.styles, CS_DEFPUSHBUTTON))
+        if (button && button->isDefault() && !button->hasFocus() && !HasStyle(control.styles, CS_DEFPUSHBUTTON))
             button->setDefault(false);
     }
 }

@@ -11,28 +11,23 @@
 namespace platform {
 namespace {
 
-bool Has(unsigned styles, unsigned style)
-{
-    return (styles & style) != 0;
-}
-
 QWidget* CreatePushButton(const ControlTemplate& control, QWidget* parent)
 {
     auto* button = new QPushButton(control.caption, parent);
-    button->setFlat(Has(control.styles, CS_FLAT));
-    button->setDefault(Has(control.styles, CS_DEFPUSHBUTTON));
+    button->setFlat(HasStyle(control.styles, CS_FLAT));
+    button->setDefault(HasStyle(control.styles, CS_DEFPUSHBUTTON));
     return button;
 }
 
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
 {
-    auto* edit = new CEditBox(Has(control.styles, CS_WANTRETURN), parent);
-    edit->setReadOnly(Has(control.styles, CS_READONLY));
-    edit->setLineWrapMode(Has(control.styles, CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+    auto* edit = new CEditBox(HasStyle(control.styles, CS_WANTRETURN), parent);
+    edit->setReadOnly(HasStyle(control.styles, CS_READONLY));
+    edit->setLineWrapMode(HasStyle(control.styles, CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
                                                                : QPlainTextEdit::WidgetWidth);
-    edit->setVerticalScrollBarPolicy(Has(control.styles, CS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+    edit->setVerticalScrollBarPolicy(HasStyle(control.styles, CS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                       : Qt::ScrollBarAsNeeded);
-    edit->setFrameShape(Has(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    edit->setFrameShape(HasStyle(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     edit->setPlainText(control.caption);
     return edit;
 }
@@ -40,14 +35,14 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
 QWidget* CreateListView(const ControlTemplate& control, QWidget* parent)
 {
     auto* list = new CListView(parent);
-    list->setFrameShape(Has(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    list->setFrameShape(HasStyle(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     return list;
 }
 
 QWidget* CreateStatic(const ControlTemplate& control, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
-    if (Has(control.styles, CS_ETCHEDFRAME))
+    if (HasStyle(control.styles, CS_ETCHEDFRAME))
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     return frame;
 }
@@ -105,9 +100,9 @@ void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent
         QWidget* widget = CreateControl(control, parent);
         widget->setObjectName(QString::number(control.id));
         widget->setGeometry(DialogUnitsToPixels(control.position, dialogTemplate.font));
-        const bool takesFocus = Has(control.styles, CS_TABSTOP);
+        const bool takesFocus = HasStyle(control.styles, CS_TABSTOP);
         widget->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
-        widget->setVisible(Has(control.styles, CS_VISIBLE));
+        widget->setVisible(HasStyle(control.styles, CS_VISIBLE));
         m_controls.insert(control.id, widget);
     }
 }

@@ -51,6 +51,11 @@ enum WindowStyle : unsigned {
     WS_APPWINDOW = 1u << 6,     // shown on the taskbar as an application window
 };
 
+constexpr bool HasStyle(unsigned styles, unsigned style)
+{
+    return (styles & style) != 0;
+}
+
 struct ControlTemplate {
     int id = 0;
     ControlKind kind = ControlKind::Static;

@@ -6,6 +6,7 @@
 #include "platform/EditBox.h"
 #include "platform/ListView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
@@ -84,6 +85,7 @@ class TestDialog : public QObject {
 
 private Q_SLOTS:
     void buildsTheTemplatesControls();
+    void windowMakesItsOwnControlsAndIcons();
     void withoutTemplateDoesNotRun();
     void buttonCommandsAreHandledAtOnceMenuCommandsLater();
     void keysEnd_data();
@@ -115,6 +117,55 @@ void TestDialog::buildsTheTemplatesControls()
         QCOMPARE(tabOrder, (QList<QWidget*>{dialog.control(kRun), dialog.control(kList), dialog.control(kText)}));
     };
     QCOMPARE(dialog.DoModal(), -2);
+}
+
+namespace {
+
+class COwnButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+};
+
+constexpr int kIcon = 14;
+constexpr int kIconResource = 128;
+
+// A window that makes its own push button for one ID and shows icon resources.
+class COwnControlsDlg : public CSmallDlg {
+public:
+    explicit COwnControlsDlg(const DialogTemplate* t) : CSmallDlg(t)
+    {
+        Builder().SetControlFactory([](const ControlTemplate& control, QWidget* parent) -> QWidget* {
+            return control.id == kRun ? new COwnButton(control.caption, parent) : nullptr;
+        });
+        Builder().SetIconLoader([](int resource) {
+            QPixmap red(16, 16);
+            red.fill(Qt::red);
+            return resource == kIconResource ? QIcon(red) : QIcon();
+        });
+    }
+};
+
+}  // namespace
+
+void TestDialog::windowMakesItsOwnControlsAndIcons()
+{
+    DialogTemplate t = SmallTemplate();
+    t.controls.append({kIcon, ControlKind::StaticIcon, CS_VISIBLE, {}, QRect(4, 84, 20, 20), kIconResource});
+    COwnControlsDlg dialog(&t);
+    dialog.whileOpen = [&] {
+        auto* own = dialog.control<COwnButton>(kRun);
+        QVERIFY(own);
+        QCOMPARE(own->text(), QStringLiteral("运行"));
+        QVERIFY(dialog.control<CListView>(kList));  // the others are the builder's own
+        own->click();
+        QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
+
+        auto* icon = dialog.control<QLabel>(kIcon);
+        QVERIFY(icon);
+        QCOMPARE(icon->pixmap().toImage().pixelColor(8, 8), QColor(Qt::red));
+    };
+    dialog.DoModal();
 }
 
 void TestDialog::withoutTemplateDoesNotRun()
