@@ -1,9 +1,6 @@
 #include "library/JpegCompleteness.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace {
@@ -17,7 +14,6 @@ constexpr quint8 kTemporary = 0x01;
 constexpr quint8 kFirstRestart = 0xD0;
 constexpr quint8 kLastRestart = 0xD7;
 constexpr quint32 kLengthFieldSize = 2;  // a segment's length counts its own two bytes
-constexpr qsizetype kReadChunkSize = 64 * 1024;
 
 // Markers that stand alone, without a length and a body.
 bool IsStandalone(quint8 code)
@@ -122,18 +118,9 @@ void CJpegEndFinder::EndSegment()
     m_state = m_segmentIsScan ? EState::EntropyData : EState::BetweenSegments;
 }
 
-bool IsCompleteJpegFile(const QString& path)
+bool IsCompleteJpeg(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     CJpegEndFinder finder;
-    std::array<char, kReadChunkSize> chunk;
-    while (!finder.Finished()) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got <= 0)
-            break;
-        finder.Feed(chunk.data(), got);
-    }
+    finder.Feed(bytes.constData(), bytes.size());
     return finder.FoundEnd();
 }

@@ -6,7 +6,7 @@
 // with its own end marker does not count, and bytes after the end (as some cameras append)
 // are ignored.
 
-#include <QString>
+#include <QByteArray>
 #include <QtGlobal>
 
 class CJpegEndFinder {
@@ -39,5 +39,5 @@ private:
     quint32 m_segmentBytesLeft = 0;
 };
 
-// False when the file can't be read or ends before its end-of-image marker.
-bool IsCompleteJpegFile(const QString& path);
+// False when the bytes end before their end-of-image marker.
+bool IsCompleteJpeg(const QByteArray& bytes);

@@ -2,6 +2,8 @@
 
 #include "library/JpegCompleteness.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
 
@@ -40,11 +42,20 @@ private:
 
 QImage MakeThumbnail(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    // Read once: the completeness check and the decoder both work on these bytes.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QBuffer bytes;
+    bytes.setData(file.readAll());
+    file.close();
+    bytes.open(QIODevice::ReadOnly);
+
+    // Without a file name the format can only be told by the content.
+    QImageReader reader(&bytes);
     if (reader.format().isEmpty())
         return {};
-    if (reader.format() == kJpegFormat && !IsCompleteJpegFile(path))
+    if (reader.format() == kJpegFormat && !IsCompleteJpeg(bytes.data()))
         return {};
 
     const bool decodesAtReducedSize = reader.supportsOption(QImageIOHandler::ScaledSize);
