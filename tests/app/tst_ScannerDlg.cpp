@@ -2,9 +2,10 @@
 // layout, its background, how it ends, and the strip of pictures announced to it.
 
 #include "PictureFixtures.h"
+#include "ModalRun.h"
 #include "RecordingModalSeam.h"
-#include "ScannerDlgRun.h"
 
+#include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
@@ -91,7 +92,7 @@ QString TestScannerDlg::writePicture(const QString& name, QColor colour)
 void TestScannerDlg::opensOverTheScreenWithItsControls()
 {
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("数码扫描仪"));
         QCOMPARE(dialog.frameGeometry(), QRect(0, 0, screen.width(), screen.height() - 20));
@@ -125,7 +126,7 @@ void TestScannerDlg::textBoxFollowsTheWindowsSize()
 {
     QFETCH(QSize, size);
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         QWidget* text = dialog.control(res::IDC_RECOGNIZED_TEXT);
         const QRect listBefore = dialog.control(res::IDC_PICTURE_LIST)->geometry();
         dialog.resize(size);
@@ -149,7 +150,7 @@ void TestScannerDlg::textBoxFollowsTheWindowsSize()
 void TestScannerDlg::textBoxFollowsMaximiseAndRestore()
 {
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         QWidget* text = dialog.control(res::IDC_RECOGNIZED_TEXT);
         const auto bottomRightGap = [&] {
             const QRect frame = dialog.frameGeometry();
@@ -171,7 +172,7 @@ void TestScannerDlg::makesTheCaptureFolderWithItsParent()
 {
     QVERIFY(!QDir(ScannerFolder()).exists());
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] { QVERIFY(QDir(CaptureFolder()).exists()); });
+    RunModal(dialog, [&] { QVERIFY(QDir(CaptureFolder()).exists()); });
 }
 
 void TestScannerDlg::opensSilentlyWhenTheCaptureFolderCantBeMade()
@@ -187,7 +188,7 @@ void TestScannerDlg::opensSilentlyWhenTheCaptureFolderCantBeMade()
     RecordingModalSeam user;
     CScannerDlg dialog;
     bool opened = false;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         opened = dialog.isVisible();
         QVERIFY(!QDir(CaptureFolder()).exists());
     });
@@ -212,7 +213,7 @@ void TestScannerDlg::endsWith()
     QFETCH(bool, throughClose);
     RecordingModalSeam user;
     CScannerDlg dialog;
-    const int ended = RunScannerDlg(dialog, [&] {
+    const int ended = RunModal(dialog, [&] {
         dialog.AddPicture(writePicture(QStringLiteral("a.jpg"), Qt::red));
         Strip(dialog)->setFocus();
         if (key)
@@ -230,7 +231,7 @@ void TestScannerDlg::endsWith()
 void TestScannerDlg::enterInTheTextBoxDoesNotEnd()
 {
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         auto* text = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Return);
@@ -246,7 +247,7 @@ void TestScannerDlg::announcedPicturesAppearInOrder()
                             writePicture(QStringLiteral("blue.JPG"), Qt::blue)};
     const QList<QColor> colours{Qt::red, Qt::green, Qt::red, Qt::blue};
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         for (const QString& path : paths)
             QCOMPARE(platform::SendPictureAdded(&dialog, path), 0);
 
@@ -296,7 +297,7 @@ void TestScannerDlg::unreadablePictureLeavesAnEmptyPlace()
                             writePicture(QStringLiteral("fifth.bmp"), Qt::magenta)};
     const QList<QColor> colours{Qt::red, Qt::green, QColor(), Qt::blue, Qt::magenta};
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         for (const QString& path : paths)
             platform::SendPictureAdded(&dialog, path);
 
@@ -318,7 +319,7 @@ void TestScannerDlg::startsWithAnEmptyStripWhateverTheFolderHolds()
     QVERIFY(WriteFile(CaptureFolder() + QStringLiteral("09050706152011.jpg"), EncodeJpeg(earlier)));
 
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         QCOMPARE(dialog.Pictures().Count(), 0);
         QCOMPARE(Strip(dialog)->count(), 0);
     });
@@ -327,7 +328,7 @@ void TestScannerDlg::startsWithAnEmptyStripWhateverTheFolderHolds()
 void TestScannerDlg::selectedPictureIsTheLowestSelectedItem()
 {
     CScannerDlg dialog;
-    RunScannerDlg(dialog, [&] {
+    RunModal(dialog, [&] {
         for (int i = 0; i < 4; ++i)
             dialog.AddPicture(writePicture(QStringLiteral("p%1.jpg").arg(i), Qt::cyan));
         CListView* strip = Strip(dialog);

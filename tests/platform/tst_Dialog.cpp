@@ -2,13 +2,14 @@
 // clicks at once and posted commands later, both through the window's own table; the keys
 // that end it.
 
+#include "ModalRun.h"
+
 #include "platform/Dialog.h"
 #include "platform/EditBox.h"
 #include "platform/ListView.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace platform;
@@ -44,7 +45,6 @@ public:
     explicit CSmallDlg(const DialogTemplate* t) : CDialog(t) {}
 
     QStringList handled;
-    std::function<void()> whileOpen;
 
 protected:
     bool OnInitDialog() override
@@ -57,15 +57,6 @@ protected:
         if (DispatchCommand<CSmallDlg>(this, kCommands, id))
             return true;
         return CDialog::OnCommand(id);
-    }
-    void showEvent(QShowEvent* event) override
-    {
-        CDialog::showEvent(event);
-        if (whileOpen)
-            QTimer::singleShot(0, this, [this] {
-                const auto close = qScopeGuard([this] { if (isVisible()) done(-2); });
-                whileOpen();
-            });
     }
 
 private:
@@ -96,7 +87,7 @@ void TestDialog::buildsTheTemplatesControls()
 {
     const DialogTemplate t = SmallTemplate();
     CSmallDlg dialog(&t);
-    dialog.whileOpen = [&] {
+    const int ended = RunModal(dialog, [&] {
         QCOMPARE(dialog.handled, QStringList{QStringLiteral("init")});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("小窗口"));
         QCOMPARE(dialog.size(), QSize(300, 150));
@@ -115,8 +106,8 @@ void TestDialog::buildsTheTemplatesControls()
                 tabOrder << w;
         }
         QCOMPARE(tabOrder, (QList<QWidget*>{dialog.control(kRun), dialog.control(kList), dialog.control(kText)}));
-    };
-    QCOMPARE(dialog.DoModal(), -2);
+    });
+    QCOMPARE(ended, kEndedByTheTest);
 }
 
 namespace {
@@ -153,7 +144,7 @@ void TestDialog::windowMakesItsOwnControlsAndIcons()
     DialogTemplate t = SmallTemplate();
     t.controls.append({kIcon, ControlKind::StaticIcon, CS_VISIBLE, {}, QRect(4, 84, 20, 20), kIconResource});
     COwnControlsDlg dialog(&t);
-    dialog.whileOpen = [&] {
+    RunModal(dialog, [&] {
         auto* own = dialog.control<COwnButton>(kRun);
         QVERIFY(own);
         QCOMPARE(own->text(), QStringLiteral("运行"));
@@ -164,8 +155,7 @@ void TestDialog::windowMakesItsOwnControlsAndIcons()
         auto* icon = dialog.control<QLabel>(kIcon);
         QVERIFY(icon);
         QCOMPARE(icon->pixmap().toImage().pixelColor(8, 8), QColor(Qt::red));
-    };
-    dialog.DoModal();
+    });
 }
 
 void TestDialog::withoutTemplateDoesNotRun()
@@ -179,7 +169,7 @@ void TestDialog::buttonCommandsAreHandledAtOnceMenuCommandsLater()
 {
     const DialogTemplate t = SmallTemplate();
     CSmallDlg dialog(&t);
-    dialog.whileOpen = [&] {
+    RunModal(dialog, [&] {
         dialog.control<QPushButton>(kRun)->click();
         QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
 
@@ -191,8 +181,7 @@ void TestDialog::buttonCommandsAreHandledAtOnceMenuCommandsLater()
         PostCommand(&dialog, 4242);
         QCoreApplication::processEvents();
         QVERIFY(dialog.isVisible());
-    };
-    dialog.DoModal();
+    });
     QCOMPARE(dialog.handled, (QStringList{QStringLiteral("init"), QStringLiteral("run"), QStringLiteral("menu")}));
 }
 
@@ -200,13 +189,13 @@ void TestDialog::keysEnd_data()
 {
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("result");  // -2: still open
+    QTest::addColumn<int>("result");
     QTest::addColumn<QString>("lastHandled");
     QTest::newRow("Esc") << kList << int(Qt::Key_Escape) << int(IDC_CANCEL) << "init";
     QTest::newRow("Enter on a list") << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
     QTest::newRow("keypad Enter on a list") << kList << int(Qt::Key_Enter) << int(IDC_OK) << "init";
-    QTest::newRow("Enter in an edit box that keeps it") << kText << int(Qt::Key_Return) << -2 << "init";
-    QTest::newRow("Enter on a focused button presses it") << kRun << int(Qt::Key_Return) << -2 << "run";
+    QTest::newRow("Enter in an edit box that keeps it") << kText << int(Qt::Key_Return) << kEndedByTheTest << "init";
+    QTest::newRow("Enter on a focused button presses it") << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
 }
 
 void TestDialog::keysEnd()
@@ -217,12 +206,12 @@ void TestDialog::keysEnd()
     QFETCH(QString, lastHandled);
     const DialogTemplate t = SmallTemplate();
     CSmallDlg dialog(&t);
-    dialog.whileOpen = [&] {
+    const int ended = RunModal(dialog, [&] {
         QWidget* target = dialog.control(focus);
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key));
-    };
-    QCOMPARE(dialog.DoModal(), result);
+    });
+    QCOMPARE(ended, result);
     QCOMPARE(dialog.handled.last(), lastHandled);
 }
 
