@@ -33,8 +33,29 @@ const QColor kStripBackground = Qt::white;
 
 }  // namespace
 
+// The commands of the main window, in the order of its message map. Menu items reach the
+// same handlers as the buttons they stand for.
+const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
+    {res::IDC_IMPORT, &CScannerDlg::OnImport},
+    {res::IDC_RECOGNIZE, &CScannerDlg::OnRecognize},
+    {res::IDC_SCAN, &CScannerDlg::OnScan},
+    {res::IDC_EXPORT, &CScannerDlg::OnExport},
+    {res::IDC_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
+    {res::IDC_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
+    {res::ID_FILE_IMPORT, &CScannerDlg::OnImport},
+    {res::ID_FILE_EXPORT, &CScannerDlg::OnExport},
+    {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
+    {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
+    {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
+    {res::ID_EDIT_SAVE_AS, &CScannerDlg::OnSaveText},
+    {res::IDC_ABOUT, &CScannerDlg::OnAbout},
+    {res::IDC_CLEAR_TEXT, &CScannerDlg::OnClearText},
+    {res::IDC_SAVE_TEXT, &CScannerDlg::OnSaveText},
+};
+
 CScannerDlg::CScannerDlg()
-    : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)), m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))
+    : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)),
+      m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))
 {
     // This copy's own window doesn't exist yet, so only another copy's can be found.
     if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
@@ -61,6 +82,11 @@ bool CScannerDlg::OnInitDialog()
     LayoutControls();
     m_progress->hide();
     return true;
+}
+
+bool CScannerDlg::OnCommand(int id)
+{
+    return platform::DispatchCommand<CScannerDlg>(this, kCommands, id) || CDialog::OnCommand(id);
 }
 
 void CScannerDlg::BindControls()

@@ -44,6 +44,28 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+
+    // Commands (ScannerDlgCommands.cpp)
+    void OnScan();
+    void OnAbout();
+    void SetUpButtons();
+
+    // Preview and rotation (ScannerDlgPreview.cpp)
+    void OnClickPictureList();
+    void ShowPreview();
+    void OnRotateLeft();
+    void OnRotateRight();
+
+    // Import and export (ScannerDlgFiles.cpp)
+    void OnImport();
+    void OnExport();
+
+    // Text recognition (ScannerDlgRecognize.cpp)
+    void OnRecognize();
+    void OnClearText();
+    void OnSaveText();
+
     int OnPictureAdded(const QString& path);
     void OnSize();
     void OnClose();
@@ -55,6 +77,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static const platform::CommandEntry<CScannerDlg> kCommands[];
+
     void BindControls();
     void PlaceOverScreen();
     void CreateThumbnailStrip();

@@ -23,10 +23,7 @@ struct ErrorManager {
     }
 
     // The record behind the error manager the library hands to a routine.
-    static ErrorManager& Of(j_common_ptr object)
-    {
-        return *reinterpret_cast<ErrorManager*>(object->err);
-    }
+    static ErrorManager& Of(j_common_ptr object) { return *reinterpret_cast<ErrorManager*>(object->err); }
 
     jpeg_error_mgr library;  // must stay first: Of() converts the library's pointer back
     std::jmp_buf jump;       // set by the write that owns this record

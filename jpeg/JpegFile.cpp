@@ -71,10 +71,7 @@ using PackedCopy = std::unique_ptr<unsigned char, PackedCopyDeleter>;
 
 }  // namespace
 
-JpegFile::JpegFile()
-    : m_strLastError(QString::fromLatin1(kNoError))
-{
-}
+JpegFile::JpegFile() : m_strLastError(QString::fromLatin1(kNoError)) {}
 
 JpegFile::~JpegFile() = default;
 
@@ -88,8 +85,8 @@ int JpegFile::WriteFrame(const QString& path, const unsigned char* frame, int co
     return WriteRgbRows(path, copy.get(), width, height, colour, quality);
 }
 
-int JpegFile::WriteRgbRows(const QString& path, const unsigned char* rows, quint32 width,
-                           quint32 height, int colour, int quality)
+int JpegFile::WriteRgbRows(const QString& path, const unsigned char* rows, quint32 width, quint32 height,
+                           int colour, int quality)
 {
     if (!rows || width == 0 || height == 0)
         return 0;
@@ -111,19 +108,18 @@ int JpegFile::WriteRgbRows(const QString& path, const unsigned char* rows, quint
     jpegwriter::ErrorManager errors(&FatalErrorExit, &ShowLibraryMessage);
     jpegwriter::CompressionOwner owner;
     switch (jpegwriter::Compress(owner, errors, fileName.constData(), image)) {
-    case jpegwriter::CompressResult::Written:
-        return 1;
-    case jpegwriter::CompressResult::CantOpen:
-        m_strLastError = QString::fromLatin1(kCantOpenFormat).arg(path);
-        return 0;
-    case jpegwriter::CompressResult::Failed:
-        break;
+        case jpegwriter::CompressResult::Written:
+            return 1;
+        case jpegwriter::CompressResult::CantOpen:
+            m_strLastError = QString::fromLatin1(kCantOpenFormat).arg(path);
+            return 0;
+        case jpegwriter::CompressResult::Failed:
+            break;
     }
     return 0;
 }
 
-unsigned char* JpegFile::PackRows(const unsigned char* source, quint32 width, quint32 stride,
-                                  quint32 height)
+unsigned char* JpegFile::PackRows(const unsigned char* source, quint32 width, quint32 stride, quint32 height)
 {
     const std::size_t rowBytes = std::size_t(width) * kBytesPerPixel;
     if (!source || stride < rowBytes)

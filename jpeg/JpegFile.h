@@ -19,8 +19,8 @@ public:
     // bottom of the picture, pixels are blue-green-red, and each row is padded to a multiple
     // of four bytes. `colour` non-zero writes colour, 0 writes greyscale. The caller keeps
     // the frame. Returns 1 when the file was written, 0 otherwise.
-    int WriteFrame(const QString& path, const unsigned char* frame, int colour, int quality,
-                   quint32 width, quint32 height);
+    int WriteFrame(const QString& path, const unsigned char* frame, int colour, int quality, quint32 width,
+                   quint32 height);
 
     // `rows` is packed and top-down: `height` rows of exactly `width` × 3 bytes, red-green-blue.
     int WriteRgbRows(const QString& path, const unsigned char* rows, quint32 width, quint32 height,

@@ -56,8 +56,8 @@ __m128i ShuffleInto(int target, int source)
         const __m128i first = _mm_loadu_si128(block);
         const __m128i second = _mm_loadu_si128(block + 1);
         const __m128i third = _mm_loadu_si128(block + 2);
-        _mm_storeu_si128(block, _mm_or_si128(_mm_shuffle_epi8(first, firstOwn),
-                                             _mm_shuffle_epi8(second, secondToFirst)));
+        _mm_storeu_si128(
+            block, _mm_or_si128(_mm_shuffle_epi8(first, firstOwn), _mm_shuffle_epi8(second, secondToFirst)));
         _mm_storeu_si128(block + 1, _mm_or_si128(_mm_shuffle_epi8(second, secondOwn),
                                                  _mm_or_si128(_mm_shuffle_epi8(first, firstToSecond),
                                                               _mm_shuffle_epi8(third, thirdToSecond))));

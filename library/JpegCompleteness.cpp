@@ -18,8 +18,7 @@ constexpr quint32 kLengthFieldSize = 2;  // a segment's length counts its own tw
 // Markers that stand alone, without a length and a body.
 bool IsStandalone(quint8 code)
 {
-    return code == kTemporary || (code >= kFirstRestart && code <= kLastRestart)
-        || code == kStartOfImage;
+    return code == kTemporary || (code >= kFirstRestart && code <= kLastRestart) || code == kStartOfImage;
 }
 
 bool IsRestart(quint8 code)
@@ -41,62 +40,62 @@ const char* CJpegEndFinder::Step(const char* data, const char* end)
 {
     const auto byte = static_cast<quint8>(*data);
     switch (m_state) {
-    case EState::StartFF:
-        m_state = byte == kMarkerPrefix ? EState::StartSOI : EState::Broken;
-        return data + 1;
-    case EState::StartSOI:
-        m_state = byte == kStartOfImage ? EState::BetweenSegments : EState::Broken;
-        return data + 1;
-    case EState::BetweenSegments: {
-        // Stray bytes before a marker are skipped, as the decoder itself does.
-        const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
-        if (!prefix)
-            return end;
-        m_state = EState::MarkerCode;
-        return static_cast<const char*>(prefix) + 1;
-    }
-    case EState::MarkerCode:
-        if (byte != kMarkerPrefix)
-            TakeMarker(byte);
-        return data + 1;
-    case EState::LengthHigh:
-        m_segmentBytesLeft = quint32(byte) << 8;
-        m_state = EState::LengthLow;
-        return data + 1;
-    case EState::LengthLow:
-        m_segmentBytesLeft |= byte;
-        if (m_segmentBytesLeft < kLengthFieldSize) {
-            m_state = EState::Broken;
+        case EState::StartFF:
+            m_state = byte == kMarkerPrefix ? EState::StartSOI : EState::Broken;
             return data + 1;
+        case EState::StartSOI:
+            m_state = byte == kStartOfImage ? EState::BetweenSegments : EState::Broken;
+            return data + 1;
+        case EState::BetweenSegments: {
+            // Stray bytes before a marker are skipped, as the decoder itself does.
+            const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
+            if (!prefix)
+                return end;
+            m_state = EState::MarkerCode;
+            return static_cast<const char*>(prefix) + 1;
         }
-        m_segmentBytesLeft -= kLengthFieldSize;
-        m_state = EState::SegmentBody;
-        if (m_segmentBytesLeft == 0)
-            EndSegment();
-        return data + 1;
-    case EState::SegmentBody: {
-        const auto skipped = std::min<qsizetype>(m_segmentBytesLeft, end - data);
-        m_segmentBytesLeft -= quint32(skipped);
-        if (m_segmentBytesLeft == 0)
-            EndSegment();
-        return data + skipped;
-    }
-    case EState::EntropyData: {
-        const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
-        if (!prefix)
-            return end;
-        m_state = EState::EntropyFF;
-        return static_cast<const char*>(prefix) + 1;
-    }
-    case EState::EntropyFF:
-        if (byte == kStuffedZero || IsRestart(byte))
-            m_state = EState::EntropyData;
-        else if (byte != kMarkerPrefix)
-            TakeMarker(byte);
-        return data + 1;
-    case EState::Ended:
-    case EState::Broken:
-        break;
+        case EState::MarkerCode:
+            if (byte != kMarkerPrefix)
+                TakeMarker(byte);
+            return data + 1;
+        case EState::LengthHigh:
+            m_segmentBytesLeft = quint32(byte) << 8;
+            m_state = EState::LengthLow;
+            return data + 1;
+        case EState::LengthLow:
+            m_segmentBytesLeft |= byte;
+            if (m_segmentBytesLeft < kLengthFieldSize) {
+                m_state = EState::Broken;
+                return data + 1;
+            }
+            m_segmentBytesLeft -= kLengthFieldSize;
+            m_state = EState::SegmentBody;
+            if (m_segmentBytesLeft == 0)
+                EndSegment();
+            return data + 1;
+        case EState::SegmentBody: {
+            const auto skipped = std::min<qsizetype>(m_segmentBytesLeft, end - data);
+            m_segmentBytesLeft -= quint32(skipped);
+            if (m_segmentBytesLeft == 0)
+                EndSegment();
+            return data + skipped;
+        }
+        case EState::EntropyData: {
+            const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
+            if (!prefix)
+                return end;
+            m_state = EState::EntropyFF;
+            return static_cast<const char*>(prefix) + 1;
+        }
+        case EState::EntropyFF:
+            if (byte == kStuffedZero || IsRestart(byte))
+                m_state = EState::EntropyData;
+            else if (byte != kMarkerPrefix)
+                TakeMarker(byte);
+            return data + 1;
+        case EState::Ended:
+        case EState::Broken:
+            break;
     }
     return end;
 }

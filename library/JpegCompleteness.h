@@ -20,14 +20,17 @@ public:
 
 private:
     enum class EState {
-        StartFF, StartSOI,   // the first two bytes, FF D8
-        BetweenSegments,     // looking for the FF of the next marker
-        MarkerCode,          // after FF, possibly more fill bytes FF
-        LengthHigh, LengthLow,
-        SegmentBody,         // skipping a segment by its length
-        EntropyData,         // compressed data of a scan, up to the next marker
-        EntropyFF,           // an FF inside it: stuffing, restart or a marker
-        Ended, Broken,
+        StartFF,
+        StartSOI,         // the first two bytes, FF D8
+        BetweenSegments,  // looking for the FF of the next marker
+        MarkerCode,       // after FF, possibly more fill bytes FF
+        LengthHigh,
+        LengthLow,
+        SegmentBody,  // skipping a segment by its length
+        EntropyData,  // compressed data of a scan, up to the next marker
+        EntropyFF,    // an FF inside it: stuffing, restart or a marker
+        Ended,
+        Broken,
     };
 
     const char* Step(const char* data, const char* end);

@@ -33,7 +33,8 @@ QFont DialogFontOf(const DialogFont& font)
 }  // namespace
 
 CDialog::CDialog(const DialogTemplate* dialogTemplate, QWidget* parent)
-    : QDialog(parent), m_template(dialogTemplate)
+    : QDialog(parent),
+      m_template(dialogTemplate)
 {
 }
 
@@ -74,14 +75,14 @@ void CDialog::ConnectButtons()
 bool CDialog::OnCommand(int id)
 {
     switch (id) {
-    case IDC_OK:
-        accept();
-        return true;
-    case IDC_CANCEL:
-        reject();
-        return true;
-    default:
-        return false;
+        case IDC_OK:
+            accept();
+            return true;
+        case IDC_CANCEL:
+            reject();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -107,7 +108,8 @@ void CDialog::KeepOnlyTemplateDefaults()
     // default button is one, and a focused button only while it has the focus.
     for (const ControlTemplate& control : m_template->controls) {
         auto* button = qobject_cast<QPushButton*>(m_builder.control(control.id));
-        if (button && button->isDefault() && !button->hasFocus() && !HasStyle(control.styles, CS_DEFPUSHBUTTON))
+        if (button && button->isDefault() && !button->hasFocus() &&
+            !HasStyle(control.styles, CS_DEFPUSHBUTTON))
             button->setDefault(false);
     }
 }

@@ -24,9 +24,9 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
     auto* edit = new CEditBox(HasStyle(control.styles, CS_WANTRETURN), parent);
     edit->setReadOnly(HasStyle(control.styles, CS_READONLY));
     edit->setLineWrapMode(HasStyle(control.styles, CS_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
-                                                               : QPlainTextEdit::WidgetWidth);
+                                                                   : QPlainTextEdit::WidgetWidth);
     edit->setVerticalScrollBarPolicy(HasStyle(control.styles, CS_VSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                                      : Qt::ScrollBarAsNeeded);
+                                                                          : Qt::ScrollBarAsNeeded);
     edit->setFrameShape(HasStyle(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     edit->setPlainText(control.caption);
     return edit;
@@ -71,25 +71,25 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
             return own;
     }
     switch (control.kind) {
-    case ControlKind::PushButton:
-        return CreatePushButton(control, parent);
-    case ControlKind::Edit:
-        return CreateEdit(control, parent);
-    case ControlKind::ListView:
-        return CreateListView(control, parent);
-    case ControlKind::StaticText:
-        return CreateStaticText(control, parent);
-    case ControlKind::StaticIcon: {
-        auto* label = new QLabel(parent);
-        const QIcon icon = m_iconLoader ? m_iconLoader(control.resource) : QIcon();
-        if (!icon.isNull())
-            label->setPixmap(icon.pixmap(icon.availableSizes().value(0, QSize(32, 32))));
-        return label;
-    }
-    case ControlKind::ProgressBar:
-        return CreateProgressBar(control, parent);
-    case ControlKind::Static:
-        break;
+        case ControlKind::PushButton:
+            return CreatePushButton(control, parent);
+        case ControlKind::Edit:
+            return CreateEdit(control, parent);
+        case ControlKind::ListView:
+            return CreateListView(control, parent);
+        case ControlKind::StaticText:
+            return CreateStaticText(control, parent);
+        case ControlKind::StaticIcon: {
+            auto* label = new QLabel(parent);
+            const QIcon icon = m_iconLoader ? m_iconLoader(control.resource) : QIcon();
+            if (!icon.isNull())
+                label->setPixmap(icon.pixmap(icon.availableSizes().value(0, QSize(32, 32))));
+            return label;
+        }
+        case ControlKind::ProgressBar:
+            return CreateProgressBar(control, parent);
+        case ControlKind::Static:
+            break;
     }
     return CreateStatic(control, parent);
 }

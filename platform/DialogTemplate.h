@@ -14,7 +14,7 @@ enum class ControlKind {
     PushButton,
     ListView,
     Edit,
-    Static,       // frame or empty static control
+    Static,  // frame or empty static control
     StaticText,
     StaticIcon,
     ProgressBar,
@@ -25,15 +25,15 @@ enum ControlStyle : unsigned {
     CS_VISIBLE = 1u << 0,
     CS_TABSTOP = 1u << 1,
     CS_BORDER = 1u << 2,
-    CS_FLAT = 1u << 3,          // flat push button
-    CS_OWNERDRAW = 1u << 4,     // push button that paints itself (icon button)
+    CS_FLAT = 1u << 3,       // flat push button
+    CS_OWNERDRAW = 1u << 4,  // push button that paints itself (icon button)
     CS_DEFPUSHBUTTON = 1u << 5,
     CS_MULTILINE = 1u << 6,
     CS_READONLY = 1u << 7,
     CS_VSCROLL = 1u << 8,
-    CS_AUTOHSCROLL = 1u << 9,   // lines don't wrap
+    CS_AUTOHSCROLL = 1u << 9,  // lines don't wrap
     CS_AUTOVSCROLL = 1u << 10,
-    CS_WANTRETURN = 1u << 11,   // the edit box keeps the Enter key
+    CS_WANTRETURN = 1u << 11,  // the edit box keeps the Enter key
     CS_ETCHEDFRAME = 1u << 12,
     CS_SMOOTH = 1u << 13,
     CS_ICONVIEW = 1u << 14,
@@ -48,7 +48,7 @@ enum WindowStyle : unsigned {
     WS_MINIMIZEBOX = 1u << 3,
     WS_MAXIMIZEBOX = 1u << 4,
     WS_MODALFRAME = 1u << 5,
-    WS_APPWINDOW = 1u << 6,     // shown on the taskbar as an application window
+    WS_APPWINDOW = 1u << 6,  // shown on the taskbar as an application window
 };
 
 constexpr bool HasStyle(unsigned styles, unsigned style)
@@ -61,14 +61,14 @@ struct ControlTemplate {
     ControlKind kind = ControlKind::Static;
     unsigned styles = 0;
     QString caption;
-    QRect position;  // dialog units: left, top, width, height
+    QRect position;    // dialog units: left, top, width, height
     int resource = 0;  // the icon a StaticIcon shows
 };
 
 struct DialogFont {
     QStringList families;  // asked for in this order
     int pointSize = 9;
-    QSize baseUnits;       // the font's average character cell at 96 dpi, in pixels
+    QSize baseUnits;  // the font's average character cell at 96 dpi, in pixels
 };
 
 struct DialogTemplate {

@@ -1,5 +1,7 @@
 #include "ModalBoxes.h"
 
+#include "WindowChannel.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,12 +18,12 @@ std::atomic<ModalSeam*> g_modalSeam{nullptr};
 QMessageBox::StandardButtons StandardButtons(MessageBoxButtons buttons)
 {
     switch (buttons) {
-    case MessageBoxButtons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageBoxButtons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MessageBoxButtons::Ok:
-        break;
+        case MessageBoxButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageBoxButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MessageBoxButtons::Ok:
+            break;
     }
     return QMessageBox::Ok;
 }
@@ -29,14 +31,14 @@ QMessageBox::StandardButtons StandardButtons(MessageBoxButtons buttons)
 int Answer(int standardButton)
 {
     switch (standardButton) {
-    case QMessageBox::Cancel:
-        return IDCANCEL;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return IDOK;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDOK;
     }
 }
 
@@ -49,16 +51,19 @@ int ShowMessageBox(const MessageBoxRequest& request)
     return Answer(box.exec());
 }
 
-// Runs `show` on the GUI thread; a caller on another thread waits until it has returned.
-template <typename Show>
-int OnGuiThread(Show show)
+// Shows a box on the GUI thread for `request` and answers its button. A caller on another
+// thread waits, but no longer than the box's owner lives: when the owner's window closes
+// (its channel), the caller goes on with kNoAnswer, so a window that waits for that thread
+// while it closes can't deadlock with it.
+int ShowOnGuiThread(std::function<QWidget*()> pickOwner, const MessageBoxRequest& request)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        return show();
-    int answer = IDOK;
-    QMetaObject::invokeMethod(app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
-    return answer;
+    auto answer = std::make_shared<std::atomic<int>>(kNoAnswer);
+    const WindowCall call = SendToWindowOf(std::move(pickOwner), [answer, request](QWidget* owner) {
+        MessageBoxRequest shown = request;
+        shown.owner = owner;
+        answer->store(ShowMessageBox(shown));
+    });
+    return call == WindowCall::Delivered ? answer->load() : kNoAnswer;
 }
 
 }  // namespace
@@ -67,16 +72,14 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, Mess
                MessageBoxIcon icon)
 {
     const MessageBoxRequest request{owner, text, caption, buttons, icon};
-    return OnGuiThread([&] { return ShowMessageBox(request); });
+    return ShowOnGuiThread([owner = QPointer<QWidget>(owner)] { return owner.data(); }, request);
 }
 
 int MessageBoxForActiveWindow(const QString& text, const QString& caption, MessageBoxButtons buttons,
                               MessageBoxIcon icon)
 {
-    return OnGuiThread([&] {
-        const MessageBoxRequest request{QApplication::activeWindow(), text, caption, buttons, icon};
-        return ShowMessageBox(request);
-    });
+    const MessageBoxRequest request{nullptr, text, caption, buttons, icon};
+    return ShowOnGuiThread([] { return QApplication::activeWindow(); }, request);
 }
 
 QStringList QtNameFilters(const QString& originalFilter)

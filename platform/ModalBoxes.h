@@ -14,6 +14,8 @@ enum class MessageBoxIcon { None, Stop };
 
 // Answers as the original dialog manager numbered them.
 enum MessageBoxAnswer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+// What a caller on another thread gets when the box's owner closed before it was answered.
+constexpr int kNoAnswer = 0;
 
 struct MessageBoxRequest {
     QPointer<QWidget> owner;  // null: no owner
@@ -37,10 +39,10 @@ struct FileDialogRequest {
 };
 
 // Shows a message box owned by `owner` and returns the button chosen. Callable from any
-// thread: off the GUI thread the box is shown on the GUI thread and the caller waits.
+// thread: off the GUI thread the box is shown on the GUI thread and the caller waits, until
+// the box is answered or the owner's window channel closes (then kNoAnswer).
 int MessageBox(QWidget* owner, const QString& text, const QString& caption,
-               MessageBoxButtons buttons = MessageBoxButtons::Ok,
-               MessageBoxIcon icon = MessageBoxIcon::None);
+               MessageBoxButtons buttons = MessageBoxButtons::Ok, MessageBoxIcon icon = MessageBoxIcon::None);
 
 // The same, owned by the application's active window at the moment it is shown (or by no
 // window when there is none): for callers, such as a streaming thread, that have no window.

@@ -26,7 +26,12 @@ void Apply(QWidget* window, const QRect& outer, const QMargins& margins)
 // window again for it; then it is done and goes away.
 class FramePlacementWatcher : public QObject {
 public:
-    FramePlacementWatcher(QWidget* window, const QRect& outer) : QObject(window), m_window(window), m_outer(outer) {}
+    FramePlacementWatcher(QWidget* window, const QRect& outer)
+        : QObject(window),
+          m_window(window),
+          m_outer(outer)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

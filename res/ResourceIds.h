@@ -4,7 +4,26 @@
 namespace res {
 
 // Dialog templates
+constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_SCANNER_DIALOG = 102;
+constexpr int IDD_VIDEO_DIALOG = 129;
+constexpr int IDD_LANGUAGE_DIALOG = 131;
+
+// Menus
+constexpr int IDR_FILE_MENU = 135;
+constexpr int IDR_IMAGE_MENU = 136;
+constexpr int IDR_EDIT_MENU = 137;
+
+// Menu commands
+constexpr int ID_FILE_IMPORT = 32771;
+constexpr int ID_FILE_EXPORT = 32772;
+constexpr int ID_IMAGE_ROTATE_LEFT = 32775;
+constexpr int ID_IMAGE_ROTATE_RIGHT = 32776;
+constexpr int ID_EDIT_CLEAR = 32777;
+constexpr int ID_EDIT_SAVE_AS = 32778;
+
+// The window menu's own entry
+constexpr int IDM_ABOUTBOX = 0x0010;
 
 // Strings
 constexpr int IDS_ABOUTBOX = 101;
@@ -14,6 +33,12 @@ constexpr int IDB_BACKGROUND = 132;
 
 // Icons
 constexpr int IDR_MAINFRAME = 128;
+constexpr int IDI_SCAN = 133;
+constexpr int IDI_RECOGNIZE = 134;
+constexpr int IDI_ROTATE_LEFT = 137;
+constexpr int IDI_ROTATE_RIGHT = 138;
+constexpr int IDI_CLEAR_TEXT = 139;
+constexpr int IDI_SAVE_TEXT = 140;
 
 // Controls of the main window, in template order
 constexpr int IDC_SCAN = 1000;
@@ -32,5 +57,16 @@ constexpr int IDC_CLEAR_TEXT = 1021;
 constexpr int IDC_SAVE_TEXT = 1022;
 constexpr int IDC_EDIT_MENU = 1023;
 constexpr int IDC_PROGRESS = 1024;
+
+// Controls of the video window
+constexpr int IDC_VIDEO_PREVIEW = 1009;
+constexpr int IDC_TAKE_PHOTO = 3;
+constexpr int IDC_BLACK_WHITE = 4;
+constexpr int IDC_NORMAL = 5;
+
+// Controls of the language dialog
+constexpr int IDC_SIMPLIFIED_CHINESE = 1011;
+constexpr int IDC_TRADITIONAL_CHINESE = 1012;
+constexpr int IDC_ENGLISH = 1013;
 
 }  // namespace res

@@ -27,10 +27,10 @@ const QHash<int, QString>& StringTable()
 const platform::DialogTemplate* LoadDialogTemplate(int id)
 {
     switch (id) {
-    case IDD_SCANNER_DIALOG:
-        return &ScannerDialogTemplate();
-    default:
-        return nullptr;
+        case IDD_SCANNER_DIALOG:
+            return &ScannerDialogTemplate();
+        default:
+            return nullptr;
     }
 }
 

@@ -85,9 +85,10 @@ int main(int argc, char* argv[])
             return last ? std::vector<double>(all.end() - kSample, all.end())
                         : std::vector<double>(all.begin(), all.begin() + kSample);
         };
-        std::printf("%d pictures added: resident memory grew by %.1f MB\n", kPictures, (after - before) / 1024.0);
-        std::printf("AddPicture, median of the first %d: %.0f us, of the last %d: %.0f us (ratio %.2f)\n", kSample,
-                    Median(slice(calls, false)), kSample, Median(slice(calls, true)),
+        std::printf("%d pictures added: resident memory grew by %.1f MB\n", kPictures,
+                    (after - before) / 1024.0);
+        std::printf("AddPicture, median of the first %d: %.0f us, of the last %d: %.0f us (ratio %.2f)\n",
+                    kSample, Median(slice(calls, false)), kSample, Median(slice(calls, true)),
                     Median(slice(calls, true)) / Median(slice(calls, false)));
         std::printf("with layout and redraw, first %d: %.0f us, last %d: %.0f us (ratio %.2f)\n", kSample,
                     Median(slice(withRedraw, false)), kSample, Median(slice(withRedraw, true)),

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 10;
 constexpr unsigned long kBackground = 0x80B0D8;  // RGB(128, 176, 216)
-constexpr int kProbeX = 790;  // right of the preview, between the buttons
+constexpr int kProbeX = 790;                     // right of the preview, between the buttons
 constexpr int kProbeY = 150;
 constexpr auto kGiveUpAfter = std::chrono::seconds(20);
 
@@ -43,7 +43,8 @@ Window FindByTitle(Display* display, const QByteArray& title)
         unsigned long items = 0, remaining = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(display, children[i], netWmName, 0, 1024, False, utf8, &type, &format, &items,
-                               &remaining, &data) == Success && data) {
+                               &remaining, &data) == Success &&
+            data) {
             if (QByteArray(reinterpret_cast<const char*>(data), int(items)) == title)
                 found = children[i];
             XFree(data);
@@ -137,7 +138,8 @@ int main(int argc, char* argv[])
     // A user's own home, kept from start to start (the first start fills its caches), and
     // a new home for every start, the slowest case.
     QTemporaryDir keptHome;
-    const bool kept = Measure("same home each start", [&] { return OneRun(display, program, keptHome.path()); });
+    const bool kept =
+        Measure("same home each start", [&] { return OneRun(display, program, keptHome.path()); });
     const bool fresh = Measure("new home each start", [&] {
         QTemporaryDir home;
         return OneRun(display, program, home.path());

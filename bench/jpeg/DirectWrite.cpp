@@ -4,8 +4,8 @@
 
 #include <jpeglib.h>
 
-bool WriteRgbDirectly(const char* fileName, const unsigned char* rgbRows, quint32 width,
-                      quint32 height, int quality)
+bool WriteRgbDirectly(const char* fileName, const unsigned char* rgbRows, quint32 width, quint32 height,
+                      int quality)
 {
     std::FILE* file = std::fopen(fileName, "wb");
     if (!file)

@@ -6,5 +6,5 @@
 
 // Returns false if the file can't be opened. Library errors end the process (the library's
 // default handler), which a benchmark may accept.
-bool WriteRgbDirectly(const char* fileName, const unsigned char* rgbRows, quint32 width,
-                      quint32 height, int quality);
+bool WriteRgbDirectly(const char* fileName, const unsigned char* rgbRows, quint32 width, quint32 height,
+                      int quality);

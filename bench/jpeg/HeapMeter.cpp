@@ -44,16 +44,31 @@ void Uncount(void* block)
 
 namespace heapmeter {
 
-std::int64_t LiveBytes() { return g_live.load(); }
-std::int64_t PeakBytes() { return g_peak.load(); }
-void ResetPeak() { g_peak.store(g_live.load()); }
+std::int64_t LiveBytes()
+{
+    return g_live.load();
+}
+std::int64_t PeakBytes()
+{
+    return g_peak.load();
+}
+void ResetPeak()
+{
+    g_peak.store(g_live.load());
+}
 
 }  // namespace heapmeter
 
 extern "C" {
 
-void* malloc(std::size_t size) { return Counted(__libc_malloc(size)); }
-void* calloc(std::size_t count, std::size_t size) { return Counted(__libc_calloc(count, size)); }
+void* malloc(std::size_t size)
+{
+    return Counted(__libc_malloc(size));
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    return Counted(__libc_calloc(count, size));
+}
 void free(void* block)
 {
     Uncount(block);
@@ -69,10 +84,22 @@ void* realloc(void* block, std::size_t size)
     return Counted(moved);
 }
 
-void* memalign(std::size_t alignment, std::size_t size) { return Counted(__libc_memalign(alignment, size)); }
-void* valloc(std::size_t size) { return Counted(__libc_valloc(size)); }
-void* pvalloc(std::size_t size) { return Counted(__libc_pvalloc(size)); }
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    return Counted(__libc_memalign(alignment, size));
+}
+void* valloc(std::size_t size)
+{
+    return Counted(__libc_valloc(size));
+}
+void* pvalloc(std::size_t size)
+{
+    return Counted(__libc_pvalloc(size));
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return memalign(alignment, size);
+}
 int posix_memalign(void** block, std::size_t alignment, std::size_t size)
 {
     void* aligned = memalign(alignment, size);

@@ -12,8 +12,8 @@ constexpr quint32 kStillHeight = 480;
 constexpr int kStillQuality = 75;
 
 struct StillFrame {
-    std::vector<unsigned char> padded;  // bottom-up blue-green-red, as the camera delivers it
-    std::vector<unsigned char> rgbRows; // the same pixels packed top-down red-green-blue
+    std::vector<unsigned char> padded;   // bottom-up blue-green-red, as the camera delivers it
+    std::vector<unsigned char> rgbRows;  // the same pixels packed top-down red-green-blue
 };
 
 const StillFrame& PageFrame();

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -78,7 +78,8 @@ void BM_DirectLibjpeg(benchmark::State& state)
     const QByteArray fileName = QFile::encodeName(path);
     for (auto _ : state) {
         RemoveUntimed(state, path);
-        if (!WriteRgbDirectly(fileName.constData(), frame.rgbRows.data(), kStillWidth, kStillHeight, kStillQuality))
+        if (!WriteRgbDirectly(fileName.constData(), frame.rgbRows.data(), kStillWidth, kStillHeight,
+                              kStillQuality))
             state.SkipWithError("direct write failed");
     }
 }
@@ -100,11 +101,11 @@ void BM_WriteFrameOverDirect(benchmark::State& state)
         QFile::remove(writerPath);
         QFile::remove(directPath);
         const auto start = Clock::now();
-        const int written = writer.WriteFrame(writerPath, frame.padded.data(), 1, kStillQuality,
-                                              kStillWidth, kStillHeight);
+        const int written =
+            writer.WriteFrame(writerPath, frame.padded.data(), 1, kStillQuality, kStillWidth, kStillHeight);
         const auto between = Clock::now();
-        const bool direct = WriteRgbDirectly(directName.constData(), frame.rgbRows.data(),
-                                             kStillWidth, kStillHeight, kStillQuality);
+        const bool direct = WriteRgbDirectly(directName.constData(), frame.rgbRows.data(), kStillWidth,
+                                             kStillHeight, kStillQuality);
         const auto end = Clock::now();
         if (written != 1 || !direct)
             state.SkipWithError("a write failed");
@@ -113,7 +114,10 @@ void BM_WriteFrameOverDirect(benchmark::State& state)
     }
     state.counters["ratio"] = double(writerTotal.count()) / double(directTotal.count());
 }
-BENCHMARK(BM_WriteFrameOverDirect)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_WriteFrameOverDirect)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
 // The three passes alone, for the record: what WriteFrame adds before the library starts.
 void BM_PackFlipSwap(benchmark::State& state)
@@ -143,7 +147,7 @@ void BM_CjpegProcess(benchmark::State& state)
     std::string program = "cjpeg", qualityFlag = "-quality", outFlag = "-outfile";
     std::string outPath = out.toStdString(), inPath = ppm.toStdString();
     char* argv[] = {program.data(), qualityFlag.data(), quality.data(), outFlag.data(),
-                    outPath.data(), inPath.data(), nullptr};
+                    outPath.data(), inPath.data(),      nullptr};
     for (auto _ : state) {
         RemoveUntimed(state, QFile::decodeName(out));
         pid_t child = 0;
@@ -155,8 +159,12 @@ void BM_CjpegProcess(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_CjpegProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)
-    ->Repetitions(kRepetitions)->ReportAggregatesOnly();
+BENCHMARK(BM_CjpegProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
 
 // Heap held at the peak of one call beyond what was held before it, and what is still held
 // after a thousand calls beyond what was held after the first.
@@ -218,9 +226,10 @@ public:
         const double passes = m_medians["BM_PackFlipSwap"];
         if (writer <= 0 || direct <= 0)
             return;
-        std::printf("\nmedians of %d repetitions (ms): WriteFrame %.3f, direct libjpeg %.3f, "
-                    "pack + flip + swap alone %.3f, cjpeg process %.3f\n",
-                    kRepetitions, writer, direct, passes, cjpeg);
+        std::printf(
+            "\nmedians of %d repetitions (ms): WriteFrame %.3f, direct libjpeg %.3f, "
+            "pack + flip + swap alone %.3f, cjpeg process %.3f\n",
+            kRepetitions, writer, direct, passes, cjpeg);
         std::printf("WriteFrame / direct libjpeg = %.3f (pack, flip and swap cost %+.1f %%)\n",
                     writer / direct, (writer / direct - 1) * 100);
         if (m_pairedRatio > 0)

@@ -56,16 +56,14 @@ QImage PhotoLikePicture(QSize size, int noiseAmplitude)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int noise = int(random.bounded(noiseAmplitude));
-            line[x] = qRgb((x * 255 / size.width() + noise) & 0xFF,
-                           (y * 255 / size.height() + noise) & 0xFF,
+            line[x] = qRgb((x * 255 / size.width() + noise) & 0xFF, (y * 255 / size.height() + noise) & 0xFF,
                            ((x + y) * 255 / (size.width() + size.height()) + noise) & 0xFF);
         }
     }
     return image;
 }
 
-QString WriteJpeg(const QTemporaryDir& dir, const QString& name, QSize size, int quality,
-                  int noiseAmplitude)
+QString WriteJpeg(const QTemporaryDir& dir, const QString& name, QSize size, int quality, int noiseAmplitude)
 {
     const QString path = dir.filePath(name);
     QImageWriter writer(path, "jpeg");
@@ -82,8 +80,7 @@ double MedianMs(int repetitions, const std::function<void()>& run)
     for (int i = 0; i < repetitions; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         times.push_back(took.count());
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
@@ -98,21 +95,23 @@ void RequireThumbnail(const QImage& image)
 
 QImage WholeDecodeThenScale(const QString& path)
 {
-    return QImageReader(path).read().scaled(kThumbnailSize, Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation);
+    return QImageReader(path).read().scaled(kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void RunReferenceDecoder(const QString& path, const char* scale)
 {
     const QByteArray file = QFile::encodeName(path);
-    char* const arguments[] = {const_cast<char*>("djpeg"), const_cast<char*>("-scale"),
-                               const_cast<char*>(scale), const_cast<char*>("-outfile"),
-                               const_cast<char*>("/dev/null"), const_cast<char*>(file.constData()),
+    char* const arguments[] = {const_cast<char*>("djpeg"),
+                               const_cast<char*>("-scale"),
+                               const_cast<char*>(scale),
+                               const_cast<char*>("-outfile"),
+                               const_cast<char*>("/dev/null"),
+                               const_cast<char*>(file.constData()),
                                nullptr};
     pid_t child = 0;
     int status = 0;
-    if (posix_spawn(&child, kReferenceDecoder, nullptr, nullptr, arguments, environ) != 0
-        || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (posix_spawn(&child, kReferenceDecoder, nullptr, nullptr, arguments, environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("%s failed", kReferenceDecoder);
 }
 
@@ -125,28 +124,24 @@ const char* Verdict(bool met)
 
 void BenchPhoto(const QTemporaryDir& dir, const SPhoto& kind, int repetitions)
 {
-    const QString photo = WriteJpeg(dir, QString::fromLatin1(kind.description) + ".jpg",
-                                    kPhotoSize, kPhotoQuality, kind.noiseAmplitude);
-    std::printf("\n%s: %d x %d at quality %d, %lld bytes\n", kind.description,
-                kPhotoSize.width(), kPhotoSize.height(), kPhotoQuality, QFileInfo(photo).size());
+    const QString photo = WriteJpeg(dir, QString::fromLatin1(kind.description) + ".jpg", kPhotoSize,
+                                    kPhotoQuality, kind.noiseAmplitude);
+    std::printf("\n%s: %d x %d at quality %d, %lld bytes\n", kind.description, kPhotoSize.width(),
+                kPhotoSize.height(), kPhotoQuality, QFileInfo(photo).size());
 
-    const double thumbnailMs =
-        MedianMs(repetitions, [&] { RequireThumbnail(MakeThumbnail(photo)); });
-    const double wholeMs =
-        MedianMs(repetitions, [&] { RequireThumbnail(WholeDecodeThenScale(photo)); });
+    const double thumbnailMs = MedianMs(repetitions, [&] { RequireThumbnail(MakeThumbnail(photo)); });
+    const double wholeMs = MedianMs(repetitions, [&] { RequireThumbnail(WholeDecodeThenScale(photo)); });
     const double eighthMs = MedianMs(repetitions, [&] { RunReferenceDecoder(photo, "1/8"); });
-    const double referenceWholeMs =
-        MedianMs(repetitions, [&] { RunReferenceDecoder(photo, "1/1"); });
+    const double referenceWholeMs = MedianMs(repetitions, [&] { RunReferenceDecoder(photo, "1/1"); });
 
     const double speedup = wholeMs / thumbnailMs;
     const double timesReference = thumbnailMs / eighthMs;
     std::printf("  %-36s %9.2f ms\n", "MakeThumbnail", thumbnailMs);
-    std::printf("  %-36s %9.2f ms   %.1fx MakeThumbnail, goal >= %.1fx: %s\n",
-                "whole decode then scale", wholeMs, speedup, kGoalSpeedupOverWholeDecode,
+    std::printf("  %-36s %9.2f ms   %.1fx MakeThumbnail, goal >= %.1fx: %s\n", "whole decode then scale",
+                wholeMs, speedup, kGoalSpeedupOverWholeDecode,
                 Verdict(speedup >= kGoalSpeedupOverWholeDecode));
     std::printf("  %-36s %9.2f ms   MakeThumbnail takes %.2fx, goal <= %.1fx: %s\n",
-                "djpeg -scale 1/8 process", eighthMs, timesReference,
-                kGoalMostTimesReferenceDecoder,
+                "djpeg -scale 1/8 process", eighthMs, timesReference, kGoalMostTimesReferenceDecoder,
                 Verdict(timesReference <= kGoalMostTimesReferenceDecoder));
     std::printf("  %-36s %9.2f ms   %.1fx djpeg -scale 1/8: the decoder's own gain\n",
                 "djpeg whole-size process", referenceWholeMs, referenceWholeMs / eighthMs);
@@ -157,12 +152,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : kDefaultRepetitions;
     QTemporaryDir dir;
-    const QString still = WriteJpeg(dir, QStringLiteral("still.jpg"), kStillSize, kStillQuality,
-                                    kStillNoiseAmplitude);
+    const QString still =
+        WriteJpeg(dir, QStringLiteral("still.jpg"), kStillSize, kStillQuality, kStillNoiseAmplitude);
     std::printf("median of %d runs each\n", repetitions);
     const double stillMs = MedianMs(repetitions, [&] { RequireThumbnail(MakeThumbnail(still)); });
-    std::printf("%-38s %9.2f ms   goal <= %.1f ms: %s\n", "MakeThumbnail, 640 x 480 still",
-                stillMs, kStillGoalMs, Verdict(stillMs <= kStillGoalMs));
+    std::printf("%-38s %9.2f ms   goal <= %.1f ms: %s\n", "MakeThumbnail, 640 x 480 still", stillMs,
+                kStillGoalMs, Verdict(stillMs <= kStillGoalMs));
     for (const SPhoto& kind : kPhotos)
         BenchPhoto(dir, kind, repetitions);
     return 0;

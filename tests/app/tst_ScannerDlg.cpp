@@ -1,8 +1,8 @@
 // The main window as a user meets it: its place on the screen, its controls and their
 // layout, its background, how it ends, and the strip of pictures announced to it.
 
-#include "PictureFixtures.h"
 #include "ModalRun.h"
+#include "PictureFixtures.h"
 #include "RecordingModalSeam.h"
 
 #include "app/ScannerDlg.h"
@@ -82,8 +82,8 @@ QString TestScannerDlg::writePicture(const QString& name, QColor colour)
     QImage image(120, 90, QImage::Format_RGB32);
     image.fill(colour);
     const QString path = m_pictures.filePath(name);
-    const QByteArray bytes = name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? EncodeBmp(image)
-                                                                                         : EncodeJpeg(image);
+    const QByteArray bytes =
+        name.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? EncodeBmp(image) : EncodeJpeg(image);
     if (!WriteFile(path, bytes))
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
@@ -108,8 +108,8 @@ void TestScannerDlg::opensOverTheScreenWithItsControls()
         QCOMPARE(Strip(dialog)->iconSize(), QSize(45, 37));
 
         const QImage shown = dialog.grab().toImage();
-        for (const QPoint at : {QPoint(790, 150), QPoint(2, shown.height() - 2),
-                                QPoint(shown.width() - 2, shown.height() - 2)})
+        for (const QPoint at :
+             {QPoint(790, 150), QPoint(2, shown.height() - 2), QPoint(shown.width() - 2, shown.height() - 2)})
             QCOMPARE(shown.pixelColor(at), kBackground);
     });
 }
@@ -277,9 +277,10 @@ void TestScannerDlg::unreadablePictureLeavesAnEmptyPlace_data()
     QTest::newRow("zero bytes") << QStringLiteral("empty.jpg") << QByteArray("");
     QTest::newRow("truncated JPEG") << QStringLiteral("cut.jpg") << jpeg.left(jpeg.size() / 2);
     QTest::newRow("text named .jpg") << QStringLiteral("text.jpg") << QByteArray("not a picture\n");
-    QTest::newRow("claims 60000 x 60000") << QStringLiteral("huge.jpg") << WithClaimedJpegSize(jpeg, 60000, 60000);
-    QTest::newRow("broken BMP header") << QStringLiteral("broken.bmp")
-                                       << WithBmpField(EncodeBmp(picture), 14, 4, 0xFFFFFFFFu);
+    QTest::newRow("claims 60000 x 60000")
+        << QStringLiteral("huge.jpg") << WithClaimedJpegSize(jpeg, 60000, 60000);
+    QTest::newRow("broken BMP header")
+        << QStringLiteral("broken.bmp") << WithBmpField(EncodeBmp(picture), 14, 4, 0xFFFFFFFFu);
 }
 
 void TestScannerDlg::unreadablePictureLeavesAnEmptyPlace()
@@ -342,7 +343,8 @@ void TestScannerDlg::selectedPictureIsTheLowestSelectedItem()
         QCOMPARE(dialog.SelectedPicture(), 1);
 
         // A click on empty space clears the selection.
-        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(area->width() - 3, area->height() - 3));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(area->width() - 3, area->height() - 3));
         QCOMPARE(dialog.SelectedPicture(), -1);
     });
 }

@@ -51,8 +51,7 @@ void CopyHeader(const jpeg_decompress_struct& info, DecodedJpeg& out)
 
 // setjmp lives here, and every object this frame makes is trivial: `out` belongs to the
 // caller, so a decoder error jumping back skips no destructor.
-bool Decode(jpeg_decompress_struct& info, DecoderErrors& errors, const QByteArray& file,
-            DecodedJpeg& out)
+bool Decode(jpeg_decompress_struct& info, DecoderErrors& errors, const QByteArray& file, DecodedJpeg& out)
 {
     info.err = jpeg_std_error(&errors.library);
     errors.library.error_exit = ReturnToDecode;

@@ -60,11 +60,11 @@ inline std::vector<unsigned char> FlatRgbRows(quint32 width, quint32 height, Rgb
 // Whether any descriptor of this process still refers to `path`.
 inline bool IsOpenInThisProcess(const QString& path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath().isEmpty()
-                               ? path
-                               : QFileInfo(path).canonicalFilePath();
+    const QString target =
+        QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath();
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
-    for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(descriptors.filePath(entry)) == target)
             return true;
     }

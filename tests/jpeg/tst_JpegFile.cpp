@@ -33,10 +33,9 @@ const QString kFullDevice = QStringLiteral("/dev/full");
 // The luminance quantisation table published with the JPEG standard (its Annex K),
 // row by row.
 constexpr std::array<int, 64> kStandardLuminanceTable = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
 
 // Numbers of codes of length 1..16 in the standard Huffman tables of the same Annex.
 using CodeCounts = std::array<int, 16>;
@@ -166,8 +165,7 @@ void TestJpegFile::headersAreBaselineJfif_data()
     QTest::addColumn<int>("colourSpace");
     QTest::addColumn<QList<SamplingFactors>>("sampling");
 
-    QTest::newRow("colour") << 1 << int(JCS_YCbCr)
-                            << QList<SamplingFactors>{{2, 2}, {1, 1}, {1, 1}};
+    QTest::newRow("colour") << 1 << int(JCS_YCbCr) << QList<SamplingFactors>{{2, 2}, {1, 1}, {1, 1}};
     QTest::newRow("greyscale") << 0 << int(JCS_GRAYSCALE) << QList<SamplingFactors>{{1, 1}};
 }
 
@@ -349,8 +347,8 @@ void TestJpegFile::swapRedBlueTouchesOnlyThePixels()
 
     QCOMPARE(JpegFile::SwapRedBlue(buffer.data(), width, height), 1);
     for (std::size_t i = 0; i < pixelBytes; i += 3) {
-        const bool swapped = buffer[i] == original[i + 2] && buffer[i + 1] == original[i + 1] &&
-                             buffer[i + 2] == original[i];
+        const bool swapped =
+            buffer[i] == original[i + 2] && buffer[i + 1] == original[i + 1] && buffer[i + 2] == original[i];
         if (!swapped)
             QFAIL(qPrintable(QStringLiteral("pixel %1").arg(i / 3)));
     }
@@ -412,8 +410,14 @@ void TestJpegFile::framesDecodeTopDownInTheirColours()
                                std::abs(pixel[2] - expected.blue) <= tolerance;
             if (!close)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is (%3, %4, %5), expected (%6, %7, %8)")
-                                     .arg(x).arg(y).arg(pixel[0]).arg(pixel[1]).arg(pixel[2])
-                                     .arg(expected.red).arg(expected.green).arg(expected.blue)));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(pixel[0])
+                                     .arg(pixel[1])
+                                     .arg(pixel[2])
+                                     .arg(expected.red)
+                                     .arg(expected.green)
+                                     .arg(expected.blue)));
         }
     }
 }

@@ -32,8 +32,7 @@ void TestJpegCompleteness::sameAnswerForAnySplitOfTheBytes_data()
         << jpeg.left(jpeg.size() - 2) + QByteArray(3, '\xFF') + QByteArray("\xD9", 1) << true;
     QTest::newRow("cut in the data") << jpeg.left(jpeg.size() * 2 / 3) << false;
     QTest::newRow("cut before the end marker") << jpeg.left(jpeg.size() - 2) << false;
-    QTest::newRow("cut between scans") << progressive.left(progressive.lastIndexOf("\xFF\xDA"))
-                                       << false;
+    QTest::newRow("cut between scans") << progressive.left(progressive.lastIndexOf("\xFF\xDA")) << false;
     QTest::newRow("cut with only the preview complete")
         << withPreview.left(withPreview.size() - 200) << false;
     QTest::newRow("not starting with a start marker") << QByteArray("\xFF\xD9", 2) << false;

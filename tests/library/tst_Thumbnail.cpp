@@ -112,8 +112,8 @@ void TestThumbnail::acceptsHeadersOfRealPhotoSizes_data()
 void TestThumbnail::acceptsHeadersOfRealPhotoSizes()
 {
     QFETCH(QSize, claimed);
-    const QByteArray jpeg = WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))),
-                                                claimed.width(), claimed.height());
+    const QByteArray jpeg =
+        WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), claimed.width(), claimed.height());
 
     const QImage thumbnail = MakeThumbnail(Place(QStringLiteral("large.jpg"), jpeg));
 
@@ -132,13 +132,11 @@ void TestThumbnail::isNullForWhatIsNoCompletePicture_data()
     QTest::newRow("zero bytes") << "empty.jpg" << QByteArray("");
     QTest::newRow("JPEG cut inside its header") << "cut-header.jpg" << jpeg.left(300);
     QTest::newRow("JPEG cut inside its data") << "cut-data.jpg" << jpeg.left(jpeg.size() / 2);
-    QTest::newRow("JPEG lacking only its end marker")
-        << "cut-end.jpg" << jpeg.left(jpeg.size() - 2);
+    QTest::newRow("JPEG lacking only its end marker") << "cut-end.jpg" << jpeg.left(jpeg.size() - 2);
     QTest::newRow("cut JPEG whose preview is complete")
-        << "cut-preview.jpg"
-        << WithEmbeddedPreview(jpeg, NoisyJpeg(QSize(64, 48))).left(jpeg.size() / 2);
-    QTest::newRow("text named .jpg")
-        << "notes.jpg" << QStringLiteral("这不是图片\nnot a picture either\n").toUtf8();
+        << "cut-preview.jpg" << WithEmbeddedPreview(jpeg, NoisyJpeg(QSize(64, 48))).left(jpeg.size() / 2);
+    QTest::newRow("text named .jpg") << "notes.jpg"
+                                     << QStringLiteral("这不是图片\nnot a picture either\n").toUtf8();
     QTest::newRow("JPEG header claiming 60000 × 60000")
         << "huge.jpg" << WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000);
     QTest::newRow("BMP with a wrong header size")
@@ -159,9 +157,8 @@ void TestThumbnail::isNullForWhatIsNoCompletePicture()
 void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
 {
     const QString warmUp = Place(QStringLiteral("warm-up.jpg"), EncodeJpeg(ColourGrid(kStill)));
-    const QString huge = Place(
-        QStringLiteral("huge.jpg"),
-        WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
+    const QString huge = Place(QStringLiteral("huge.jpg"),
+                               WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
 
     QProcess probe;
     probe.start(QStringLiteral(THUMBNAIL_MEMORY_PROBE), {warmUp, huge});
@@ -182,9 +179,8 @@ void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
 void TestThumbnail::leavesWholePictureReadingAsItWas()
 {
     const int limitBefore = QImageReader::allocationLimit();
-    const QString huge = Place(
-        QStringLiteral("huge.jpg"),
-        WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
+    const QString huge = Place(QStringLiteral("huge.jpg"),
+                               WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
     const QString photo = Place(QStringLiteral("photo.jpg"), EncodeJpeg(ColourGrid(kPhotoOver8MB)));
     QVERIFY(MakeThumbnail(huge).isNull());
     QVERIFY(!MakeThumbnail(photo).isNull());

@@ -33,7 +33,10 @@ DialogTemplate SmallTemplate()
     t.controls = {
         {kRun, ControlKind::PushButton, CS_VISIBLE | CS_TABSTOP, QStringLiteral("运行"), QRect(4, 4, 40, 14)},
         {kList, ControlKind::ListView, CS_VISIBLE | CS_TABSTOP | CS_BORDER, {}, QRect(4, 20, 80, 60)},
-        {kText, ControlKind::Edit, CS_VISIBLE | CS_TABSTOP | CS_MULTILINE | CS_READONLY | CS_WANTRETURN, {},
+        {kText,
+         ControlKind::Edit,
+         CS_VISIBLE | CS_TABSTOP | CS_MULTILINE | CS_READONLY | CS_WANTRETURN,
+         {},
          QRect(90, 20, 100, 60)},
         {kFrame, ControlKind::Static, CS_ETCHEDFRAME, {}, QRect(4, 84, 20, 10)},
     };
@@ -105,7 +108,8 @@ void TestDialog::buildsTheTemplatesControls()
             if (w->focusPolicy() & Qt::TabFocus && w->objectName().toInt() != 0)
                 tabOrder << w;
         }
-        QCOMPARE(tabOrder, (QList<QWidget*>{dialog.control(kRun), dialog.control(kList), dialog.control(kText)}));
+        QCOMPARE(tabOrder,
+                 (QList<QWidget*>{dialog.control(kRun), dialog.control(kList), dialog.control(kText)}));
     });
     QCOMPARE(ended, kEndedByTheTest);
 }
@@ -182,7 +186,8 @@ void TestDialog::buttonCommandsAreHandledAtOnceMenuCommandsLater()
         QCoreApplication::processEvents();
         QVERIFY(dialog.isVisible());
     });
-    QCOMPARE(dialog.handled, (QStringList{QStringLiteral("init"), QStringLiteral("run"), QStringLiteral("menu")}));
+    QCOMPARE(dialog.handled,
+             (QStringList{QStringLiteral("init"), QStringLiteral("run"), QStringLiteral("menu")}));
 }
 
 void TestDialog::keysEnd_data()
@@ -194,8 +199,10 @@ void TestDialog::keysEnd_data()
     QTest::newRow("Esc") << kList << int(Qt::Key_Escape) << int(IDC_CANCEL) << "init";
     QTest::newRow("Enter on a list") << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
     QTest::newRow("keypad Enter on a list") << kList << int(Qt::Key_Enter) << int(IDC_OK) << "init";
-    QTest::newRow("Enter in an edit box that keeps it") << kText << int(Qt::Key_Return) << kEndedByTheTest << "init";
-    QTest::newRow("Enter on a focused button presses it") << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
+    QTest::newRow("Enter in an edit box that keeps it")
+        << kText << int(Qt::Key_Return) << kEndedByTheTest << "init";
+    QTest::newRow("Enter on a focused button presses it")
+        << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
 }
 
 void TestDialog::keysEnd()

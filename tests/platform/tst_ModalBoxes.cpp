@@ -56,12 +56,12 @@ void TestModalBoxes::realMessageBoxShowsTextCaptionIconAndButtons_data()
 {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("icon");
-    QTest::addColumn<int>("press");    // the standard button the user presses
+    QTest::addColumn<int>("press");  // the standard button the user presses
     QTest::addColumn<int>("answer");
     QTest::newRow("notice") << int(MessageBoxButtons::Ok) << int(MessageBoxIcon::None) << int(QMessageBox::Ok)
                             << int(IDOK);
-    QTest::newRow("error, stop icon") << int(MessageBoxButtons::Ok) << int(MessageBoxIcon::Stop)
-                                      << int(QMessageBox::Ok) << int(IDOK);
+    QTest::newRow("error, stop icon")
+        << int(MessageBoxButtons::Ok) << int(MessageBoxIcon::Stop) << int(QMessageBox::Ok) << int(IDOK);
     QTest::newRow("no") << int(MessageBoxButtons::YesNo) << int(MessageBoxIcon::None) << int(QMessageBox::No)
                         << int(IDNO);
     QTest::newRow("cancel") << int(MessageBoxButtons::OkCancel) << int(MessageBoxIcon::None)
@@ -91,7 +91,8 @@ void TestModalBoxes::realMessageBoxShowsTextCaptionIconAndButtons()
              answer);
     QCOMPARE(text, QStringLiteral("请选择一张图片!"));
     QCOMPARE(caption, QStringLiteral("温馨提示"));
-    QCOMPARE(shownIcon, MessageBoxIcon(icon) == MessageBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QCOMPARE(shownIcon,
+             MessageBoxIcon(icon) == MessageBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
     QCOMPARE(parent, &owner);
 }
 
@@ -108,7 +109,8 @@ void TestModalBoxes::boxFromAnotherThreadIsShownOnTheGuiThreadAndWaitsForTheUser
     };
     int answer = 0;
     std::thread caller([&] {
-        answer = MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), MessageBoxButtons::OkCancel);
+        answer = MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"),
+                            MessageBoxButtons::OkCancel);
         callerWaited = userAnswered.load();
     });
     QTRY_VERIFY(!user.boxes().isEmpty());
@@ -129,8 +131,9 @@ void TestModalBoxes::boxForTheActiveWindowIsOwnedByIt()
     QTRY_COMPARE(QApplication::activeWindow(), &window);
 
     std::thread caller([] {
-        MessageBoxForActiveWindow(QStringLiteral("Output file write error"), QStringLiteral("JPEG Fatal Error"),
-                                  MessageBoxButtons::Ok, MessageBoxIcon::Stop);
+        MessageBoxForActiveWindow(QStringLiteral("Output file write error"),
+                                  QStringLiteral("JPEG Fatal Error"), MessageBoxButtons::Ok,
+                                  MessageBoxIcon::Stop);
     });
     QTRY_COMPARE(user.boxes().size(), 1);
     caller.join();
@@ -146,8 +149,8 @@ void TestModalBoxes::convertsTheOriginalFilterText_data()
     QTest::newRow("pictures") << QStringLiteral("图像文件(*.JPG)|*.JPG|所有文件(*.*)|*.*||")
                               << QStringList{QStringLiteral("图像文件(*.JPG) (*.JPG)"),
                                              QStringLiteral("所有文件(*.*) (*.*)")};
-    QTest::newRow("several patterns") << QStringLiteral("图片|*.jpg;*.bmp||")
-                                      << QStringList{QStringLiteral("图片 (*.jpg *.bmp)")};
+    QTest::newRow("several patterns")
+        << QStringLiteral("图片|*.jpg;*.bmp||") << QStringList{QStringLiteral("图片 (*.jpg *.bmp)")};
     QTest::newRow("empty") << QString() << QStringList{};
 }
 

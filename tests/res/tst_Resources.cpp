@@ -32,7 +32,8 @@ void TestResources::mainWindowTemplate()
     QCOMPARE(t->size, QSize(664, 317));
     QCOMPARE(t->font.baseUnits, QSize(6, 12));
     QCOMPARE(t->font.pointSize, 9);
-    const unsigned window = WS_CAPTION | WS_SYSMENU | WS_SIZEBOX | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_APPWINDOW;
+    const unsigned window =
+        WS_CAPTION | WS_SYSMENU | WS_SIZEBOX | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_APPWINDOW;
     QCOMPARE(t->styles, window);
     QCOMPARE(t->controls.size(), 16);
 }
@@ -46,21 +47,23 @@ void TestResources::mainWindowControlsInTabOrder_data()
     QTest::addColumn<QRect>("position");
     QTest::addColumn<unsigned>("mustHave");
     int order = 0;
-    const auto row = [&order](int id) -> QTestData& { return QTest::newRow(QByteArray::number(id)) << order++ << id; };
+    const auto row = [&order](int id) -> QTestData& {
+        return QTest::newRow(QByteArray::number(id)) << order++ << id;
+    };
     const auto button = [&row](int id, const char* caption, QRect at, unsigned styles) {
-        row(id) << int(ControlKind::PushButton) << QString::fromUtf8(caption)
-                                              << at << (CS_VISIBLE | CS_TABSTOP | styles);
+        row(id) << int(ControlKind::PushButton) << QString::fromUtf8(caption) << at
+                << (CS_VISIBLE | CS_TABSTOP | styles);
     };
     button(1000, "扫描", QRect(4, 52, 63, 51), CS_OWNERDRAW);
     button(1003, "识别", QRect(4, 115, 62, 50), CS_OWNERDRAW);
     button(1004, "导入图片", QRect(164, 15, 45, 15), CS_FLAT);
     row(1007) << int(ControlKind::ListView) << QString() << QRect(71, 33, 196, 156)
-                          << (CS_VISIBLE | CS_BORDER | CS_TABSTOP | CS_ICONVIEW);
+              << (CS_VISIBLE | CS_BORDER | CS_TABSTOP | CS_ICONVIEW);
     row(1008) << int(ControlKind::Edit) << QString() << QRect(3, 206, 463, 110)
-                          << (CS_VISIBLE | CS_MULTILINE | CS_READONLY | CS_BORDER | CS_VSCROLL | CS_TABSTOP |
-                              CS_AUTOHSCROLL | CS_AUTOVSCROLL | CS_WANTRETURN);
+              << (CS_VISIBLE | CS_MULTILINE | CS_READONLY | CS_BORDER | CS_VSCROLL | CS_TABSTOP |
+                  CS_AUTOHSCROLL | CS_AUTOVSCROLL | CS_WANTRETURN);
     row(1015) << int(ControlKind::Static) << QString() << QRect(272, 35, 225, 153)
-                          << (CS_VISIBLE | CS_ETCHEDFRAME);
+              << (CS_VISIBLE | CS_ETCHEDFRAME);
     button(1005, "导出图片", QRect(105, 15, 45, 15), CS_FLAT);
     button(1016, "", QRect(501, 36, 21, 17), CS_FLAT | CS_OWNERDRAW);
     button(1017, "", QRect(522, 36, 21, 17), CS_FLAT | CS_OWNERDRAW);
@@ -71,7 +74,7 @@ void TestResources::mainWindowControlsInTabOrder_data()
     button(1022, "", QRect(520, 172, 22, 16), CS_FLAT | CS_OWNERDRAW);
     button(1023, "编辑", QRect(57, 1, 26, 12), CS_OWNERDRAW);
     row(1024) << int(ControlKind::ProgressBar) << QString() << QRect(70, 191, 197, 12)
-                          << (CS_VISIBLE | CS_BORDER | CS_SMOOTH);
+              << (CS_VISIBLE | CS_BORDER | CS_SMOOTH);
 }
 
 void TestResources::mainWindowControlsInTabOrder()

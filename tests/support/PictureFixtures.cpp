@@ -12,10 +12,9 @@ namespace {
 constexpr int kJpegQuality = 90;
 constexpr int kColourTolerance = 48;  // JPEG and smooth scaling move a flat cell's colour a little
 
-const std::array<QColor, kGridCells * kGridCells> kGridColours = {
-    QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
-    QColor(255, 255, 0), QColor(0, 255, 255), QColor(255, 0, 255),
-    QColor(255, 255, 255), QColor(0, 0, 0), QColor(128, 128, 128),
+const std::array<QColor, kGridCells* kGridCells> kGridColours = {
+    QColor(255, 0, 0),   QColor(0, 255, 0),     QColor(0, 0, 255), QColor(255, 255, 0),   QColor(0, 255, 255),
+    QColor(255, 0, 255), QColor(255, 255, 255), QColor(0, 0, 0),   QColor(128, 128, 128),
 };
 
 constexpr quint8 kMarkerPrefix = 0xFF;
@@ -34,16 +33,15 @@ QByteArray Encode(const QImage& image, const QByteArray& format, bool progressiv
     writer.setQuality(kJpegQuality);
     writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
-        qFatal("cannot encode a %s fixture: %s", format.constData(),
-               qPrintable(writer.errorString()));
+        qFatal("cannot encode a %s fixture: %s", format.constData(), qPrintable(writer.errorString()));
     return bytes;
 }
 
 bool IsNear(QRgb actual, const QColor& expected)
 {
-    return qAbs(qRed(actual) - expected.red()) <= kColourTolerance
-        && qAbs(qGreen(actual) - expected.green()) <= kColourTolerance
-        && qAbs(qBlue(actual) - expected.blue()) <= kColourTolerance;
+    return qAbs(qRed(actual) - expected.red()) <= kColourTolerance &&
+           qAbs(qGreen(actual) - expected.green()) <= kColourTolerance &&
+           qAbs(qBlue(actual) - expected.blue()) <= kColourTolerance;
 }
 
 void PutBigEndian16(QByteArray& bytes, qsizetype at, int value)
@@ -80,7 +78,10 @@ bool ShowsWholeColourGrid(const QImage& image, QString* mismatch)
             const QRgb actual = image.pixel(x, y);
             if (!IsNear(actual, GridColour(column, row))) {
                 *mismatch = QStringLiteral("cell %1,%2 at %3,%4 is %5, expected %6")
-                                .arg(column).arg(row).arg(x).arg(y)
+                                .arg(column)
+                                .arg(row)
+                                .arg(x)
+                                .arg(y)
                                 .arg(QColor(actual).name(), GridColour(column, row).name());
                 return false;
             }

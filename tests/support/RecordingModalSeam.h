@@ -41,8 +41,16 @@ public:
     void answerBoxes(QList<int> answers) { m_boxAnswers = std::move(answers); }
     void answerFileDialogs(QStringList paths) { m_fileAnswers = std::move(paths); }
 
-    QList<RecordedBox> boxes() const { QMutexLocker lock(&m_mutex); return m_boxes; }
-    QList<platform::FileDialogRequest> fileDialogs() const { QMutexLocker lock(&m_mutex); return m_dialogs; }
+    QList<RecordedBox> boxes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_boxes;
+    }
+    QList<platform::FileDialogRequest> fileDialogs() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_dialogs;
+    }
 
     // Runs while a box is "open", on the GUI thread, to check what the user would see.
     std::function<int(const platform::MessageBoxRequest&)> onMessageBox;

@@ -25,7 +25,8 @@ public:
     // A mapped top-level window whose title (_NET_WM_NAME, UTF-8) is `title`.
     Window CreateWindow(const QString& title)
     {
-        const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 200, 100, 0, 0, 0);
+        const Window window =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 200, 100, 0, 0, 0);
         const QByteArray utf8 = title.toUtf8();
         XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False),
                         XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,

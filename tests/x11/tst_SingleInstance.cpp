@@ -59,7 +59,10 @@ void TestSingleInstance::secondCopyShowsTheFirstAndEndsItself()
 {
     QTemporaryDir firstHome, secondHome;
     QProcess first, second;
-    const auto stop = qScopeGuard([&] { Stop(first); Stop(second); });
+    const auto stop = qScopeGuard([&] {
+        Stop(first);
+        Stop(second);
+    });
 
     Start(first, firstHome.path());
     QTRY_VERIFY_WITH_TIMEOUT(platform::FindTopLevelWindow(kTitle).has_value(), kStartTimeoutMs);
