@@ -1,6 +1,7 @@
 #include "ScannerApp.h"
 
 #include "ScannerDlg.h"
+#include "platform/MainWindow.h"
 
 #include <gst/gst.h>
 
@@ -11,7 +12,9 @@ bool CScannerApp::InitInstance()
     gst_init(nullptr, nullptr);
     {
         CScannerDlg dialog;
+        platform::SetMainWindow(&dialog);
         dialog.DoModal();
+        platform::SetMainWindow(nullptr);
     }
     return false;
 }

@@ -47,9 +47,11 @@ protected:
     bool OnCommand(int id) override;
 
     // Commands (ScannerDlgCommands.cpp)
-    void OnScan();
     void OnAbout();
     void SetUpButtons();
+
+    // The camera (ScannerDlgScan.cpp)
+    void OnScan();
 
     // Preview and rotation (ScannerDlgPreview.cpp)
     void OnClickPictureList();

@@ -1,8 +1,7 @@
-// The main window's own commands: Scan, About, and the set-up of its command buttons.
+// The main window's own commands: About, the window menu, keys, and the set-up of its
+// command buttons.
 
 #include "ScannerDlg.h"
-
-void CScannerDlg::OnScan() {}
 
 void CScannerDlg::OnAbout() {}
 

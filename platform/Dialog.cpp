@@ -1,5 +1,7 @@
 #include "Dialog.h"
 
+#include "MainWindow.h"
+
 #include <QFont>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -33,7 +35,7 @@ QFont DialogFontOf(const DialogFont& font)
 }  // namespace
 
 CDialog::CDialog(const DialogTemplate* dialogTemplate, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent ? parent : MainWindow()),
       m_template(dialogTemplate)
 {
 }

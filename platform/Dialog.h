@@ -14,7 +14,8 @@ namespace platform {
 class CDialog : public QDialog {
     Q_OBJECT
 public:
-    // `dialogTemplate` may be null (a missing resource): then DoModal fails.
+    // `dialogTemplate` may be null (a missing resource): then DoModal fails. Without a
+    // parent the dialog is owned by the application's main window, when one is recorded.
     explicit CDialog(const DialogTemplate* dialogTemplate, QWidget* parent = nullptr);
 
     // Builds the window, runs OnInitDialog and then the window modally. Returns the
