@@ -37,18 +37,15 @@ The text of a picture is read by tesseract in Simplified Chinese,
 Traditional Chinese or English.")
 
 # dpkg-shlibdeps adds the libraries the executable links, with the versions it needs.
-# What the program loads or starts at run time it cannot see, so that is named here: Qt's
-# platform and SVG plugins, the GStreamer elements of the camera pipeline, the recognition
-# program (/usr/bin/tesseract) with its language data, the fonts of the Chinese texts.
-# The libraries are named as well, so the package asks for them even in a build whose
-# executable does not link one of them yet.
+# What the program loads or starts at run time it cannot see (Qt's platform and SVG
+# plugins, the camera pipeline's elements, the recognition program and its language data,
+# the fonts), so the project's list of packages names it, together with the libraries, so
+# the package asks for them even in a build whose executable does not link one yet.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(runtime_packages
-  libqt6widgets6 libqt6svg6 qt6-qpa-plugins
-  libgstreamer1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libjpeg62-turbo libopencv-imgcodecs406
-  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
-  fonts-noto-cjk)
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/debian-packages-of" depends
+  OUTPUT_VARIABLE runtime_packages OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" runtime_packages "${runtime_packages}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/debian-packages")
 list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 include(CPack)
