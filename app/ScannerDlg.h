@@ -10,10 +10,13 @@
 
 #include <memory>
 
+class COcrManager;
+class CRecognitionProcess;
 class QFrame;
 
 namespace platform {
 class CImageList;
+class CWindowChannel;
 class CListView;
 class CProgressBar;
 }  // namespace platform
@@ -27,6 +30,9 @@ class CScannerDlg : public platform::CDialog {
     Q_OBJECT
 public:
     CScannerDlg();
+    // `recognitionProgram`: the program that reads the text of a picture (a test hands a
+    // stand-in; the program itself always uses the fixed one).
+    explicit CScannerDlg(const QString& recognitionProgram);
     ~CScannerDlg() override;
 
     // Appends one picture to the strip and to the picture list. The new item is neither
@@ -67,15 +73,22 @@ protected:
     void OnRecognize();
     void OnClearText();
     void OnSaveText();
+    static void RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                    CRecognitionProcess& program);
+    void ShowRecognizedText();
+    void EndRecognition();
+    void StopRecognition();
 
     int OnPictureAdded(const QString& path);
     void OnSize();
     void OnClose();
+    void CloseChannel();
     bool OnEraseBkgnd(QPainter& painter);
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -96,4 +109,8 @@ private:
     QString m_strCurrentPicture;
     std::unique_ptr<platform::CImageList> m_pThumbnails;
     CPictureList m_pictures;
+    // How the recognition worker reaches this window; closed as the first step of closing.
+    std::shared_ptr<platform::CWindowChannel> m_channel;
+    std::unique_ptr<COcrManager> m_ocr;
+    bool m_bRecognizing = false;
 };
