@@ -2,7 +2,8 @@
 
 #include <QProcess>
 
-CRecognitionProcess::CRecognitionProcess(QString program, QStringList arguments, const std::atomic<bool>& stop)
+CRecognitionProcess::CRecognitionProcess(QString program, QStringList arguments,
+                                         const std::atomic<bool>& stop)
     : m_program(std::move(program)),
       m_arguments(std::move(arguments)),
       m_stop(stop)

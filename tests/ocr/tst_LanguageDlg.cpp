@@ -117,7 +117,8 @@ void TestLanguageDlg::endsWith()
         if (choose)
             QTest::mouseClick(dialog.control(choose), Qt::LeftButton);
         if (key)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key(key));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
+                            Qt::Key(key));
         else
             QTest::mouseClick(dialog.control(button), Qt::LeftButton);
     });

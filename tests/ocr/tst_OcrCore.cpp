@@ -119,7 +119,8 @@ void TestOcrCore::makesABlackAndWhiteJpeg_data()
     const QImage steps = GreySteps();
     QTest::newRow("colour JPEG") << QStringLiteral("steps.jpg")
                                  << EncodeJpeg(steps.convertToFormat(QImage::Format_RGB32));
-    QTest::newRow("BMP") << QStringLiteral("steps.bmp") << EncodeBmp(steps.convertToFormat(QImage::Format_RGB32));
+    QTest::newRow("BMP") << QStringLiteral("steps.bmp")
+                         << EncodeBmp(steps.convertToFormat(QImage::Format_RGB32));
     QTest::newRow("JPEG named .txt") << QStringLiteral("steps.txt")
                                      << EncodeJpeg(steps.convertToFormat(QImage::Format_RGB32));
 }
@@ -197,10 +198,10 @@ void TestOcrCore::readsResultFiles_data()
     QTest::newRow("two marks: the second stays") << mark + mark + "x" << QStringLiteral("\uFEFFx");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("mark in the middle stays") << QByteArray("a") + mark + "b" << QStringLiteral("a\uFEFFb");
-    QTest::newRow("invalid UTF-8") << QByteArray("ok \xFF\xFE end \xC3") << QStringLiteral("ok \uFFFD\uFFFD end \uFFFD");
+    QTest::newRow("invalid UTF-8") << QByteArray("ok \xFF\xFE end \xC3")
+                                   << QStringLiteral("ok \uFFFD\uFFFD end \uFFFD");
     QTest::newRow("cut at a NUL") << QByteArray("before\0after", 12) << QStringLiteral("before");
-    QTest::newRow("characters outside the BMP")
-        << QStringLiteral("𠀀𪚥").toUtf8() << QStringLiteral("𠀀𪚥");
+    QTest::newRow("characters outside the BMP") << QStringLiteral("𠀀𪚥").toUtf8() << QStringLiteral("𠀀𪚥");
 }
 
 void TestOcrCore::readsResultFiles()

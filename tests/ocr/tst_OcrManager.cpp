@@ -93,8 +93,10 @@ void TestOcrManager::cleanup()
 void TestOcrManager::argumentsReachTheProgramWhole()
 {
     // Would run commands or split into more arguments if a shell ever saw it.
-    const QString odd = m_dir.filePath(QStringLiteral("a \"b\" 'c' $(touch made-by-shell) `touch x`; touch y & |z*"));
-    const QStringList arguments{odd + QStringLiteral(".jpg"), odd, QStringLiteral("-l"), QStringLiteral("chi_sim")};
+    const QString odd =
+        m_dir.filePath(QStringLiteral("a \"b\" 'c' $(touch made-by-shell) `touch x`; touch y & |z*"));
+    const QStringList arguments{odd + QStringLiteral(".jpg"), odd, QStringLiteral("-l"),
+                                QStringLiteral("chi_sim")};
     Seen seen;
     COcrManager manager(kStandIn);
     manager.Start(arguments, WaitForTheProgram(seen));
@@ -102,7 +104,8 @@ void TestOcrManager::argumentsReachTheProgramWhole()
     manager.Stop();
     QCOMPARE(RecordedArguments(m_dir.filePath(QStringLiteral("args"))), arguments);
     for (const char* made : {"made-by-shell", "x", "y"})
-        QVERIFY(!QFile::exists(QString::fromLatin1(made)) && !QFile::exists(m_dir.filePath(QString::fromLatin1(made))));
+        QVERIFY(!QFile::exists(QString::fromLatin1(made)) &&
+                !QFile::exists(m_dir.filePath(QString::fromLatin1(made))));
 }
 
 void TestOcrManager::waitsTenMillisecondsAtATime()
