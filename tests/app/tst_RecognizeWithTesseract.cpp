@@ -67,11 +67,12 @@ void TestRecognizeWithTesseract::recognisesThePagesWords_data()
     QTest::newRow("English") << QStringList{QStringLiteral("The quick brown fox"),
                                             QStringLiteral("jumps over the lazy dog.")}
                              << int(res::IDC_ENGLISH)
-                             << QStringList{QStringLiteral("quick"), QStringLiteral("brown"), QStringLiteral("fox"),
-                                            QStringLiteral("lazy"), QStringLiteral("dog")};
-    QTest::newRow("Simplified Chinese") << QStringList{QStringLiteral("数码扫描仪识别文字")} << 0
-                                        << QStringList{QStringLiteral("扫描"), QStringLiteral("识别"),
-                                                       QStringLiteral("文字")};
+                             << QStringList{QStringLiteral("quick"), QStringLiteral("brown"),
+                                            QStringLiteral("fox"), QStringLiteral("lazy"),
+                                            QStringLiteral("dog")};
+    QTest::newRow("Simplified Chinese")
+        << QStringList{QStringLiteral("数码扫描仪识别文字")} << 0
+        << QStringList{QStringLiteral("扫描"), QStringLiteral("识别"), QStringLiteral("文字")};
 }
 
 void TestRecognizeWithTesseract::recognisesThePagesWords()

@@ -65,6 +65,17 @@ bool ProcessExists(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// The main window over a recognition program, recorded as the application's main window
+// so that the dialogs it opens are owned by it, as in the program.
+class RecordedMainWindow : public CScannerDlg {
+public:
+    explicit RecordedMainWindow(const QString& program = kStandIn) : CScannerDlg(program)
+    {
+        platform::SetMainWindow(this);
+    }
+    ~RecordedMainWindow() override { platform::SetMainWindow(nullptr); }
+};
+
 }  // namespace
 
 class TestScannerDlgRecognize : public QObject {
@@ -93,6 +104,8 @@ private:
     QString writePicture(const QString& name);
     void giveResult(const QByteArray& bytes);
     void select(CScannerDlg& dialog, int index);
+    // Lists a new picture and selects it alone.
+    void addAndSelect(CScannerDlg& dialog, const QString& name = QStringLiteral("a.jpg"));
     void recognise(CScannerDlg& dialog, int choice = 0, int end = IDC_OK);
     QStringList recordedArguments() const;
     QString argsFile() const { return m_dir->filePath(QStringLiteral("args")); }
@@ -113,11 +126,11 @@ void TestScannerDlgRecognize::init()
 
 void TestScannerDlgRecognize::cleanup()
 {
-    for (const char* name : {"FAKE_OCR_ARGS", "FAKE_OCR_PID", "FAKE_OCR_SLEEP", "FAKE_OCR_HANG", "FAKE_OCR_RESULT"})
+    for (const char* name :
+         {"FAKE_OCR_ARGS", "FAKE_OCR_PID", "FAKE_OCR_SLEEP", "FAKE_OCR_HANG", "FAKE_OCR_RESULT"})
         qunsetenv(name);
     QFile::remove(argsFile());
     QFile::remove(pidFile());
-    platform::SetMainWindow(nullptr);
 }
 
 QString TestScannerDlgRecognize::writePicture(const QString& name)
@@ -145,6 +158,12 @@ void TestScannerDlgRecognize::select(CScannerDlg& dialog, int index)
                       strip->visualItemRect(strip->item(index)).center());
 }
 
+void TestScannerDlgRecognize::addAndSelect(CScannerDlg& dialog, const QString& name)
+{
+    dialog.AddPicture(writePicture(name));
+    select(dialog, static_cast<int>(dialog.Pictures().Count()) - 1);
+}
+
 void TestScannerDlgRecognize::recognise(CScannerDlg& dialog, int choice, int end)
 {
     m_language.answerNext(choice, end);
@@ -163,8 +182,7 @@ QStringList TestScannerDlgRecognize::recordedArguments() const
 void TestScannerDlgRecognize::withoutASelectionAsksForAPicture()
 {
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
         dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
         recognise(dialog);
@@ -183,11 +201,9 @@ void TestScannerDlgRecognize::withoutASelectionAsksForAPicture()
 void TestScannerDlgRecognize::cancelledLanguageChangesNothing()
 {
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog, res::IDC_ENGLISH, IDC_CANCEL);
         QVERIFY(m_language.seen().opened);
         QVERIFY(Text(dialog).isEmpty());
@@ -206,8 +222,8 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::addColumn<QString>("base");  // the picture's name without its last four characters
     QTest::addColumn<QStringList>("language");
     const QStringList simplified{QStringLiteral("-l"), QStringLiteral("chi_sim")};
-    QTest::newRow("Simplified Chinese") << QStringLiteral("09050706152011.jpg") << 0
-                                        << QStringLiteral("09050706152011") << simplified;
+    QTest::newRow("Simplified Chinese")
+        << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
     QTest::newRow("Traditional Chinese")
         << QStringLiteral("扫描.jpg") << int(res::IDC_TRADITIONAL_CHINESE) << QStringLiteral("扫描")
         << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")};
@@ -216,7 +232,8 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::newRow("photo.jpeg") << QStringLiteral("photo.jpeg") << int(res::IDC_ENGLISH)
                                 << QStringLiteral("photo.") << QStringList();
     const QString odd = QStringLiteral("it's \"a\" $(touch made-by-shell) `touch x`; touch y & |z");
-    QTest::newRow("quotes, spaces and shell characters") << odd + QStringLiteral(".jpg") << 0 << odd << simplified;
+    QTest::newRow("quotes, spaces and shell characters")
+        << odd + QStringLiteral(".jpg") << 0 << odd << simplified;
 }
 
 void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
@@ -229,8 +246,7 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
     giveResult(result);
     qputenv("FAKE_OCR_SLEEP", "0.3");
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
         dialog.AddPicture(writePicture(QStringLiteral("first.jpg")));
         dialog.AddPicture(writePicture(picture));
@@ -262,11 +278,9 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
 void TestScannerDlgRecognize::languageDialogOpensWithSimplifiedChineseEachRun()
 {
     giveResult("text");
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         for (int run = 0; run < 2; ++run) {
             recognise(dialog, res::IDC_ENGLISH);
             QVERIFY(m_language.seen().opened);
@@ -292,17 +306,15 @@ void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox()
     QString textWhileShown;
     bool barWhileShown = false;
     int valueWhileShown = -1;
-    CScannerDlg dialog(programMissing ? m_dir->filePath(QStringLiteral("no-such-program")) : kStandIn);
+    RecordedMainWindow dialog(programMissing ? m_dir->filePath(QStringLiteral("no-such-program")) : kStandIn);
     user.onMessageBox = [&](const platform::MessageBoxRequest&) {
         textWhileShown = Text(dialog);
         barWhileShown = Bar(dialog)->isVisible();
         valueWhileShown = Bar(dialog)->value();
         return int(platform::IDOK);
     };
-    platform::SetMainWindow(&dialog);
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_COMPARE(user.boxes().size(), 1);
         QTRY_VERIFY(RunEnded(dialog));
@@ -325,11 +337,9 @@ void TestScannerDlgRecognize::secondRunsBarStartsFromTheEndAndWraps()
 {
     giveResult("text");
     qputenv("FAKE_OCR_SLEEP", "0.2");
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_VERIFY(RunEnded(dialog));
         QCOMPARE(Bar(dialog)->value(), 500);
@@ -351,8 +361,7 @@ void TestScannerDlgRecognize::secondRunsBarStartsFromTheEndAndWraps()
 void TestScannerDlgRecognize::unreadablePictureIsNotRecognised()
 {
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
         // An earlier run's image, which must not be read for this picture.
         QVERIFY(WriteFile(RecognitionTempImagePath(), ReadAll(writePicture(QStringLiteral("earlier.jpg")))));
@@ -379,8 +388,7 @@ void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
     giveResult("first run's text");
     qputenv("FAKE_OCR_SLEEP", "0.5");
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
         dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
         dialog.AddPicture(writePicture(QStringLiteral("b.jpg")));
@@ -416,11 +424,9 @@ void TestScannerDlgRecognize::closingDuringARunEndsTheProgram()
     QFETCH(bool, byEsc);
     qputenv("FAKE_OCR_HANG", "1");
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     const int ended = RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_VERIFY(QFile::exists(pidFile()));
         QTRY_VERIFY(Bar(dialog)->isVisible());
@@ -443,11 +449,9 @@ void TestScannerDlgRecognize::clearThenSaveDoesNothing()
 {
     giveResult("text");
     RecordingModalSeam user;
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_VERIFY(RunEnded(dialog));
         QCOMPARE(Text(dialog), QStringLiteral("text"));
@@ -470,11 +474,9 @@ void TestScannerDlgRecognize::savesTheResultFileByteForByte()
     QVERIFY(WriteFile(target, QByteArray(1000, 'x')));
     user.answerFileDialogs({target});
     const QString folder = QDir::currentPath();
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_VERIFY(RunEnded(dialog));
         QVERIFY(Text(dialog).contains(QChar(0xFFFD)));
@@ -500,11 +502,9 @@ void TestScannerDlgRecognize::saveDuringARunCopiesWhatTheResultPathNames()
     RecordingModalSeam user;
     const QString target = m_dir->filePath(QStringLiteral("during.txt"));
     user.answerFileDialogs({target});
-    CScannerDlg dialog(kStandIn);
-    platform::SetMainWindow(&dialog);
+    RecordedMainWindow dialog;
     RunModal(dialog, [&] {
-        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
-        select(dialog, 0);
+        addAndSelect(dialog);
         recognise(dialog);
         QTRY_VERIFY(RunEnded(dialog));
 
