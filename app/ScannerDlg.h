@@ -48,6 +48,9 @@ public:
     // Stretches the recognized-text box to the window's right and bottom edges.
     void LayoutControls();
 
+    // Ends the window's modal run, also by Esc and Enter, which don't pass through OnClose.
+    void done(int result) override;
+
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
@@ -88,7 +91,6 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
