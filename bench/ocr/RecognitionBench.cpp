@@ -154,7 +154,8 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &dialog, [&] {
         dialog.AddPicture(picture);
         dialog.control<platform::CListView>(res::IDC_PICTURE_LIST)->item(0)->setSelected(true);
-        Measure(dialog, folder.filePath(QStringLiteral("direct")), folder.filePath(QStringLiteral("page.txt")));
+        Measure(dialog, folder.filePath(QStringLiteral("direct")),
+                folder.filePath(QStringLiteral("page.txt")));
         dialog.done(platform::IDC_OK);
     });
     dialog.DoModal();
