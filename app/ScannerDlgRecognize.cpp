@@ -55,7 +55,8 @@ void CScannerDlg::OnRecognize()
         return;
     }
     CLanguageDlg language;
-    if (language.DoModal() != platform::IDC_OK)
+    // The window may have begun to close while the dialog was open.
+    if (language.DoModal() != platform::IDC_OK || !m_channel->IsOpen())
         return;
 
     auto* text = control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 class LanguageAnswer {
 public:
     struct Seen {
@@ -20,8 +22,9 @@ public:
     };
 
     // Answers the next language dialog: clicks the radio button `choice` (0: keeps the
-    // choice it opens with), then the button `end` (platform::IDC_OK or IDC_CANCEL).
-    void answerNext(int choice, int end)
+    // choice it opens with), runs `beforeEnd` if given, then clicks the button `end`
+    // (platform::IDC_OK or IDC_CANCEL).
+    void answerNext(int choice, int end, std::function<void()> beforeEnd = {})
     {
         m_seen = Seen{};
         if (m_timer) {
@@ -30,7 +33,7 @@ public:
         }
         auto* timer = new QTimer;
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, choice, end] {
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, choice, end, beforeEnd] {
             auto* dialog = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
@@ -45,6 +48,8 @@ public:
             }
             if (choice)
                 QTest::mouseClick(dialog->control(choice), Qt::LeftButton);
+            if (beforeEnd)
+                beforeEnd();
             QTest::mouseClick(dialog->control(end), Qt::LeftButton);
         });
         m_timer = timer;

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void secondRunsBarStartsFromTheEndAndWraps();
     void unreadablePictureIsNotRecognised();
     void recognizeDuringARunIsRefused();
+    void closingWhileTheLanguageIsAskedStartsNothing();
     void closingDuringARunEndsTheProgram_data();
     void closingDuringARunEndsTheProgram();
     void clearThenSaveDoesNothing();
@@ -410,6 +411,25 @@ void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
         QCOMPARE(recordedArguments().value(1), m_dir->filePath(QStringLiteral("a")));
         QVERIFY(user.boxes().isEmpty());
     });
+}
+
+void TestScannerDlgRecognize::closingWhileTheLanguageIsAskedStartsNothing()
+{
+    giveResult("text");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    const int ended = RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        // The window is told to close (a second copy's close, say) while the dialog is open.
+        m_language.answerNext(0, IDC_OK, [&] { dialog.close(); });
+        QTest::mouseClick(RecognizeButton(dialog), Qt::LeftButton);
+    });
+    QCOMPARE(ended, int(IDC_CANCEL));
+    QVERIFY(m_language.seen().opened);
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(argsFile()));
+    QVERIFY(!QFile::exists(RecognitionTempImagePath()));
+    QVERIFY(user.boxes().isEmpty());
 }
 
 void TestScannerDlgRecognize::closingDuringARunEndsTheProgram_data()
