@@ -88,6 +88,7 @@ private Q_SLOTS:
     void cancelledLanguageChangesNothing();
     void runsTheProgramAndShowsItsText_data();
     void runsTheProgramAndShowsItsText();
+    void showsAFiveMegabyteResult();
     void languageDialogOpensWithSimplifiedChineseEachRun();
     void noResultFileTellsTheUserAndEmptiesTheBox_data();
     void noResultFileTellsTheUserAndEmptiesTheBox();
@@ -273,6 +274,23 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
             QVERIFY(!QFile::exists(QString::fromLatin1(made)));
             QVERIFY(!QFile::exists(m_dir->filePath(QString::fromLatin1(made))));
         }
+    });
+}
+
+void TestScannerDlgRecognize::showsAFiveMegabyteResult()
+{
+    QByteArray result("\xEF\xBB\xBF");
+    for (int line = 0; result.size() < 5 * 1024 * 1024; ++line)
+        result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
+    giveResult(result);
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QCOMPARE(Text(dialog), QString::fromUtf8(result.mid(3)));
+        QVERIFY(user.boxes().isEmpty());
     });
 }
 
