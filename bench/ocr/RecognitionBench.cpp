@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int kTickMs = 1;
 constexpr double kCostGoal = 1.10;
 constexpr double kGapGoalMs = 50.0;
@@ -119,11 +119,15 @@ void Measure(CScannerDlg& dialog, const QString& directBase, const QString& resu
     std::vector<double> direct;
     std::vector<double> gaps;
     RunThroughTheWindow(dialog);  // warms the caches for both ways
+    // Alternating which way goes first, so neither always follows the other.
     for (int round = 0; round < kRounds; ++round) {
+        if (round % 2)
+            direct.push_back(RunDirectly(directBase));
         const FullRun run = RunThroughTheWindow(dialog);
         full.push_back(run.ms);
         gaps.push_back(run.longestGapMs);
-        direct.push_back(RunDirectly(directBase));
+        if (round % 2 == 0)
+            direct.push_back(RunDirectly(directBase));
     }
     const double ratio = Median(full) / Median(direct);
     const double longestGap = *std::max_element(gaps.begin(), gaps.end());
@@ -133,6 +137,9 @@ void Measure(CScannerDlg& dialog, const QString& directBase, const QString& resu
     std::printf("  recognition program directly  %8.1f ms\n", Median(direct));
     std::printf("  ratio full / direct           %8.3f   (goal <= %.2f: %s)\n", ratio, kCostGoal,
                 ratio <= kCostGoal ? "met" : "NOT met");
+    std::printf(
+        "  fastest full / fastest direct %8.3f\n",
+        *std::min_element(full.begin(), full.end()) / *std::min_element(direct.begin(), direct.end()));
     std::printf("  longest GUI event-loop gap    %8.1f ms (goal <= %.0f ms: %s)\n", longestGap, kGapGoalMs,
                 longestGap <= kGapGoalMs ? "met" : "NOT met");
     std::printf("  result file written           %s\n", recognised ? "yes" : "NO");
