@@ -90,7 +90,7 @@ void TestLanguageDlg::endsWith_data()
 {
     QTest::addColumn<int>("choose");  // radio to click first; 0: none
     QTest::addColumn<int>("key");     // key to press; 0: click `button` instead
-    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("button");  // -1: the close box
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("language");
     QTest::newRow("Enter at once") << 0 << int(Qt::Key_Return) << 0 << int(platform::IDC_OK)
@@ -103,6 +103,8 @@ void TestLanguageDlg::endsWith_data()
                                      << int(platform::IDC_CANCEL) << int(kSimplifiedChinese);
     QTest::newRow("English, Esc") << int(res::IDC_ENGLISH) << int(Qt::Key_Escape) << 0
                                   << int(platform::IDC_CANCEL) << int(kSimplifiedChinese);
+    QTest::newRow("English, close box")
+        << int(res::IDC_ENGLISH) << 0 << -1 << int(platform::IDC_CANCEL) << int(kSimplifiedChinese);
 }
 
 void TestLanguageDlg::endsWith()
@@ -119,6 +121,8 @@ void TestLanguageDlg::endsWith()
         if (key)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog,
                             Qt::Key(key));
+        else if (button == -1)
+            dialog.close();
         else
             QTest::mouseClick(dialog.control(button), Qt::LeftButton);
     });
