@@ -3,6 +3,7 @@
 // text and the command buttons, over the whole screen.
 
 #include "library/PictureList.h"
+#include "ocr/ResultFileStamp.h"
 #include "platform/Dialog.h"
 
 #include <QIcon>
@@ -115,4 +116,7 @@ private:
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;
     bool m_bRecognizing = false;
+    // The result file as it was before the latest run: an earlier run's result that this
+    // run's program did not replace is not shown as this run's.
+    CResultFileStamp m_ocrResultBefore;
 };

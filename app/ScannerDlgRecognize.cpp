@@ -11,6 +11,7 @@
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/ResultFileCopy.h"
+#include "ocr/ResultFileStamp.h"
 #include "ocr/Utf8TextFile.h"
 #include "platform/ModalBoxes.h"
 #include "platform/ProgressBar.h"
@@ -76,6 +77,7 @@ void CScannerDlg::OnRecognize()
         return;
     }
 
+    m_ocrResultBefore = CResultFileStamp::Of(m_szOcrResultPath);
     m_bRecognizing = true;
     control(res::IDC_RECOGNIZE)->setEnabled(false);
     m_ocr->Start(run.arguments, [mainWindow = m_channel](CRecognitionProcess& program) {
@@ -113,7 +115,8 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
 void CScannerDlg::ShowRecognizedText()
 {
     QString text;
-    if (!ReadUtf8TextFile(m_szOcrResultPath, text))
+    const bool written = CResultFileStamp::Of(m_szOcrResultPath) != m_ocrResultBefore;
+    if (!written || !ReadUtf8TextFile(m_szOcrResultPath, text))
         platform::MessageBox(this, kNoResultFile, kError, platform::MessageBoxButtons::Ok,
                              platform::MessageBoxIcon::Stop);
     control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->setPlainText(text);

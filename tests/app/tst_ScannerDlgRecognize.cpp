@@ -314,13 +314,20 @@ void TestScannerDlgRecognize::languageDialogOpensWithSimplifiedChineseEachRun()
 void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox_data()
 {
     QTest::addColumn<bool>("programMissing");
-    QTest::newRow("program missing") << true;
-    QTest::newRow("program writes nothing") << false;
+    QTest::addColumn<bool>("earlierResult");  // an earlier run's result lies beside the picture
+    QTest::newRow("program missing") << true << false;
+    QTest::newRow("program writes nothing") << false << false;
+    QTest::newRow("program missing, earlier result") << true << true;
+    QTest::newRow("program writes nothing, earlier result") << false << true;
 }
 
 void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox()
 {
     QFETCH(bool, programMissing);
+    QFETCH(bool, earlierResult);
+    const QString earlier = m_dir->filePath(QStringLiteral("a.txt"));
+    if (earlierResult)
+        QVERIFY(WriteFile(earlier, "an earlier run's text"));
     RecordingModalSeam user;
     QString textWhileShown;
     bool barWhileShown = false;
@@ -349,6 +356,9 @@ void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox()
         QCOMPARE(valueWhileShown, 500);
         QVERIFY(Text(dialog).isEmpty());
         QCOMPARE(QFile::exists(argsFile()), !programMissing);
+        // Not this run's result, and left as it was.
+        if (earlierResult)
+            QCOMPARE(ReadAll(earlier), QByteArray("an earlier run's text"));
     });
 }
 

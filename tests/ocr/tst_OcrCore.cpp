@@ -6,6 +6,7 @@
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/ResultFileCopy.h"
+#include "ocr/ResultFileStamp.h"
 #include "ocr/Utf8TextFile.h"
 
 #include <QFile>
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void readsResultFiles();
     void readsAFiveMegabyteResult();
     void missingResultFileFails();
+
+    void stampTellsARewrittenResult();
 
     void copiesTheResultByteForByte_data();
     void copiesTheResultByteForByte();
@@ -234,6 +237,21 @@ void TestOcrCore::missingResultFileFails()
     QVERIFY(!ReadUtf8TextFile(m_dir.filePath(QStringLiteral("none.txt")), read));
     QVERIFY(read.isEmpty());
     QVERIFY(!ReadUtf8TextFile(m_dir.path(), read));  // a folder
+}
+
+void TestOcrCore::stampTellsARewrittenResult()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stamped.txt"));
+    const CResultFileStamp missing = CResultFileStamp::Of(path);
+    QCOMPARE(CResultFileStamp::Of(path), missing);
+    QVERIFY(WriteFile(path, "same words"));
+    const CResultFileStamp first = CResultFileStamp::Of(path);
+    QVERIFY(first != missing);
+    QCOMPARE(CResultFileStamp::Of(path), first);
+    // The same words again, as a program that reads the same page writes them.
+    QTest::qWait(20);
+    QVERIFY(WriteFile(path, "same words"));
+    QVERIFY(CResultFileStamp::Of(path) != first);
 }
 
 void TestOcrCore::copiesTheResultByteForByte_data()
