@@ -77,6 +77,9 @@ protected:
     void OnRecognize();
     void OnClearText();
     void OnSaveText();
+    // Shows the progress text, sets the run's members and makes the temporary image; false
+    // (the box emptied, the user told) when the image can't be made.
+    bool PrepareRecognition(int picture, int language, QStringList& arguments);
     static void RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
                                     CRecognitionProcess& program);
     void ShowRecognizedText();

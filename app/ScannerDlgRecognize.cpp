@@ -60,10 +60,23 @@ void CScannerDlg::OnRecognize()
     if (language.DoModal() != platform::IDC_OK || !m_channel->IsOpen())
         return;
 
+    QStringList arguments;
+    if (!PrepareRecognition(selected, language.m_nLanguage, arguments))
+        return;
+    m_ocrResultBefore = CResultFileStamp::Of(m_szOcrResultPath);
+    m_bRecognizing = true;
+    control(res::IDC_RECOGNIZE)->setEnabled(false);
+    m_ocr->Start(arguments, [mainWindow = m_channel](CRecognitionProcess& program) {
+        RecognizeThreadProc(mainWindow, program);
+    });
+}
+
+bool CScannerDlg::PrepareRecognition(int picture, int language, QStringList& arguments)
+{
     auto* text = control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
     text->setPlainText(kRecognizing);
     const QString tempImage = RecognitionTempImagePath();
-    const COcrRun run = BuildOcrRun(m_pictures.At(selected), tempImage, language.m_nLanguage);
+    const COcrRun run = BuildOcrRun(m_pictures.At(picture), tempImage, language);
     m_strOcrPicture = run.picture;
     m_strOcrParameters = run.parameters;
     m_szOcrResultPath = run.resultPath;
@@ -74,15 +87,10 @@ void CScannerDlg::OnRecognize()
         const bool unreadable = image == RecognitionImageResult::PictureUnreadable;
         platform::MessageBox(this, unreadable ? kPictureUnreadable : kTempImageNotWritten, kError,
                              platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Stop);
-        return;
+        return false;
     }
-
-    m_ocrResultBefore = CResultFileStamp::Of(m_szOcrResultPath);
-    m_bRecognizing = true;
-    control(res::IDC_RECOGNIZE)->setEnabled(false);
-    m_ocr->Start(run.arguments, [mainWindow = m_channel](CRecognitionProcess& program) {
-        RecognizeThreadProc(mainWindow, program);
-    });
+    arguments = run.arguments;
+    return true;
 }
 
 void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
