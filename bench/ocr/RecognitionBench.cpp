@@ -129,13 +129,19 @@ void Measure(CScannerDlg& dialog, const QString& directBase, const QString& resu
         if (round % 2 == 0)
             direct.push_back(RunDirectly(directBase));
     }
-    const double ratio = Median(full) / Median(direct);
+    // Each full run against the direct run beside it, so that the machine's load drifting
+    // between rounds cancels out.
+    std::vector<double> paired;
+    for (size_t i = 0; i < full.size(); ++i)
+        paired.push_back(full[i] / direct[i]);
+    const double ratio = Median(paired);
     const double longestGap = *std::max_element(gaps.begin(), gaps.end());
     const bool recognised = QFile(resultPath).size() > 0;
     std::printf("recognition of a 640x480 still, median of %d rounds, side by side:\n", kRounds);
     std::printf("  full run through the window   %8.1f ms\n", Median(full));
     std::printf("  recognition program directly  %8.1f ms\n", Median(direct));
-    std::printf("  ratio full / direct           %8.3f   (goal <= %.2f: %s)\n", ratio, kCostGoal,
+    std::printf("  ratio of the medians          %8.3f\n", Median(full) / Median(direct));
+    std::printf("  median of paired ratios       %8.3f   (goal <= %.2f: %s)\n", ratio, kCostGoal,
                 ratio <= kCostGoal ? "met" : "NOT met");
     std::printf(
         "  fastest full / fastest direct %8.3f\n",
