@@ -2,10 +2,12 @@
 
 #include "library/CapturePaths.h"
 #include "library/Thumbnail.h"
+#include "ocr/OcrManager.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
 #include "platform/ProgressBar.h"
+#include "platform/WindowChannel.h"
 #include "platform/WindowPlacement.h"
 #include "platform/X11Windows.h"
 #include "res/ResourceIds.h"
@@ -53,9 +55,12 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::IDC_SAVE_TEXT, &CScannerDlg::OnSaveText},
 };
 
-CScannerDlg::CScannerDlg()
+CScannerDlg::CScannerDlg() : CScannerDlg(RecognitionProgramPath()) {}
+
+CScannerDlg::CScannerDlg(const QString& recognitionProgram)
     : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)),
-      m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))
+      m_hIcon(res::LoadIcon(res::IDR_MAINFRAME)),
+      m_ocr(std::make_unique<COcrManager>(recognitionProgram))
 {
     // This copy's own window doesn't exist yet, so only another copy's can be found.
     if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
@@ -66,6 +71,8 @@ CScannerDlg::CScannerDlg()
 
 CScannerDlg::~CScannerDlg()
 {
+    CloseChannel();
+    StopRecognition();
     if (m_list)
         m_list->SetImageList(nullptr);
 }
@@ -73,6 +80,7 @@ CScannerDlg::~CScannerDlg()
 bool CScannerDlg::OnInitDialog()
 {
     BindControls();
+    m_channel = platform::CWindowChannel::Open(this);
     setWindowIcon(m_hIcon);
     if (g_bAnotherInstance)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -139,6 +147,8 @@ void CScannerDlg::resizeEvent(QResizeEvent* event)
 
 void CScannerDlg::OnClose()
 {
+    CloseChannel();
+    StopRecognition();
     if (m_pThumbnails) {
         m_list->SetImageList(nullptr);
         m_pThumbnails.reset();
@@ -149,6 +159,22 @@ void CScannerDlg::closeEvent(QCloseEvent* event)
 {
     OnClose();
     CDialog::closeEvent(event);
+}
+
+void CScannerDlg::done(int result)
+{
+    // Esc and Enter end the window without passing through OnClose.
+    CloseChannel();
+    StopRecognition();
+    CDialog::done(result);
+}
+
+void CScannerDlg::CloseChannel()
+{
+    // From now on other threads' calls answer that the window is gone, so a worker that the
+    // closing window waits for is never itself waiting for the window.
+    if (m_channel)
+        m_channel->Close();
 }
 
 bool CScannerDlg::OnEraseBkgnd(QPainter& painter)

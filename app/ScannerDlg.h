@@ -3,6 +3,7 @@
 // text and the command buttons, over the whole screen.
 
 #include "library/PictureList.h"
+#include "ocr/ResultFileStamp.h"
 #include "platform/Dialog.h"
 
 #include <QIcon>
@@ -10,10 +11,13 @@
 
 #include <memory>
 
+class COcrManager;
+class CRecognitionProcess;
 class QFrame;
 
 namespace platform {
 class CImageList;
+class CWindowChannel;
 class CListView;
 class CProgressBar;
 }  // namespace platform
@@ -27,6 +31,9 @@ class CScannerDlg : public platform::CDialog {
     Q_OBJECT
 public:
     CScannerDlg();
+    // `recognitionProgram`: the program that reads the text of a picture (a test hands a
+    // stand-in; the program itself always uses the fixed one).
+    explicit CScannerDlg(const QString& recognitionProgram);
     ~CScannerDlg() override;
 
     // Appends one picture to the strip and to the picture list. The new item is neither
@@ -41,6 +48,9 @@ public:
 
     // Stretches the recognized-text box to the window's right and bottom edges.
     void LayoutControls();
+
+    // Ends the window's modal run, also by Esc and Enter, which don't pass through OnClose.
+    void done(int result) override;
 
 protected:
     bool OnInitDialog() override;
@@ -67,10 +77,19 @@ protected:
     void OnRecognize();
     void OnClearText();
     void OnSaveText();
+    // Shows the progress text, sets the run's members and makes the temporary image; false
+    // (the box emptied, the user told) when the image can't be made.
+    bool PrepareRecognition(int picture, int language, QStringList& arguments);
+    static void RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                    CRecognitionProcess& program);
+    void ShowRecognizedText();
+    void EndRecognition();
+    void StopRecognition();
 
     int OnPictureAdded(const QString& path);
     void OnSize();
     void OnClose();
+    void CloseChannel();
     bool OnEraseBkgnd(QPainter& painter);
 
     bool event(QEvent* event) override;
@@ -96,4 +115,11 @@ private:
     QString m_strCurrentPicture;
     std::unique_ptr<platform::CImageList> m_pThumbnails;
     CPictureList m_pictures;
+    // How the recognition worker reaches this window; closed as the first step of closing.
+    std::shared_ptr<platform::CWindowChannel> m_channel;
+    std::unique_ptr<COcrManager> m_ocr;
+    bool m_bRecognizing = false;
+    // The result file as it was before the latest run: an earlier run's result that this
+    // run's program did not replace is not shown as this run's.
+    CResultFileStamp m_ocrResultBefore;
 };

@@ -4,9 +4,11 @@
 #include "ListView.h"
 #include "ProgressBar.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace platform {
 namespace {
@@ -88,6 +90,8 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
         }
         case ControlKind::ProgressBar:
             return CreateProgressBar(control, parent);
+        case ControlKind::RadioButton:
+            return new QRadioButton(control.caption, parent);
         case ControlKind::Static:
             break;
     }
@@ -96,8 +100,18 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
 
 void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent)
 {
+    QButtonGroup* radioGroup = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, parent);
+        // As in the original dialog manager, a group runs from one control that starts a
+        // group to the next.
+        if (HasStyle(control.styles, CS_GROUP))
+            radioGroup = nullptr;
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (!radioGroup)
+                radioGroup = new QButtonGroup(parent);
+            radioGroup->addButton(radio);
+        }
         widget->setObjectName(QString::number(control.id));
         widget->setGeometry(DialogUnitsToPixels(control.position, dialogTemplate.font));
         const bool takesFocus = HasStyle(control.styles, CS_TABSTOP);

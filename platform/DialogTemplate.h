@@ -18,6 +18,7 @@ enum class ControlKind {
     StaticText,
     StaticIcon,
     ProgressBar,
+    RadioButton,  // automatic: checking one unchecks the others of its group
 };
 
 // Styles a control can carry; only those the program's templates use.
@@ -38,6 +39,7 @@ enum ControlStyle : unsigned {
     CS_SMOOTH = 1u << 13,
     CS_ICONVIEW = 1u << 14,
     CS_NOPREFIX = 1u << 15,
+    CS_GROUP = 1u << 16,  // starts a group of radio buttons, which runs to the next start
 };
 
 // Styles of the window itself.

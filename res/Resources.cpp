@@ -29,6 +29,8 @@ const platform::DialogTemplate* LoadDialogTemplate(int id)
     switch (id) {
         case IDD_SCANNER_DIALOG:
             return &ScannerDialogTemplate();
+        case IDD_LANGUAGE_DIALOG:
+            return &LanguageDialogTemplate();
         default:
             return nullptr;
     }

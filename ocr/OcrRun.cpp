@@ -1,0 +1,48 @@
+#include "ocr/OcrRun.h"
+
+namespace {
+
+// The picture's extension, as the program expects, is assumed to be a dot and three letters.
+constexpr qsizetype kCutFromPicture = 4;
+
+const QString kResultSuffix = QStringLiteral(".txt");
+const QString kLanguageSwitch = QStringLiteral("-l");
+
+QString Quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+}  // namespace
+
+QString OcrLanguageName(int language)
+{
+    switch (language) {
+        case kSimplifiedChinese:
+            return QStringLiteral("chi_sim");
+        case kTraditionalChinese:
+            return QStringLiteral("chi_tra");
+        default:
+            return {};
+    }
+}
+
+QString OcrOutputBase(const QString& picture)
+{
+    return picture.left(qMax<qsizetype>(0, picture.size() - kCutFromPicture));
+}
+
+COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, int language)
+{
+    COcrRun run;
+    run.picture = picture;
+    const QString base = OcrOutputBase(picture);
+    run.resultPath = base + kResultSuffix;
+    run.parameters = Quoted(tempImage) + u' ' + Quoted(base);
+    run.arguments = QStringList{tempImage, base};
+    if (const QString name = OcrLanguageName(language); !name.isEmpty()) {
+        run.parameters += u' ' + kLanguageSwitch + u' ' + name;
+        run.arguments << kLanguageSwitch << name;
+    }
+    return run;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// One recognition run as the recognition program is told about it: which picture, where
+// the black-and-white image it reads lies, where it writes the text, and in which language.
+
+#include <QString>
+#include <QStringList>
+
+// The choices of the language dialog, in the order of its radio buttons.
+enum OcrLanguage {
+    kSimplifiedChinese = 0,
+    kTraditionalChinese = 1,
+    kEnglish = 2,
+};
+
+struct COcrRun {
+    QString picture;
+    // The command line's parameter string: the quoted temporary image, a space, the quoted
+    // output base and the language option. Kept as the record of the run; the program is
+    // started with `arguments`, never through a shell, so no quote or shell character in a
+    // picture's name can add arguments or commands.
+    QString parameters;
+    // The output base followed by ".txt": where the program writes the text.
+    QString resultPath;
+    // What the program is given, one entry per argument: the same pieces as `parameters`.
+    QStringList arguments;
+};
+
+// The recognition program's name for `language`; empty for English, which is its default.
+QString OcrLanguageName(int language);
+
+// The picture's full path without its last four characters, whatever they are: the base
+// the program appends ".txt" to.
+QString OcrOutputBase(const QString& picture);
+
+COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, int language);

@@ -1,0 +1,52 @@
+#include "ocr/RecognitionProcess.h"
+
+#include <QProcess>
+
+CRecognitionProcess::CRecognitionProcess(QString program, QStringList arguments,
+                                         const std::atomic<bool>& stop)
+    : m_program(std::move(program)),
+      m_arguments(std::move(arguments)),
+      m_stop(stop)
+{
+}
+
+CRecognitionProcess::~CRecognitionProcess()
+{
+    Kill();
+}
+
+bool CRecognitionProcess::Start()
+{
+    if (m_stop.load())
+        return false;
+    m_process = std::make_unique<QProcess>();
+    // Output that nobody reads would fill its pipe and stop the program, so none is kept.
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start(m_program, m_arguments, QIODevice::NotOpen);
+    if (m_process->waitForStarted(-1))
+        return true;
+    m_process.reset();
+    return false;
+}
+
+bool CRecognitionProcess::WaitForEnd(int milliseconds)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return true;
+    if (m_stop.load()) {
+        Kill();
+        return true;
+    }
+    return m_process->waitForFinished(milliseconds) || m_process->state() == QProcess::NotRunning;
+}
+
+void CRecognitionProcess::Kill()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill();
+    // A killed program ends at once; waiting collects it, so none is left behind.
+    m_process->waitForFinished(-1);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The recognition program of one run, as the worker thread sees it: started hidden with an
+// argument list and no shell, then waited for a short while at a time.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QProcess;
+
+class CRecognitionProcess {
+public:
+    // Worker thread. `stop` is raised by the thread's owner when the run must end early.
+    CRecognitionProcess(QString program, QStringList arguments, const std::atomic<bool>& stop);
+    // Ends a child that is still running.
+    ~CRecognitionProcess();
+    CRecognitionProcess(const CRecognitionProcess&) = delete;
+    CRecognitionProcess& operator=(const CRecognitionProcess&) = delete;
+
+    // Starts the program with nothing to read and its output discarded; it has no window.
+    // False when it could not be started (then every wait ends at once).
+    bool Start();
+
+    // Waits up to `milliseconds` for the program to end. True once it has ended, was never
+    // started, or the run was stopped (the program is then killed); false on a time-out.
+    bool WaitForEnd(int milliseconds);
+
+    const QStringList& Arguments() const { return m_arguments; }
+
+private:
+    void Kill();
+
+    QString m_program;
+    QStringList m_arguments;
+    const std::atomic<bool>& m_stop;
+    std::unique_ptr<QProcess> m_process;
+};

@@ -1,0 +1,569 @@
+// Recognising the selected picture through the main window as a user does it: the button,
+// the language dialog, the progress bar and the text box, with a stand-in recognition
+// program that records its arguments and writes what the test gives it; then clearing and
+// saving the text.
+
+#include "LanguageAnswer.h"
+#include "ModalRun.h"
+#include "PictureFixtures.h"
+#include "RecordingModalSeam.h"
+
+#include "app/ScannerDlg.h"
+#include "library/CapturePaths.h"
+#include "platform/Commands.h"
+#include "platform/ListView.h"
+#include "platform/MainWindow.h"
+#include "platform/ProgressBar.h"
+#include "res/ResourceIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using platform::IDC_CANCEL;
+using platform::IDC_OK;
+
+namespace {
+
+const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
+const QString kRecognizing = QStringLiteral("识别中，请稍等...");
+const QString kNoResultFile = QStringLiteral("文件目录请不要有空格!");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QString Text(const CScannerDlg& dialog)
+{
+    return dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->toPlainText();
+}
+
+platform::CProgressBar* Bar(const CScannerDlg& dialog)
+{
+    return dialog.control<platform::CProgressBar>(res::IDC_PROGRESS);
+}
+
+QWidget* RecognizeButton(const CScannerDlg& dialog)
+{
+    return dialog.control(res::IDC_RECOGNIZE);
+}
+
+bool RunEnded(const CScannerDlg& dialog)
+{
+    return RecognizeButton(dialog)->isEnabled() && !Bar(dialog)->isVisible();
+}
+
+bool ProcessExists(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// The main window over a recognition program, recorded as the application's main window
+// so that the dialogs it opens are owned by it, as in the program.
+class RecordedMainWindow : public CScannerDlg {
+public:
+    explicit RecordedMainWindow(const QString& program = kStandIn) : CScannerDlg(program)
+    {
+        platform::SetMainWindow(this);
+    }
+    ~RecordedMainWindow() override { platform::SetMainWindow(nullptr); }
+};
+
+}  // namespace
+
+class TestScannerDlgRecognize : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void withoutASelectionAsksForAPicture();
+    void cancelledLanguageChangesNothing();
+    void runsTheProgramAndShowsItsText_data();
+    void runsTheProgramAndShowsItsText();
+    void showsAFiveMegabyteResult();
+    void languageDialogOpensWithSimplifiedChineseEachRun();
+    void noResultFileTellsTheUserAndEmptiesTheBox_data();
+    void noResultFileTellsTheUserAndEmptiesTheBox();
+    void secondRunsBarStartsFromTheEndAndWraps();
+    void unreadablePictureIsNotRecognised();
+    void recognizeDuringARunIsRefused();
+    void closingWhileTheLanguageIsAskedStartsNothing();
+    void closingDuringARunEndsTheProgram_data();
+    void closingDuringARunEndsTheProgram();
+    void clearThenSaveDoesNothing();
+    void savesTheResultFileByteForByte();
+    void saveDuringARunCopiesWhatTheResultPathNames();
+
+private:
+    QString writePicture(const QString& name);
+    void giveResult(const QByteArray& bytes);
+    void select(CScannerDlg& dialog, int index);
+    // Lists a new picture and selects it alone.
+    void addAndSelect(CScannerDlg& dialog, const QString& name = QStringLiteral("a.jpg"));
+    void recognise(CScannerDlg& dialog, int choice = 0, int end = IDC_OK);
+    QStringList recordedArguments() const;
+    QString argsFile() const { return m_dir->filePath(QStringLiteral("args")); }
+    QString pidFile() const { return m_dir->filePath(QStringLiteral("pid")); }
+
+    // A folder of its own for each test's pictures and the results beside them.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    LanguageAnswer m_language;
+};
+
+void TestScannerDlgRecognize::init()
+{
+    QDir(ScannerFolder()).removeRecursively();
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("FAKE_OCR_ARGS", QFile::encodeName(argsFile()));
+    qputenv("FAKE_OCR_PID", QFile::encodeName(pidFile()));
+}
+
+void TestScannerDlgRecognize::cleanup()
+{
+    for (const char* name :
+         {"FAKE_OCR_ARGS", "FAKE_OCR_PID", "FAKE_OCR_SLEEP", "FAKE_OCR_HANG", "FAKE_OCR_RESULT"})
+        qunsetenv(name);
+    QFile::remove(argsFile());
+    QFile::remove(pidFile());
+}
+
+QString TestScannerDlgRecognize::writePicture(const QString& name)
+{
+    QImage page(64, 48, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QString path = m_dir->filePath(name);
+    if (!WriteFile(path, EncodeJpeg(page)))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestScannerDlgRecognize::giveResult(const QByteArray& bytes)
+{
+    const QString source = m_dir->filePath(QStringLiteral("result-to-write"));
+    if (!WriteFile(source, bytes))
+        qFatal("cannot write the fixture %s", qPrintable(source));
+    qputenv("FAKE_OCR_RESULT", QFile::encodeName(source));
+}
+
+void TestScannerDlgRecognize::select(CScannerDlg& dialog, int index)
+{
+    auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      strip->visualItemRect(strip->item(index)).center());
+}
+
+void TestScannerDlgRecognize::addAndSelect(CScannerDlg& dialog, const QString& name)
+{
+    dialog.AddPicture(writePicture(name));
+    select(dialog, static_cast<int>(dialog.Pictures().Count()) - 1);
+}
+
+void TestScannerDlgRecognize::recognise(CScannerDlg& dialog, int choice, int end)
+{
+    m_language.answerNext(choice, end);
+    QTest::mouseClick(RecognizeButton(dialog), Qt::LeftButton);
+}
+
+QStringList TestScannerDlgRecognize::recordedArguments() const
+{
+    QStringList arguments;
+    for (const QByteArray& argument : ReadAll(argsFile()).split('\0'))
+        arguments << QString::fromUtf8(argument);
+    arguments.removeLast();  // after the last NUL
+    return arguments;
+}
+
+void TestScannerDlgRecognize::withoutASelectionAsksForAPicture()
+{
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
+        recognise(dialog);
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes().constFirst().request;
+        QCOMPARE(box.text, QStringLiteral("请选择一张图片!"));
+        QCOMPARE(box.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::None);
+        QCOMPARE(box.buttons, platform::MessageBoxButtons::Ok);
+        QCOMPARE(box.owner.data(), &dialog);
+        QVERIFY(!m_language.seen().opened);
+        QVERIFY(Text(dialog).isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::cancelledLanguageChangesNothing()
+{
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog, res::IDC_ENGLISH, IDC_CANCEL);
+        QVERIFY(m_language.seen().opened);
+        QVERIFY(Text(dialog).isEmpty());
+        QVERIFY(RunEnded(dialog));
+        QVERIFY(!QFile::exists(RecognitionTempImagePath()));
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(argsFile()));
+        QVERIFY(user.boxes().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("base");  // the picture's name without its last four characters
+    QTest::addColumn<QStringList>("language");
+    const QStringList simplified{QStringLiteral("-l"), QStringLiteral("chi_sim")};
+    QTest::newRow("Simplified Chinese")
+        << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
+    QTest::newRow("Traditional Chinese")
+        << QStringLiteral("扫描.jpg") << int(res::IDC_TRADITIONAL_CHINESE) << QStringLiteral("扫描")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")};
+    QTest::newRow("English") << QStringLiteral("page.jpg") << int(res::IDC_ENGLISH) << QStringLiteral("page")
+                             << QStringList();
+    QTest::newRow("photo.jpeg") << QStringLiteral("photo.jpeg") << int(res::IDC_ENGLISH)
+                                << QStringLiteral("photo.") << QStringList();
+    const QString odd = QStringLiteral("it's \"a\" $(touch made-by-shell) `touch x`; touch y & |z");
+    QTest::newRow("quotes, spaces and shell characters")
+        << odd + QStringLiteral(".jpg") << 0 << odd << simplified;
+}
+
+void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, choice);
+    QFETCH(QString, base);
+    QFETCH(QStringList, language);
+    const QByteArray result = QStringLiteral("识别的文字\nrecognised text\n").toUtf8();
+    giveResult(result);
+    qputenv("FAKE_OCR_SLEEP", "0.3");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(writePicture(QStringLiteral("first.jpg")));
+        dialog.AddPicture(writePicture(picture));
+        select(dialog, 1);
+        recognise(dialog, choice);
+        QCOMPARE(Text(dialog), kRecognizing);
+        QTRY_VERIFY(Bar(dialog)->isVisible());
+        QCOMPARE(Bar(dialog)->minimum(), 0);
+        QCOMPARE(Bar(dialog)->maximum(), 500);
+        QTRY_VERIFY(RunEnded(dialog));
+
+        QCOMPARE(Text(dialog), QString::fromUtf8(result));
+        QCOMPARE(Bar(dialog)->value(), 500);
+        QVERIFY(user.boxes().isEmpty());
+        const QString outputBase = m_dir->filePath(base);
+        QCOMPARE(recordedArguments(), QStringList({RecognitionTempImagePath(), outputBase}) + language);
+        QCOMPARE(ReadAll(outputBase + QStringLiteral(".txt")), result);
+        // What the program read: the picture in black and white, as JPEG.
+        QImageReader temp(RecognitionTempImagePath());
+        QCOMPARE(temp.format(), QByteArray("jpeg"));
+        QCOMPARE(temp.read().pixel(32, 24), qRgb(255, 255, 255));
+        for (const char* made : {"made-by-shell", "x", "y"}) {
+            QVERIFY(!QFile::exists(QString::fromLatin1(made)));
+            QVERIFY(!QFile::exists(m_dir->filePath(QString::fromLatin1(made))));
+        }
+    });
+}
+
+void TestScannerDlgRecognize::showsAFiveMegabyteResult()
+{
+    QByteArray result("\xEF\xBB\xBF");
+    for (int line = 0; result.size() < 5 * 1024 * 1024; ++line)
+        result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
+    giveResult(result);
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QCOMPARE(Text(dialog), QString::fromUtf8(result.mid(3)));
+        QVERIFY(user.boxes().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::languageDialogOpensWithSimplifiedChineseEachRun()
+{
+    giveResult("text");
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        for (int run = 0; run < 2; ++run) {
+            recognise(dialog, res::IDC_ENGLISH);
+            QVERIFY(m_language.seen().opened);
+            QCOMPARE(m_language.seen().checked, 0);
+            QCOMPARE(m_language.seen().owner, &dialog);
+            QTRY_VERIFY(RunEnded(dialog));
+            QCOMPARE(recordedArguments().size(), 2);  // English adds nothing
+        }
+    });
+}
+
+void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox_data()
+{
+    QTest::addColumn<bool>("programMissing");
+    QTest::addColumn<bool>("earlierResult");  // an earlier run's result lies beside the picture
+    QTest::newRow("program missing") << true << false;
+    QTest::newRow("program writes nothing") << false << false;
+    QTest::newRow("program missing, earlier result") << true << true;
+    QTest::newRow("program writes nothing, earlier result") << false << true;
+}
+
+void TestScannerDlgRecognize::noResultFileTellsTheUserAndEmptiesTheBox()
+{
+    QFETCH(bool, programMissing);
+    QFETCH(bool, earlierResult);
+    const QString earlier = m_dir->filePath(QStringLiteral("a.txt"));
+    if (earlierResult)
+        QVERIFY(WriteFile(earlier, "an earlier run's text"));
+    RecordingModalSeam user;
+    QString textWhileShown;
+    bool barWhileShown = false;
+    int valueWhileShown = -1;
+    RecordedMainWindow dialog(programMissing ? m_dir->filePath(QStringLiteral("no-such-program")) : kStandIn);
+    user.onMessageBox = [&](const platform::MessageBoxRequest&) {
+        textWhileShown = Text(dialog);
+        barWhileShown = Bar(dialog)->isVisible();
+        valueWhileShown = Bar(dialog)->value();
+        return int(platform::IDOK);
+    };
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_COMPARE(user.boxes().size(), 1);
+        QTRY_VERIFY(RunEnded(dialog));
+        const RecordingModalSeam::RecordedBox shown = user.boxes().constFirst();
+        QCOMPARE(shown.request.text, kNoResultFile);
+        QCOMPARE(shown.request.caption, QStringLiteral("错误"));
+        QCOMPARE(shown.request.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(shown.request.owner.data(), &dialog);
+        QCOMPARE(shown.thread, qApp->thread());
+        // The bar was shown and filled; the box is emptied only once the message is closed.
+        QCOMPARE(textWhileShown, kRecognizing);
+        QVERIFY(barWhileShown);
+        QCOMPARE(valueWhileShown, 500);
+        QVERIFY(Text(dialog).isEmpty());
+        QCOMPARE(QFile::exists(argsFile()), !programMissing);
+        // Not this run's result, and left as it was.
+        if (earlierResult)
+            QCOMPARE(ReadAll(earlier), QByteArray("an earlier run's text"));
+    });
+}
+
+void TestScannerDlgRecognize::secondRunsBarStartsFromTheEndAndWraps()
+{
+    giveResult("text");
+    qputenv("FAKE_OCR_SLEEP", "0.2");
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+        QCOMPARE(Bar(dialog)->value(), 500);
+
+        QList<int> values;
+        connect(Bar(dialog), &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+        // From the end of the first run the first step wraps to the start; it then climbs
+        // one step at a time and is set to the end when the program has ended.
+        QVERIFY(values.size() >= 3);
+        QCOMPARE(values.first(), 1);
+        QCOMPARE(values.last(), 500);
+        for (qsizetype i = 1; i + 1 < values.size(); ++i)
+            QCOMPARE(values[i], values[i - 1] + 1);
+    });
+}
+
+void TestScannerDlgRecognize::unreadablePictureIsNotRecognised()
+{
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        // An earlier run's image, which must not be read for this picture.
+        QVERIFY(WriteFile(RecognitionTempImagePath(), ReadAll(writePicture(QStringLiteral("earlier.jpg")))));
+        const QString text = m_dir->filePath(QStringLiteral("not a picture.jpg"));
+        QVERIFY(WriteFile(text, "plain text\n"));
+        dialog.AddPicture(text);
+        select(dialog, 0);
+        recognise(dialog);
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes().constFirst().request;
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(box.owner.data(), &dialog);
+        QVERIFY(Text(dialog).isEmpty());
+        QVERIFY(!QFile::exists(RecognitionTempImagePath()));
+        QVERIFY(RunEnded(dialog));
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(argsFile()));
+    });
+}
+
+void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
+{
+    giveResult("first run's text");
+    qputenv("FAKE_OCR_SLEEP", "0.5");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(writePicture(QStringLiteral("a.jpg")));
+        dialog.AddPicture(writePicture(QStringLiteral("b.jpg")));
+        select(dialog, 0);
+        recognise(dialog);
+        QTRY_VERIFY(Bar(dialog)->isVisible());
+        QVERIFY(!RecognizeButton(dialog)->isEnabled());
+
+        // Another picture, and the command by the button and as a posted command.
+        select(dialog, 1);
+        recognise(dialog);
+        platform::PostCommand(&dialog, res::IDC_RECOGNIZE);
+        QTest::qWait(50);
+        QVERIFY(!m_language.seen().opened);
+        QCOMPARE(Text(dialog), kRecognizing);
+
+        QTRY_VERIFY(RunEnded(dialog));
+        QCOMPARE(Text(dialog), QStringLiteral("first run's text"));
+        QCOMPARE(recordedArguments().value(1), m_dir->filePath(QStringLiteral("a")));
+        QVERIFY(user.boxes().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::closingWhileTheLanguageIsAskedStartsNothing()
+{
+    giveResult("text");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    const int ended = RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        // The window is told to close (a second copy's close, say) while the dialog is open.
+        m_language.answerNext(0, IDC_OK, [&] { dialog.close(); });
+        QTest::mouseClick(RecognizeButton(dialog), Qt::LeftButton);
+    });
+    QCOMPARE(ended, int(IDC_CANCEL));
+    QVERIFY(m_language.seen().opened);
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(argsFile()));
+    QVERIFY(!QFile::exists(RecognitionTempImagePath()));
+    QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlgRecognize::closingDuringARunEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestScannerDlgRecognize::closingDuringARunEndsTheProgram()
+{
+    QFETCH(bool, byEsc);
+    qputenv("FAKE_OCR_HANG", "1");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    const int ended = RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(QFile::exists(pidFile()));
+        QTRY_VERIFY(Bar(dialog)->isVisible());
+        if (byEsc)
+            QTest::keyClick(dialog.control(res::IDC_PICTURE_LIST), Qt::Key_Escape);
+        else
+            dialog.close();
+    });
+    QCOMPARE(ended, int(IDC_CANCEL));
+    const qint64 pid = ReadAll(pidFile()).trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QVERIFY(!ProcessExists(pid));
+    QVERIFY(user.boxes().isEmpty());
+    // Whatever the worker still had to say finds the window gone.
+    QTest::qWait(50);
+    QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlgRecognize::clearThenSaveDoesNothing()
+{
+    giveResult("text");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+        QCOMPARE(Text(dialog), QStringLiteral("text"));
+        QTest::mouseClick(dialog.control(res::IDC_CLEAR_TEXT), Qt::LeftButton);
+        QVERIFY(Text(dialog).isEmpty());
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("a.txt"))));
+        QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
+        QVERIFY(user.fileDialogs().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::savesTheResultFileByteForByte()
+{
+    // A mark and bytes that the box can only show as U+FFFD: the copy keeps them all.
+    const QByteArray result("\xEF\xBB\xBF识别 \xFF\xFE\r\nend");
+    giveResult(result);
+    RecordingModalSeam user;
+    const QString target = m_dir->filePath(QStringLiteral("saved/另存.txt"));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("saved")));
+    QVERIFY(WriteFile(target, QByteArray(1000, 'x')));
+    user.answerFileDialogs({target});
+    const QString folder = QDir::currentPath();
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+        QVERIFY(Text(dialog).contains(QChar(0xFFFD)));
+        QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
+
+        QCOMPARE(user.fileDialogs().size(), 1);
+        const platform::FileDialogRequest asked = user.fileDialogs().constFirst();
+        QCOMPARE(asked.mode, platform::FileDialogMode::Save);
+        QCOMPARE(asked.owner.data(), &dialog);
+        QCOMPARE(asked.defaultExtension, QStringLiteral("txt"));
+        QCOMPARE(asked.initialFile, m_dir->filePath(QStringLiteral("a.txt")));
+        QCOMPARE(asked.filter, QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||"));
+        QVERIFY(asked.overwritePrompt);
+        QCOMPARE(ReadAll(target), result);
+        QCOMPARE(QDir::currentPath(), folder);
+        QVERIFY(user.boxes().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::saveDuringARunCopiesWhatTheResultPathNames()
+{
+    giveResult("previous result");
+    RecordingModalSeam user;
+    const QString target = m_dir->filePath(QStringLiteral("during.txt"));
+    user.answerFileDialogs({target});
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+
+        qputenv("FAKE_OCR_HANG", "1");
+        recognise(dialog);
+        QTRY_VERIFY(Bar(dialog)->isVisible());
+        QCOMPARE(Text(dialog), kRecognizing);
+        QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
+        QCOMPARE(ReadAll(target), QByteArray("previous result"));
+    });
+}
+
+QTEST_MAIN(TestScannerDlgRecognize)
+#include "tst_ScannerDlgRecognize.moc"

@@ -1,0 +1,170 @@
+// The recognition program run on a worker thread: how it is started, waited for and ended.
+// A stand-in program records what it was given.
+
+#include "PictureFixtures.h"
+
+#include "ocr/OcrManager.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+
+namespace {
+
+const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
+
+QStringList RecordedArguments(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no arguments recorded>")};
+    QStringList arguments;
+    for (const QByteArray& argument : file.readAll().split('\0'))
+        arguments << QString::fromUtf8(argument);
+    arguments.removeLast();  // after the last NUL
+    return arguments;
+}
+
+bool ProcessExists(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// What the worker saw, read by the test once the worker is done.
+struct Seen {
+    std::mutex mutex;
+    bool started = false;
+    int timeOuts = 0;
+    std::atomic<bool> done{false};
+};
+
+COcrManager::Routine WaitForTheProgram(Seen& seen)
+{
+    return [&seen](CRecognitionProcess& program) {
+        const bool started = program.Start();
+        int timeOuts = 0;
+        while (!program.WaitForEnd(10))
+            ++timeOuts;
+        {
+            std::lock_guard lock(seen.mutex);
+            seen.started = started;
+            seen.timeOuts = timeOuts;
+        }
+        seen.done = true;
+    };
+}
+
+}  // namespace
+
+class TestOcrManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void argumentsReachTheProgramWhole();
+    void waitsTenMillisecondsAtATime();
+    void missingProgramEndsAtOnce();
+    void stopKillsTheProgramAndEndsTheThread();
+    void runsOneAfterAnother();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestOcrManager::init()
+{
+    qputenv("FAKE_OCR_ARGS", QFile::encodeName(m_dir.filePath(QStringLiteral("args"))));
+    qputenv("FAKE_OCR_PID", QFile::encodeName(m_dir.filePath(QStringLiteral("pid"))));
+}
+
+void TestOcrManager::cleanup()
+{
+    for (const char* name : {"FAKE_OCR_ARGS", "FAKE_OCR_PID", "FAKE_OCR_SLEEP", "FAKE_OCR_HANG"})
+        qunsetenv(name);
+    QFile::remove(m_dir.filePath(QStringLiteral("args")));
+    QFile::remove(m_dir.filePath(QStringLiteral("pid")));
+}
+
+void TestOcrManager::argumentsReachTheProgramWhole()
+{
+    // Would run commands or split into more arguments if a shell ever saw it.
+    const QString odd =
+        m_dir.filePath(QStringLiteral("a \"b\" 'c' $(touch made-by-shell) `touch x`; touch y & |z*"));
+    const QStringList arguments{odd + QStringLiteral(".jpg"), odd, QStringLiteral("-l"),
+                                QStringLiteral("chi_sim")};
+    Seen seen;
+    COcrManager manager(kStandIn);
+    manager.Start(arguments, WaitForTheProgram(seen));
+    QTRY_VERIFY(seen.done);
+    manager.Stop();
+    QCOMPARE(RecordedArguments(m_dir.filePath(QStringLiteral("args"))), arguments);
+    for (const char* made : {"made-by-shell", "x", "y"})
+        QVERIFY(!QFile::exists(QString::fromLatin1(made)) &&
+                !QFile::exists(m_dir.filePath(QString::fromLatin1(made))));
+}
+
+void TestOcrManager::waitsTenMillisecondsAtATime()
+{
+    qputenv("FAKE_OCR_SLEEP", "0.5");
+    Seen seen;
+    COcrManager manager(kStandIn);
+    manager.Start({QStringLiteral("in.jpg"), QStringLiteral("out")}, WaitForTheProgram(seen));
+    QTRY_VERIFY(seen.done);
+    manager.Stop();
+    std::lock_guard lock(seen.mutex);
+    QVERIFY(seen.started);
+    // Half a second of waits of 10 ms each; a loaded machine only makes fewer.
+    QVERIFY2(seen.timeOuts >= 5 && seen.timeOuts <= 50, qPrintable(QString::number(seen.timeOuts)));
+}
+
+void TestOcrManager::missingProgramEndsAtOnce()
+{
+    Seen seen;
+    COcrManager manager(m_dir.filePath(QStringLiteral("no-such-program")));
+    manager.Start({QStringLiteral("in.jpg"), QStringLiteral("out")}, WaitForTheProgram(seen));
+    QTRY_VERIFY(seen.done);
+    manager.Stop();
+    std::lock_guard lock(seen.mutex);
+    QVERIFY(!seen.started);
+    QCOMPARE(seen.timeOuts, 0);
+}
+
+void TestOcrManager::stopKillsTheProgramAndEndsTheThread()
+{
+    qputenv("FAKE_OCR_HANG", "1");
+    const QString pidFile = m_dir.filePath(QStringLiteral("pid"));
+    Seen seen;
+    {
+        COcrManager manager(kStandIn);
+        manager.Start({QStringLiteral("in.jpg"), QStringLiteral("out")}, WaitForTheProgram(seen));
+        QTRY_VERIFY(QFile::exists(pidFile));
+        QVERIFY(!seen.done);
+        // Leaving the scope stops the run: the manager outlives no run of its own.
+    }
+    QVERIFY(seen.done);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QVERIFY(!ProcessExists(pid));
+}
+
+void TestOcrManager::runsOneAfterAnother()
+{
+    COcrManager manager(kStandIn);
+    for (int run = 0; run < 3; ++run) {
+        Seen seen;
+        const QStringList arguments{QStringLiteral("in%1.jpg").arg(run), QStringLiteral("out")};
+        manager.Start(arguments, WaitForTheProgram(seen));
+        QTRY_VERIFY(seen.done);
+        QCOMPARE(RecordedArguments(m_dir.filePath(QStringLiteral("args"))), arguments);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestOcrManager)
+#include "tst_OcrManager.moc"
