@@ -1,0 +1,356 @@
+// The fake camera plugin as the program meets it: through a device monitor, and through
+// real pipelines from each camera's own element to an application sink.
+
+#include "FakeCameraPicture.h"
+#include "GstHandle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace fakecam;
+
+namespace {
+
+constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
+constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
+constexpr const char* kFakePrefix = "Fake Camera ";
+constexpr GstClockTime kFrameWait = 3 * GST_SECOND;
+constexpr GstClockTime kFrame15 = GST_SECOND / 15;
+constexpr int kYuvTolerance = 6;  // a round trip through 8-bit YUV moves a channel a little
+
+// The devices a monitor of video sources lists, either probed or after the monitor started.
+std::vector<DevicePtr> VideoSources(bool started)
+{
+    MonitorPtr monitor(gst_device_monitor_new());
+    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
+    if (started && !gst_device_monitor_start(monitor.get()))
+        return {};
+    GList* list = gst_device_monitor_get_devices(monitor.get());
+    std::vector<DevicePtr> devices;
+    for (GList* item = list; item != nullptr; item = item->next)
+        devices.emplace_back(GST_DEVICE(item->data));
+    g_list_free(list);
+    if (started)
+        gst_device_monitor_stop(monitor.get());
+    return devices;
+}
+
+QString DisplayName(GstDevice* device)
+{
+    return QString::fromUtf8(CharPtr(gst_device_get_display_name(device)).get());
+}
+
+bool IsFake(GstDevice* device)
+{
+    return DisplayName(device).startsWith(QLatin1String(kFakePrefix));
+}
+
+std::vector<DevicePtr> FakeSources(bool started = false)
+{
+    std::vector<DevicePtr> devices = VideoSources(started);
+    std::erase_if(devices, [](const DevicePtr& d) { return !IsFake(d.get()); });
+    return devices;
+}
+
+// The only camera of a kind.
+DevicePtr OnlyCamera(const char* kind)
+{
+    qputenv(kCamerasVariable, kind);
+    std::vector<DevicePtr> devices = FakeSources();
+    return devices.size() == 1 ? std::move(devices.front()) : nullptr;
+}
+
+// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing.
+struct Run {
+    PipelinePtr pipeline;
+    GstElement* camera = nullptr;  // owned by the pipeline
+    GstAppSink* sink = nullptr;    // owned by the pipeline
+};
+
+Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
+{
+    Run run;
+    run.pipeline.reset(gst_pipeline_new(nullptr));
+    run.camera = gst_device_create_element(device, nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!run.camera || !filter || !convert || !sink)
+        qFatal("missing elements");
+    g_object_set(filter, "caps", CapsPtr(gst_caps_from_string(cameraCaps)).get(), nullptr);
+    g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), "max-buffers", 2, "drop", TRUE,
+                 nullptr);
+    gst_bin_add_many(GST_BIN(run.pipeline.get()), run.camera, filter, convert, sink, nullptr);
+    if (!gst_element_link_many(run.camera, filter, convert, sink, nullptr))
+        qFatal("cannot link the fake camera's pipeline");
+    run.sink = GST_APP_SINK(sink);
+    gst_element_set_state(run.pipeline.get(), GST_STATE_PLAYING);
+    return run;
+}
+
+SamplePtr NextFrame(const Run& run)
+{
+    return SamplePtr(gst_app_sink_try_pull_sample(run.sink, kFrameWait));
+}
+
+// A frame read as an upright RGB picture.
+QImage ToImage(GstSample* sample)
+{
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB ||
+        !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
+        return {};
+    const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), info.width,
+                       info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888);
+    QImage copy = image.copy();
+    gst_video_frame_unmap(&frame);
+    return copy;
+}
+
+bool Near(QRgb pixel, Rgb expected, int tolerance)
+{
+    return std::abs(qRed(pixel) - expected.r) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.g) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.b) <= tolerance;
+}
+
+QString Describe(QRgb pixel)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+MessagePtr WaitForError(const Run& run)
+{
+    BusPtr bus(gst_element_get_bus(run.pipeline.get()));
+    return MessagePtr(gst_bus_timed_pop_filtered(bus.get(), kFrameWait, GST_MESSAGE_ERROR));
+}
+
+QString Recognise(const QString& still, const QString& language)
+{
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"),
+                    {still, QStringLiteral("stdout"), QStringLiteral("-l"), language});
+    if (!tesseract.waitForFinished(30000) || tesseract.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tesseract.readAllStandardOutput());
+}
+
+}  // namespace
+
+class FakeCameraTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("GST_PLUGIN_PATH", FAKECAM_PLUGIN_DIR);
+        gst_init(nullptr, nullptr);
+        QVERIFY(gst_registry_find_plugin(gst_registry_get(), "scannerfakecam") != nullptr);
+    }
+
+    void init()
+    {
+        qunsetenv(kCamerasVariable);
+        qunsetenv(kUnplugVariable);
+    }
+
+    void listsTheConfiguredCameras_data()
+    {
+        QTest::addColumn<QByteArray>("cameras");  // null: the variable is unset
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("started");
+        const QStringList one{QStringLiteral("Fake Camera 1 (halves)")};
+        const QStringList two{QStringLiteral("Fake Camera 1 (halves)"),
+                              QStringLiteral("Fake Camera 2 (page)")};
+        const QStringList skipped{QStringLiteral("Fake Camera 1 (noprops)"),
+                                  QStringLiteral("Fake Camera 2 (halves)")};
+        for (bool started : {false, true}) {
+            const char* how = started ? "started" : "probed";
+            QTest::addRow("unset, %s", how) << QByteArray() << one << started;
+            QTest::addRow("none, %s", how) << QByteArray("none") << QStringList() << started;
+            QTest::addRow("empty, %s", how) << QByteArray("") << QStringList() << started;
+            QTest::addRow("halves,page, %s", how) << QByteArray("halves,page") << two << started;
+            QTest::addRow("noprops,halves, %s", how) << QByteArray("noprops,halves") << skipped << started;
+        }
+        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga")
+                                   << QStringList{QStringLiteral("Fake Camera 1 (halves)"),
+                                                  QStringLiteral("Fake Camera 2 (page)"),
+                                                  QStringLiteral("Fake Camera 3 (noprops)"),
+                                                  QStringLiteral("Fake Camera 4 (unplug)"),
+                                                  QStringLiteral("Fake Camera 5 (qvga)")}
+                                   << false;
+    }
+
+    void listsTheConfiguredCameras()
+    {
+        QFETCH(QByteArray, cameras);
+        QFETCH(QStringList, names);
+        QFETCH(bool, started);
+        if (!cameras.isNull())
+            qputenv(kCamerasVariable, cameras);
+
+        std::vector<DevicePtr> devices = VideoSources(started);
+        QStringList listed;
+        for (const DevicePtr& device : devices)
+            listed << DisplayName(device.get());
+        // Without a video device node no other provider has a camera to add.
+        if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
+            listed = listed.filter(QRegularExpression(QStringLiteral("^Fake Camera ")));
+        QCOMPARE(listed, names);
+
+        for (const DevicePtr& device : devices) {
+            if (!IsFake(device.get()))
+                continue;
+            QVERIFY(gst_device_has_classes(device.get(), "Video/Source"));
+            StructurePtr properties(gst_device_get_properties(device.get()));
+            const bool noProps = DisplayName(device.get()).endsWith(QLatin1String("(noprops)"));
+            QCOMPARE(properties == nullptr, noProps);
+            if (properties)
+                QVERIFY(
+                    DisplayName(device.get())
+                        .contains(QLatin1String(gst_structure_get_string(properties.get(), "device.kind"))));
+            // Even a camera the program must skip makes an element when asked.
+            QVERIFY(ElementPtr(gst_device_create_element(device.get(), nullptr)) != nullptr);
+        }
+    }
+
+    void halvesShowTheirQuadrants_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("YUY2") << QByteArray("YUY2") << kYuvTolerance;
+        QTest::newRow("I420") << QByteArray("I420") << kYuvTolerance;
+        QTest::newRow("BGRx") << QByteArray("BGRx") << 0;
+        QTest::newRow("RGB") << QByteArray("RGB") << 0;
+    }
+
+    void halvesShowTheirQuadrants()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, tolerance);
+        DevicePtr camera = OnlyCamera("halves");
+        QVERIFY(camera);
+        const Run run = Play(camera.get(), "video/x-raw,format=" + format, "video/x-raw,format=RGB");
+        const SamplePtr sample = NextFrame(run);
+        QVERIFY(sample);
+        const QImage image = ToImage(sample.get());
+        QCOMPARE(image.size(), QSize(kWidth, kHeight));
+        // Corners, centres, and the pixels either side of both middles.
+        const int xs[] = {0, 160, kWidth / 2 - 2, kWidth / 2 + 1, 480, kWidth - 1};
+        const int ys[] = {0, 120, kHeight / 2 - 2, kHeight / 2 + 1, 360, kHeight - 1};
+        for (int y : ys)
+            for (int x : xs) {
+                const QRgb pixel = image.pixel(x, y);
+                QVERIFY2(Near(pixel, HalvesAt(x, y), tolerance),
+                         qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(Describe(pixel))));
+            }
+    }
+
+    void framesComeLiveAtTheAskedRate()
+    {
+        DevicePtr camera = OnlyCamera("halves");
+        QVERIFY(camera);
+        const Run run =
+            Play(camera.get(), "video/x-raw,width=640,height=480,framerate=15/1", "video/x-raw,format=RGB");
+        SamplePtr first = NextFrame(run);
+        QVERIFY(first);
+        QElapsedTimer clock;
+        clock.start();
+        GstClockTime previous = GST_BUFFER_PTS(gst_sample_get_buffer(first.get()));
+        for (int i = 0; i < 3; ++i) {
+            const SamplePtr next = NextFrame(run);
+            QVERIFY(next);
+            const GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(next.get()));
+            QCOMPARE(pts - previous, kFrame15);
+            previous = pts;
+        }
+        // Paced by the clock: three intervals cannot pass in much less than their length.
+        QVERIFY(clock.elapsed() >= 150);
+        GstQuery* query = gst_query_new_latency();
+        QVERIFY(gst_element_query(run.pipeline.get(), query));
+        gboolean live = FALSE;
+        gst_query_parse_latency(query, &live, nullptr, nullptr);
+        gst_query_unref(query);
+        QVERIFY(live);
+    }
+
+    void unplugFailsAfterItsFrames()
+    {
+        qputenv(kUnplugVariable, "3");
+        DevicePtr camera = OnlyCamera("unplug");
+        QVERIFY(camera);
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
+        int frames = 0;
+        while (SamplePtr sample = NextFrame(run)) {
+            QVERIFY(Near(ToImage(sample.get()).pixel(0, 0), kTopLeft, 0));
+            ++frames;
+        }
+        QCOMPARE(frames, 3);
+        const MessagePtr error = WaitForError(run);
+        QVERIFY(error);
+        QCOMPARE(GST_MESSAGE_SRC(error.get()), GST_OBJECT(run.camera));
+        GError* raw = nullptr;
+        gst_message_parse_error(error.get(), &raw, nullptr);
+        const ErrorPtr reason(raw);
+        QVERIFY(g_error_matches(reason.get(), GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ));
+    }
+
+    void qvgaGivesOnlyAQuarter()
+    {
+        DevicePtr camera = OnlyCamera("qvga");
+        QVERIFY(camera);
+        const CapsPtr offered(gst_device_get_caps(camera.get()));
+        const CapsPtr full(gst_caps_from_string("video/x-raw,width=640,height=480"));
+        QVERIFY(!gst_caps_can_intersect(offered.get(), full.get()));
+
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
+        const SamplePtr sample = NextFrame(run);
+        QVERIFY(sample);
+        GstVideoInfo info;
+        QVERIFY(gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())));
+        QCOMPARE(info.width, kSmallWidth);
+        QCOMPARE(info.height, kSmallHeight);
+        QCOMPARE(info.fps_n, 30);
+        const QImage image = ToImage(sample.get());
+        QVERIFY(Near(image.pixel(kSmallWidth - 1, kSmallHeight - 1), kBottomRight, 0));
+    }
+
+    // A still of the page as the program would write it, read back by the real reader.
+    void pageStillIsReadable()
+    {
+        DevicePtr camera = OnlyCamera("page");
+        QVERIFY(camera);
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB,width=640,height=480");
+        const SamplePtr sample = NextFrame(run);
+        QVERIFY(sample);
+        QTemporaryDir dir;
+        const QString still = dir.filePath(QStringLiteral("page.jpg"));
+        QVERIFY(ToImage(sample.get()).save(still, "JPEG", 75));
+
+        const QString english = Recognise(still, QStringLiteral("eng"));
+        for (std::string_view word : kPageEnglishKeyWords)
+            QVERIFY2(english.contains(QLatin1String(word.data(), qsizetype(word.size()))),
+                     qPrintable(english));
+        QString chinese = Recognise(still, QStringLiteral("chi_sim"));
+        chinese.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (std::string_view word : kPageChineseKeyWords)
+            QVERIFY2(chinese.contains(QString::fromUtf8(word.data(), qsizetype(word.size()))),
+                     qPrintable(chinese));
+    }
+};
+
+QTEST_GUILESS_MAIN(FakeCameraTest)
+#include "tst_FakeCamera.moc"
