@@ -5,5 +5,6 @@
 namespace res {
 
 const platform::DialogTemplate& ScannerDialogTemplate();
+const platform::DialogTemplate& VideoDialogTemplate();
 
 }  // namespace res

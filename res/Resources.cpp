@@ -29,6 +29,8 @@ const platform::DialogTemplate* LoadDialogTemplate(int id)
     switch (id) {
         case IDD_SCANNER_DIALOG:
             return &ScannerDialogTemplate();
+        case IDD_VIDEO_DIALOG:
+            return &VideoDialogTemplate();
         default:
             return nullptr;
     }
