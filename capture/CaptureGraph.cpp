@@ -35,16 +35,16 @@ const char kJpegVideo[] = "image/jpeg";
 GstCaps* ConvertedFrameCaps()
 {
     return gst_caps_new_simple(kRawVideo, "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT, kFrameWidth,
-                               "height", G_TYPE_INT, kFrameHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
-                               nullptr);
+                               "height", G_TYPE_INT, kFrameHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1,
+                               1, nullptr);
 }
 
 }  // namespace
 
 struct CCaptureGraph::Pipeline {
     // In the order the original graph held them.
-    ElementHandle m_pGraph;         // the pipeline, which also owns the linked elements
-    ElementHandle m_pMediaControl;  // the pipeline again, as its run control
+    ElementHandle m_pGraph;                        // the pipeline, which also owns the linked elements
+    ElementHandle m_pMediaControl;                 // the pipeline again, as its run control
     std::shared_ptr<CLatestFrame> m_pVideoWindow;  // the renderer's frame for the preview
     ElementHandle m_pVideoSource;
     ElementHandle m_pAudioSource;  // held only, outside the pipeline: never started
@@ -134,9 +134,9 @@ CapsHandle CameraCaps(GstDevice* device, int width, int height, int frameRate, b
 {
     CapsHandle wanted(gst_caps_new_empty());
     for (const char* mediaType : {kRawVideo, kJpegVideo}) {
-        gst_caps_append_structure(wanted.get(),
-                                  gst_structure_new(mediaType, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-                                                    height, "framerate", GST_TYPE_FRACTION, frameRate, 1, nullptr));
+        gst_caps_append_structure(
+            wanted.get(), gst_structure_new(mediaType, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
+                                            height, "framerate", GST_TYPE_FRACTION, frameRate, 1, nullptr));
     }
     CapsHandle offered(gst_device_get_caps(device));
     if (!offered)
@@ -235,8 +235,8 @@ HRESULT GetUnconnectedPin(GstElement* element, GstPadDirection direction, PadHan
 {
     if (!element)
         return E_FAIL;
-    GstIterator* pads =
-        direction == GST_PAD_SRC ? gst_element_iterate_src_pads(element) : gst_element_iterate_sink_pads(element);
+    GstIterator* pads = direction == GST_PAD_SRC ? gst_element_iterate_src_pads(element)
+                                                 : gst_element_iterate_sink_pads(element);
     GValue item = G_VALUE_INIT;
     HRESULT result = E_FAIL;
     bool done = false;
@@ -327,8 +327,8 @@ GstElement* MakeRenderer(const SharedFrames& frames)
     if (!sink)
         return nullptr;
     const CapsHandle caps(ConvertedFrameCaps());
-    g_object_set(sink, "caps", caps.get(), "sync", FALSE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample",
-                 FALSE, nullptr);
+    g_object_set(sink, "caps", caps.get(), "sync", FALSE, "max-buffers", 1u, "drop", TRUE,
+                 "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = OnNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SharedFrames(frames), ForgetFrames);
@@ -338,7 +338,10 @@ GstElement* MakeRenderer(const SharedFrames& frames)
 }  // namespace
 
 CCaptureGraph::CCaptureGraph(int width, int height, int frameRate)
-    : m_nWidth(width), m_nHeight(height), m_nFrameRate(frameRate), m_p(std::make_unique<Pipeline>())
+    : m_nWidth(width),
+      m_nHeight(height),
+      m_nFrameRate(frameRate),
+      m_p(std::make_unique<Pipeline>())
 {
 }
 
@@ -452,8 +455,8 @@ HRESULT CCaptureGraph::FindAudioDevice(int number)
 HRESULT CCaptureGraph::FindMp3Encoder()
 {
     // Held like the audio source, outside the pipeline and never started.
-    FeatureList encoders(gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER,
-                                                               GST_RANK_MARGINAL));
+    FeatureList encoders(
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER, GST_RANK_MARGINAL));
     encoders.reset(g_list_sort(encoders.release(), gst_plugin_feature_rank_compare_func));
     const CapsHandle mp3(gst_caps_from_string(kMp3Caps));
     for (GList* item = encoders.get(); item; item = item->next) {

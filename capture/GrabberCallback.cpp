@@ -165,8 +165,8 @@ void CGrabberCallback::WriteStill(const Request& request, qint32 length)
     // frame only when the buffer really holds that many.
     const bool sizeValid = request.width > 0 && request.height > 0 &&
                            stride <= std::numeric_limits<std::size_t>::max() / std::size_t(request.height);
-    StillBuffer image(sizeValid ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height)))
-                                : nullptr);
+    StillBuffer image(
+        sizeValid ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height))) : nullptr);
     if (image) {
         ResampleFrame(m_pFrame, length, image.get(), request.width, request.height, stride);
         if (const QString claimed = ClaimStillPath(request.path); !claimed.isEmpty())

@@ -38,11 +38,12 @@ const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
 CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
 {
     // The preview control is the window's own kind of static control.
-    Builder().SetControlFactory([](const platform::ControlTemplate& control, QWidget* parentWidget) -> QWidget* {
-        if (control.id != res::IDC_VIDEO_PREVIEW)
-            return nullptr;
-        return new capture::CVideoPreview(parentWidget);
-    });
+    Builder().SetControlFactory(
+        [](const platform::ControlTemplate& control, QWidget* parentWidget) -> QWidget* {
+            if (control.id != res::IDC_VIDEO_PREVIEW)
+                return nullptr;
+            return new capture::CVideoPreview(parentWidget);
+        });
 }
 
 CVideoDlg::~CVideoDlg()
