@@ -21,8 +21,10 @@ platform::DialogTemplate MakeVideoDialogTemplate()
     t.controls = {
         // A sunken black rectangle until the camera's picture covers it.
         {IDC_VIDEO_PREVIEW, ControlKind::Static, CS_VISIBLE | CS_BORDER, {}, QRect(2, 4, 215, 160)},
-        {IDC_TAKE_PHOTO, ControlKind::PushButton, kFlatButton, QStringLiteral("拍照"), QRect(24, 172, 50, 14)},
-        {IDC_BLACK_WHITE, ControlKind::PushButton, kFlatButton, QStringLiteral("黑白"), QRect(78, 172, 50, 14)},
+        {IDC_TAKE_PHOTO, ControlKind::PushButton, kFlatButton, QStringLiteral("拍照"),
+         QRect(24, 172, 50, 14)},
+        {IDC_BLACK_WHITE, ControlKind::PushButton, kFlatButton, QStringLiteral("黑白"),
+         QRect(78, 172, 50, 14)},
         {IDC_NORMAL, ControlKind::PushButton, kFlatButton, QStringLiteral("正常"), QRect(131, 172, 50, 14)},
     };
     return t;
