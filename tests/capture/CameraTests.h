@@ -24,7 +24,8 @@ inline void InitFakeCameras()
 {
     qputenv("GST_PLUGIN_PATH", FAKECAM_PLUGIN_DIR);
     qputenv("GST_PLUGIN_FEATURE_RANK",
-            "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+            "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:"
+            "NONE");
     gst_init(nullptr, nullptr);
 }
 

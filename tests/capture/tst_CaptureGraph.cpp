@@ -18,8 +18,8 @@
 #include <mutex>
 
 using namespace cameratests;
-using capture::CVideoPreview;
 using capture::CapsHandle;
+using capture::CVideoPreview;
 using capture::FeatureList;
 
 namespace {
@@ -247,14 +247,15 @@ void TestCaptureGraph::firstCameraWithReadablePropertiesIsUsed()
 void TestCaptureGraph::missingMp3EncoderFailsTheBuildYetShowsThePicture()
 {
     // Every MPEG-1 layer 3 encoder of this machine ranked out of reach for the test.
-    FeatureList encoders(gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER,
-                                                               GST_RANK_NONE));
+    FeatureList encoders(
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_AUDIO_ENCODER, GST_RANK_NONE));
     const CapsHandle mp3(gst_caps_from_string("audio/mpeg, mpegversion=(int)1, layer=(int)3"));
     QList<QPair<GstPluginFeature*, guint>> lowered;
     for (GList* item = encoders.get(); item; item = item->next) {
         auto* factory = GST_ELEMENT_FACTORY(item->data);
         if (gst_element_factory_can_src_any_caps(factory, mp3.get())) {
-            lowered.append({GST_PLUGIN_FEATURE(factory), gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory))});
+            lowered.append(
+                {GST_PLUGIN_FEATURE(factory), gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory))});
             gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory), GST_RANK_NONE);
         }
     }

@@ -190,7 +190,9 @@ void TestGrabberCallback::stillIsTheFrameUprightInItsColours()
     }
     CGrabberCallback grabber;
     Done done;
-    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) { done = {request, path, written}; });
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
+        done = {request, path, written};
+    });
     const QString path = Path(QStringLiteral("upright.jpg"));
     const quint64 request = grabber.RequestStill(path, kFrameWidth, kFrameHeight);
     QCOMPARE(grabber.BufferCB(0.5, frame.data(), kFrameBytes), S_OK);
@@ -248,7 +250,9 @@ void TestGrabberCallback::stillNeverReplacesAnExistingFile()
 
     CGrabberCallback grabber;
     Done done;
-    grabber.SetStillDone([&](quint64 request, const QString& written, bool ok) { done = {request, written, ok}; });
+    grabber.SetStillDone([&](quint64 request, const QString& written, bool ok) {
+        done = {request, written, ok};
+    });
     const auto frame = NumberedFrame();
     grabber.RequestStill(path, kFrameWidth, kFrameHeight);
     grabber.BufferCB(0.0, frame.data(), kFrameBytes);
@@ -339,8 +343,7 @@ void TestGrabberCallback::blackWhiteOffLeavesFramesUntouched()
 void TestGrabberCallback::blackWhiteWalksOnlyTheFramesOwnPixels()
 {
     // A 2 × 2 frame with rows 8 bytes apart: the two padding bytes of each row are not pixels.
-    std::vector<unsigned char> frame = {10, 100, 200, 0, 50, 150, 0xAB, 0xCD,
-                                        1,  2,   3,   4, 5,  6,   0xAB, 0xCD};
+    std::vector<unsigned char> frame = {10, 100, 200, 0, 50, 150, 0xAB, 0xCD, 1, 2, 3, 4, 5, 6, 0xAB, 0xCD};
     CFrameHeader header{frame.data(), 2, 2, 8};
     CGrabberCallback::SetBlackWhite(1);
     BlackWhiteTransform(&header);
