@@ -7,6 +7,7 @@
 
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr int kBytesPerRgbPixel = 3;
 // What a running camera holds: its picture in the negotiated format, and where it is in
 // the stream. Made on start, gone on stop.
 struct Stream {
+    Kind kind = Kind::Halves;  // as the properties were when the camera started
+    int unplugFrames = 0;
+    std::vector<guint8> rgb;  // the upright picture, packed RGB at the camera's size
     GstVideoInfo info{};
     std::vector<guint8> frame;
     guint64 frames = 0;       // frames given since start; an unplug counts these
@@ -35,10 +39,12 @@ enum Property { kPropKind = 1, kPropUnplugFrames };
 
 struct _FakeCamSrc {
     GstPushSrc parent;
-    Kind kind;
+    Kind kind;  // the properties, under the object lock
     int unplugFrames;
-    std::vector<guint8>* rgb;  // the upright picture, packed RGB at the camera's size
-    Stream* stream;
+    Stream* stream;  // the streaming thread's own
+    // For latency queries from any thread. Atomic rather than under the object lock, whose
+    // futex ThreadSanitizer cannot see, so that the sanitizer checks this handover.
+    std::atomic<GstClockTime> frameInterval;
 };
 
 G_DEFINE_TYPE(FakeCamSrc, fakecam_src, GST_TYPE_PUSH_SRC)
@@ -83,10 +89,11 @@ GstBuffer* WrapBytes(guint8* bytes, std::size_t size, GstMemoryFlags flags)
 }
 
 // The camera's picture converted once into the negotiated format.
-bool ConvertPicture(std::vector<guint8>& rgb, Kind kind, Stream& stream)
+bool ConvertPicture(Stream& stream)
 {
     GstVideoInfo rgbInfo;
-    gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, CameraWidth(kind), CameraHeight(kind));
+    gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, CameraWidth(stream.kind),
+                              CameraHeight(stream.kind));
     GST_VIDEO_INFO_FPS_N(&rgbInfo) = GST_VIDEO_INFO_FPS_N(&stream.info);
     GST_VIDEO_INFO_FPS_D(&rgbInfo) = GST_VIDEO_INFO_FPS_D(&stream.info);
     if (GST_VIDEO_INFO_WIDTH(&stream.info) != rgbInfo.width ||
@@ -94,7 +101,8 @@ bool ConvertPicture(std::vector<guint8>& rgb, Kind kind, Stream& stream)
         return false;
     stream.frame.assign(GST_VIDEO_INFO_SIZE(&stream.info), 0);
     using BufferPtr = std::unique_ptr<GstBuffer, decltype(&gst_buffer_unref)>;
-    BufferPtr in(WrapBytes(rgb.data(), rgb.size(), GST_MEMORY_FLAG_READONLY), &gst_buffer_unref);
+    BufferPtr in(WrapBytes(stream.rgb.data(), stream.rgb.size(), GST_MEMORY_FLAG_READONLY),
+                 &gst_buffer_unref);
     BufferPtr out(WrapBytes(stream.frame.data(), stream.frame.size(), GstMemoryFlags(0)), &gst_buffer_unref);
     using ConverterPtr = std::unique_ptr<GstVideoConverter, decltype(&gst_video_converter_free)>;
     ConverterPtr converter(gst_video_converter_new(&rgbInfo, &stream.info, nullptr),
@@ -124,7 +132,10 @@ GstClockTime RunningTime(GstElement* element)
 
 GstCaps* GetCaps(GstBaseSrc* base, GstCaps* filter)
 {
-    GstCaps* caps = fakecam::NewKindCaps(FAKECAM_SRC(base)->kind);
+    GST_OBJECT_LOCK(base);
+    const Kind kind = FAKECAM_SRC(base)->kind;
+    GST_OBJECT_UNLOCK(base);
+    GstCaps* caps = fakecam::NewKindCaps(kind);
     if (filter == nullptr)
         return caps;
     GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
@@ -146,13 +157,14 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps)
     FakeCamSrc* self = FAKECAM_SRC(base);
     Stream& stream = *self->stream;
     if (!gst_video_info_from_caps(&stream.info, caps) || GST_VIDEO_INFO_FPS_N(&stream.info) <= 0 ||
-        !ConvertPicture(*self->rgb, self->kind, stream)) {
+        !ConvertPicture(stream)) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("The fake camera cannot give %" GST_PTR_FORMAT, caps),
                           (nullptr));
         return FALSE;
     }
     stream.duration = gst_util_uint64_scale_int(GST_SECOND, GST_VIDEO_INFO_FPS_D(&stream.info),
                                                 GST_VIDEO_INFO_FPS_N(&stream.info));
+    self->frameInterval.store(stream.duration);
     return TRUE;
 }
 
@@ -161,11 +173,16 @@ gboolean Start(GstBaseSrc* base)
     FakeCamSrc* self = FAKECAM_SRC(base);
     delete self->stream;
     self->stream = new Stream;
-    if (self->kind != Kind::Page) {
-        *self->rgb = HalvesPicture(CameraWidth(self->kind), CameraHeight(self->kind));
+    Stream& stream = *self->stream;
+    GST_OBJECT_LOCK(self);
+    stream.kind = self->kind;
+    stream.unplugFrames = self->unplugFrames;
+    GST_OBJECT_UNLOCK(self);
+    if (stream.kind != Kind::Page) {
+        stream.rgb = HalvesPicture(CameraWidth(stream.kind), CameraHeight(stream.kind));
         return TRUE;
     }
-    if (ReadPage(*self->rgb))
+    if (ReadPage(stream.rgb))
         return TRUE;
     GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("The page picture cannot be read"),
                       ("%s: missing or short", FAKECAM_PAGE_FILE));
@@ -177,6 +194,7 @@ gboolean Stop(GstBaseSrc* base)
     FakeCamSrc* self = FAKECAM_SRC(base);
     delete self->stream;
     self->stream = nullptr;
+    self->frameInterval.store(GST_CLOCK_TIME_NONE);
     return TRUE;
 }
 
@@ -190,11 +208,13 @@ void GetTimes(GstBaseSrc*, GstBuffer* buffer, GstClockTime* start, GstClockTime*
 gboolean Query(GstBaseSrc* base, GstQuery* query)
 {
     FakeCamSrc* self = FAKECAM_SRC(base);
-    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY && self->stream != nullptr &&
-        GST_CLOCK_TIME_IS_VALID(self->stream->duration)) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY) {
+        const GstClockTime interval = self->frameInterval.load();
         // A frame is complete only at the end of its interval.
-        gst_query_set_latency(query, TRUE, self->stream->duration, self->stream->duration);
-        return TRUE;
+        if (GST_CLOCK_TIME_IS_VALID(interval)) {
+            gst_query_set_latency(query, TRUE, interval, interval);
+            return TRUE;
+        }
     }
     return GST_BASE_SRC_CLASS(fakecam_src_parent_class)->query(base, query);
 }
@@ -221,9 +241,9 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
     Stream& s = *self->stream;
     if (s.frame.empty())
         return GST_FLOW_NOT_NEGOTIATED;
-    if (self->kind == Kind::Unplug && s.frames >= guint64(self->unplugFrames)) {
+    if (s.kind == Kind::Unplug && s.frames >= guint64(s.unplugFrames)) {
         GST_ELEMENT_ERROR(self, RESOURCE, READ, ("camera unplugged"),
-                          ("the unplug camera stops after %d frames", self->unplugFrames));
+                          ("the unplug camera stops after %d frames", s.unplugFrames));
         return GST_FLOW_ERROR;
     }
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, s.frame.size(), nullptr);
@@ -273,7 +293,6 @@ void Finalize(GObject* object)
 {
     FakeCamSrc* self = FAKECAM_SRC(object);
     delete self->stream;
-    delete self->rgb;
     G_OBJECT_CLASS(fakecam_src_parent_class)->finalize(object);
 }
 
@@ -287,13 +306,14 @@ static void fakecam_src_class_init(FakeCamSrcClass* klass)
     object->finalize = Finalize;
     g_object_class_install_property(
         object, kPropKind,
-        g_param_spec_string("kind", "Kind", "What the camera shows: halves, page, noprops, unplug or qvga",
-                            "halves", GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+        g_param_spec_string(
+            "kind", "Kind", "What the camera shows: halves, page, noprops, unplug or qvga", "halves",
+            GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
     g_object_class_install_property(
         object, kPropUnplugFrames,
         g_param_spec_int("unplug-frames", "Unplug frames", "Frames an unplug camera gives before it fails", 0,
                          G_MAXINT, fakecam::kDefaultUnplugFrames,
-                         GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+                         GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Fake camera", "Source/Video",
@@ -322,8 +342,8 @@ static void fakecam_src_init(FakeCamSrc* self)
 {
     self->kind = Kind::Halves;
     self->unplugFrames = fakecam::kDefaultUnplugFrames;
-    self->rgb = new std::vector<guint8>;
     self->stream = nullptr;
+    new (&self->frameInterval) std::atomic<GstClockTime>(GST_CLOCK_TIME_NONE);
     gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
     gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
 }

@@ -1,6 +1,7 @@
 // The fake camera plugin as the program meets it: through a device monitor, and through
 // real pipelines from each camera's own element to an application sink.
 
+#include "FakeCameraEnvironment.h"
 #include "FakeCameraPicture.h"
 #include "GstHandle.h"
 
@@ -15,7 +16,11 @@
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace fakecam;
@@ -25,7 +30,7 @@ namespace {
 constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
 constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
 constexpr const char* kFakePrefix = "Fake Camera ";
-constexpr GstClockTime kFrameWait = 3 * GST_SECOND;
+constexpr std::chrono::seconds kFrameWait{3};
 constexpr GstClockTime kFrame15 = GST_SECOND / 15;
 constexpr int kYuvTolerance = 6;  // a round trip through 8-bit YUV moves a channel a little
 
@@ -71,11 +76,95 @@ DevicePtr OnlyCamera(const char* kind)
     return devices.size() == 1 ? std::move(devices.front()) : nullptr;
 }
 
-// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing.
+// A frame as it reached the sink: an upright RGB picture and its time.
+struct Frame {
+    QImage image;
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    int fps = 0;
+};
+
+// Takes each frame on the streaming thread and hands a copy over under a lock of its own,
+// so that what the test reads is ordered by a lock ThreadSanitizer can see.
+class FrameCatcher {
+public:
+    void Attach(GstAppSink* sink)
+    {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.eos = &FrameCatcher::OnEos;
+        callbacks.new_sample = &FrameCatcher::OnSample;
+        gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
+    }
+
+    // The next frame, or none once the stream ended or nothing came in time.
+    std::optional<Frame> Next()
+    {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, kFrameWait, [this] { return !frames_.empty() || ended_; }) ||
+            frames_.empty())
+            return std::nullopt;
+        Frame frame = std::move(frames_.front());
+        frames_.pop_front();
+        return frame;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+
+    static void OnEos(GstAppSink*, gpointer self)
+    {
+        auto* catcher = static_cast<FrameCatcher*>(self);
+        std::lock_guard lock(catcher->mutex_);
+        catcher->ended_ = true;
+        catcher->arrived_.notify_all();
+    }
+
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self)
+    {
+        const SamplePtr sample(gst_app_sink_pull_sample(sink));
+        if (!sample)
+            return GST_FLOW_ERROR;
+        Frame frame = ToFrame(sample.get());
+        auto* catcher = static_cast<FrameCatcher*>(self);
+        std::lock_guard lock(catcher->mutex_);
+        if (catcher->frames_.size() == kKept)
+            catcher->frames_.pop_front();
+        catcher->frames_.push_back(std::move(frame));
+        catcher->arrived_.notify_all();
+        return GST_FLOW_OK;
+    }
+
+    static Frame ToFrame(GstSample* sample)
+    {
+        Frame result;
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+            GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB ||
+            !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+            return result;
+        result.image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), info.width,
+                              info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888)
+                           .copy();
+        gst_video_frame_unmap(&frame);
+        result.pts = GST_BUFFER_PTS(buffer);
+        result.fps =
+            GST_VIDEO_INFO_FPS_D(&info) != 0 ? GST_VIDEO_INFO_FPS_N(&info) / GST_VIDEO_INFO_FPS_D(&info) : 0;
+        return result;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Frame> frames_;
+    bool ended_ = false;
+};
+
+// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing. The catcher
+// outlives the pipeline, which is stopped first.
 struct Run {
+    std::unique_ptr<FrameCatcher> frames = std::make_unique<FrameCatcher>();
     PipelinePtr pipeline;
     GstElement* camera = nullptr;  // owned by the pipeline
-    GstAppSink* sink = nullptr;    // owned by the pipeline
 };
 
 Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
@@ -89,35 +178,13 @@ Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
     if (!run.camera || !filter || !convert || !sink)
         qFatal("missing elements");
     g_object_set(filter, "caps", CapsPtr(gst_caps_from_string(cameraCaps)).get(), nullptr);
-    g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), "max-buffers", 2, "drop", TRUE,
-                 nullptr);
+    g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), nullptr);
     gst_bin_add_many(GST_BIN(run.pipeline.get()), run.camera, filter, convert, sink, nullptr);
     if (!gst_element_link_many(run.camera, filter, convert, sink, nullptr))
         qFatal("cannot link the fake camera's pipeline");
-    run.sink = GST_APP_SINK(sink);
+    run.frames->Attach(GST_APP_SINK(sink));
     gst_element_set_state(run.pipeline.get(), GST_STATE_PLAYING);
     return run;
-}
-
-SamplePtr NextFrame(const Run& run)
-{
-    return SamplePtr(gst_app_sink_try_pull_sample(run.sink, kFrameWait));
-}
-
-// A frame read as an upright RGB picture.
-QImage ToImage(GstSample* sample)
-{
-    GstVideoInfo info;
-    GstVideoFrame frame;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
-        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB ||
-        !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
-        return {};
-    const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), info.width,
-                       info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888);
-    QImage copy = image.copy();
-    gst_video_frame_unmap(&frame);
-    return copy;
 }
 
 bool Near(QRgb pixel, Rgb expected, int tolerance)
@@ -135,7 +202,8 @@ QString Describe(QRgb pixel)
 MessagePtr WaitForError(const Run& run)
 {
     BusPtr bus(gst_element_get_bus(run.pipeline.get()));
-    return MessagePtr(gst_bus_timed_pop_filtered(bus.get(), kFrameWait, GST_MESSAGE_ERROR));
+    return MessagePtr(
+        gst_bus_timed_pop_filtered(bus.get(), GST_SECOND * kFrameWait.count(), GST_MESSAGE_ERROR));
 }
 
 QString Recognise(const QString& still, const QString& language)
@@ -156,9 +224,8 @@ class FakeCameraTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("GST_PLUGIN_PATH", FAKECAM_PLUGIN_DIR);
-        gst_init(nullptr, nullptr);
-        QVERIFY(gst_registry_find_plugin(gst_registry_get(), "scannerfakecam") != nullptr);
+        const std::string failure = LoadFakeCameraPlugin();
+        QVERIFY2(failure.empty(), failure.c_str());
     }
 
     void init()
@@ -244,10 +311,11 @@ private Q_SLOTS:
         DevicePtr camera = OnlyCamera("halves");
         QVERIFY(camera);
         const Run run = Play(camera.get(), "video/x-raw,format=" + format, "video/x-raw,format=RGB");
-        const SamplePtr sample = NextFrame(run);
-        QVERIFY(sample);
-        const QImage image = ToImage(sample.get());
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
+        const QImage& image = frame->image;
         QCOMPARE(image.size(), QSize(kWidth, kHeight));
+        QCOMPARE(frame->fps, 15);
         // Corners, centres, and the pixels either side of both middles.
         const int xs[] = {0, 160, kWidth / 2 - 2, kWidth / 2 + 1, 480, kWidth - 1};
         const int ys[] = {0, 120, kHeight / 2 - 2, kHeight / 2 + 1, 360, kHeight - 1};
@@ -265,15 +333,15 @@ private Q_SLOTS:
         QVERIFY(camera);
         const Run run =
             Play(camera.get(), "video/x-raw,width=640,height=480,framerate=15/1", "video/x-raw,format=RGB");
-        SamplePtr first = NextFrame(run);
+        const std::optional<Frame> first = run.frames->Next();
         QVERIFY(first);
         QElapsedTimer clock;
         clock.start();
-        GstClockTime previous = GST_BUFFER_PTS(gst_sample_get_buffer(first.get()));
+        GstClockTime previous = first->pts;
         for (int i = 0; i < 3; ++i) {
-            const SamplePtr next = NextFrame(run);
+            const std::optional<Frame> next = run.frames->Next();
             QVERIFY(next);
-            const GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(next.get()));
+            const GstClockTime pts = next->pts;
             QCOMPARE(pts - previous, kFrame15);
             previous = pts;
         }
@@ -294,8 +362,8 @@ private Q_SLOTS:
         QVERIFY(camera);
         const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
         int frames = 0;
-        while (SamplePtr sample = NextFrame(run)) {
-            QVERIFY(Near(ToImage(sample.get()).pixel(0, 0), kTopLeft, 0));
+        while (const std::optional<Frame> frame = run.frames->Next()) {
+            QVERIFY(Near(frame->image.pixel(0, 0), kTopLeft, 0));
             ++frames;
         }
         QCOMPARE(frames, 3);
@@ -317,15 +385,11 @@ private Q_SLOTS:
         QVERIFY(!gst_caps_can_intersect(offered.get(), full.get()));
 
         const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
-        const SamplePtr sample = NextFrame(run);
-        QVERIFY(sample);
-        GstVideoInfo info;
-        QVERIFY(gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get())));
-        QCOMPARE(info.width, kSmallWidth);
-        QCOMPARE(info.height, kSmallHeight);
-        QCOMPARE(info.fps_n, 30);
-        const QImage image = ToImage(sample.get());
-        QVERIFY(Near(image.pixel(kSmallWidth - 1, kSmallHeight - 1), kBottomRight, 0));
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
+        QCOMPARE(frame->image.size(), QSize(kSmallWidth, kSmallHeight));
+        QCOMPARE(frame->fps, 30);
+        QVERIFY(Near(frame->image.pixel(kSmallWidth - 1, kSmallHeight - 1), kBottomRight, 0));
     }
 
     // A still of the page as the program would write it, read back by the real reader.
@@ -334,11 +398,11 @@ private Q_SLOTS:
         DevicePtr camera = OnlyCamera("page");
         QVERIFY(camera);
         const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB,width=640,height=480");
-        const SamplePtr sample = NextFrame(run);
-        QVERIFY(sample);
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
         QTemporaryDir dir;
         const QString still = dir.filePath(QStringLiteral("page.jpg"));
-        QVERIFY(ToImage(sample.get()).save(still, "JPEG", 75));
+        QVERIFY(frame->image.save(still, "JPEG", 75));
 
         const QString english = Recognise(still, QStringLiteral("eng"));
         for (std::string_view word : kPageEnglishKeyWords)
