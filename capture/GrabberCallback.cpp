@@ -2,6 +2,10 @@
 
 #include "library/StillName.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -69,21 +73,92 @@ void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* des
 
 using namespace capture;
 
+namespace {
+
+// One pixel: v = (green + red) / 2, rounded down, into all three bytes.
+inline void GreyPixel(unsigned char* pixel)
+{
+    const unsigned char v = static_cast<unsigned char>((int(pixel[1]) + int(pixel[2])) / 2);
+    pixel[0] = v;
+    pixel[1] = v;
+    pixel[2] = v;
+}
+
+void GreyRowPlain(unsigned char* row, int width)
+{
+    for (int x = 0; x < width; ++x, row += kFrameBytesPerPixel)
+        GreyPixel(row);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels (48 bytes) at a time with byte shuffles, so the grey conversion costs
+// about what a copy of the frame costs. Processors without SSSE3 take the plain loop.
+constexpr int kBlockPixels = 16;
+
+__attribute__((target("ssse3"))) void GreyRowShuffled(unsigned char* row, int width)
+{
+    const auto pick = [](auto... lanes) { return _mm_setr_epi8(static_cast<char>(lanes)...); };
+    constexpr int z = -1;  // a lane the shuffle leaves zero
+    // Greens and reds of the 16 pixels, gathered from the three 16-byte parts of the block.
+    const __m128i greenA = pick(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i greenB = pick(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z);
+    const __m128i greenC = pick(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14);
+    const __m128i redA = pick(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i redB = pick(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z);
+    const __m128i redC = pick(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15);
+    // Each output byte k of the block takes grey value k / 3.
+    const __m128i spreadA = pick(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spreadB = pick(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spreadC = pick(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m128i lowBit = _mm_set1_epi8(1);
+
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels, row += kBlockPixels * kFrameBytesPerPixel) {
+        auto* parts = reinterpret_cast<__m128i*>(row);
+        const __m128i a = _mm_loadu_si128(parts);
+        const __m128i b = _mm_loadu_si128(parts + 1);
+        const __m128i c = _mm_loadu_si128(parts + 2);
+        const __m128i green =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, greenA), _mm_shuffle_epi8(b, greenB)),
+                         _mm_shuffle_epi8(c, greenC));
+        const __m128i red = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, redA), _mm_shuffle_epi8(b, redB)),
+                                         _mm_shuffle_epi8(c, redC));
+        // The byte average rounds up; taking off the lost low bit rounds it down.
+        const __m128i grey =
+            _mm_sub_epi8(_mm_avg_epu8(green, red), _mm_and_si128(_mm_xor_si128(green, red), lowBit));
+        _mm_storeu_si128(parts, _mm_shuffle_epi8(grey, spreadA));
+        _mm_storeu_si128(parts + 1, _mm_shuffle_epi8(grey, spreadB));
+        _mm_storeu_si128(parts + 2, _mm_shuffle_epi8(grey, spreadC));
+    }
+    GreyRowPlain(row, width - x);
+}
+
+using GreyRow = void (*)(unsigned char*, int);
+
+GreyRow ChooseGreyRow()
+{
+    return __builtin_cpu_supports("ssse3") ? GreyRowShuffled : GreyRowPlain;
+}
+#else
+using GreyRow = void (*)(unsigned char*, int);
+
+GreyRow ChooseGreyRow()
+{
+    return GreyRowPlain;
+}
+#endif
+
+}  // namespace
+
 void BlackWhiteTransform(void* image)
 {
+    static const GreyRow greyRow = ChooseGreyRow();
     const auto* header = static_cast<const CFrameHeader*>(image);
     if (!header || !header->imageData || g_blackWhite.load(std::memory_order_relaxed) == 0)
         return;
-    for (int y = 0; y < header->height; ++y) {
-        unsigned char* pixel = header->imageData + std::size_t(y) * header->widthStep;
-        unsigned char* const end = pixel + std::size_t(header->width) * kFrameBytesPerPixel;
-        for (; pixel != end; pixel += kFrameBytesPerPixel) {
-            const unsigned char v = static_cast<unsigned char>((int(pixel[1]) + int(pixel[2])) / 2);
-            pixel[0] = v;
-            pixel[1] = v;
-            pixel[2] = v;
-        }
-    }
+    // The frame's own size and row stride: the padding between rows is not touched.
+    for (int y = 0; y < header->height; ++y)
+        greyRow(header->imageData + std::size_t(y) * header->widthStep, header->width);
 }
 
 CGrabberCallback::CGrabberCallback(int width, int height) : m_nWidth(width), m_nHeight(height) {}

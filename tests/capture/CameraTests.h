@@ -2,6 +2,7 @@
 // What the camera tests share: GStreamer set up with the fake cameras and no others, the
 // choice of cameras, and waiting on the GUI thread for something the streaming thread does.
 
+#include "FakeCameraEnvironment.h"
 #include "FakeCameraPicture.h"
 
 #include <QByteArray>

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void blackWhiteAveragesGreenAndRed();
     void blackWhiteOffLeavesFramesUntouched();
     void blackWhiteWalksOnlyTheFramesOwnPixels();
+    void blackWhiteGivesEveryPixelItsOwnMean_data();
+    void blackWhiteGivesEveryPixelItsOwnMean();
 
     void requestsFromAnotherThreadAreHandedOverWhole();
 
@@ -350,6 +352,46 @@ void TestGrabberCallback::blackWhiteWalksOnlyTheFramesOwnPixels()
     const std::vector<unsigned char> expected = {150, 150, 150, 100, 100, 100, 0xAB, 0xCD,
                                                  2,   2,   2,   5,   5,   5,   0xAB, 0xCD};
     QVERIFY(frame == expected);
+}
+
+void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("a whole frame") << kFrameWidth << kFrameHeight << kFrameStride;
+    QTest::newRow("rows that end between blocks, padded") << 37 << 5 << 116;
+}
+
+void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean()
+{
+    // Every pixel different, checked against the rule pixel by pixel; the padding after
+    // each row keeps its bytes.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    std::vector<unsigned char> frame(std::size_t(stride) * height);
+    quint32 seed = 12345;
+    for (unsigned char& byte : frame) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    const std::vector<unsigned char> original = frame;
+    CFrameHeader header{frame.data(), width, height, stride};
+    CGrabberCallback::SetBlackWhite(1);
+    BlackWhiteTransform(&header);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < stride; ++x) {
+            const std::size_t at = std::size_t(y) * stride + x;
+            if (x >= width * 3) {
+                QCOMPARE(frame[at], original[at]);
+                continue;
+            }
+            const std::size_t pixel = at - x % 3;
+            const int v = (original[pixel + 1] + original[pixel + 2]) / 2;
+            QCOMPARE(int(frame[at]), v);
+        }
+    }
 }
 
 void TestGrabberCallback::requestsFromAnotherThreadAreHandedOverWhole()

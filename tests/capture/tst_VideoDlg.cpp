@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 using namespace cameratests;
 
