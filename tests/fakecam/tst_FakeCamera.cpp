@@ -31,7 +31,6 @@ constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
 constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
 constexpr const char* kFakePrefix = "Fake Camera ";
 constexpr std::chrono::seconds kFrameWait{3};
-constexpr GstClockTime kFrame15 = GST_SECOND / 15;
 constexpr int kYuvTolerance = 6;  // a round trip through 8-bit YUV moves a channel a little
 
 // The devices a monitor of video sources lists, either probed or after the monitor started.
@@ -310,7 +309,8 @@ private Q_SLOTS:
         QFETCH(int, tolerance);
         DevicePtr camera = OnlyCamera("halves");
         QVERIFY(camera);
-        const Run run = Play(camera.get(), "video/x-raw,format=" + format, "video/x-raw,format=RGB");
+        const Run run =
+            Play(camera.get(), ("video/x-raw,format=" + format).constData(), "video/x-raw,format=RGB");
         const std::optional<Frame> frame = run.frames->Next();
         QVERIFY(frame);
         const QImage& image = frame->image;
@@ -327,12 +327,21 @@ private Q_SLOTS:
             }
     }
 
+    void framesComeLiveAtTheAskedRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("15/1, what the program asks") << 15;
+        QTest::newRow("30/1") << 30;
+    }
+
     void framesComeLiveAtTheAskedRate()
     {
+        QFETCH(int, rate);
         DevicePtr camera = OnlyCamera("halves");
         QVERIFY(camera);
-        const Run run =
-            Play(camera.get(), "video/x-raw,width=640,height=480,framerate=15/1", "video/x-raw,format=RGB");
+        const QByteArray caps =
+            "video/x-raw,width=640,height=480,framerate=" + QByteArray::number(rate) + "/1";
+        const Run run = Play(camera.get(), caps.constData(), "video/x-raw,format=RGB");
         const std::optional<Frame> first = run.frames->Next();
         QVERIFY(first);
         QElapsedTimer clock;
@@ -342,11 +351,11 @@ private Q_SLOTS:
             const std::optional<Frame> next = run.frames->Next();
             QVERIFY(next);
             const GstClockTime pts = next->pts;
-            QCOMPARE(pts - previous, kFrame15);
+            QCOMPARE(pts - previous, GST_SECOND / rate);
             previous = pts;
         }
         // Paced by the clock: three intervals cannot pass in much less than their length.
-        QVERIFY(clock.elapsed() >= 150);
+        QVERIFY(clock.elapsed() >= 3 * 1000 * 3 / 4 / rate);
         GstQuery* query = gst_query_new_latency();
         QVERIFY(gst_element_query(run.pipeline.get(), query));
         gboolean live = FALSE;
