@@ -19,15 +19,17 @@
 
 namespace cameratests {
 
-// Before gst_init: the fake cameras' plugin, and no real device of this machine, so the
-// first camera is always the test's own.
+// The machine's own device providers, ranked out so that the first camera is always the
+// test's own and no real device is ever opened.
+inline constexpr char kNoRealDevices[] =
+    "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE";
+
+// GStreamer with the fake cameras' plugin loaded into this process and no other cameras.
 inline void InitFakeCameras()
 {
-    qputenv("GST_PLUGIN_PATH", FAKECAM_PLUGIN_DIR);
-    qputenv("GST_PLUGIN_FEATURE_RANK",
-            "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:"
-            "NONE");
-    gst_init(nullptr, nullptr);
+    qputenv("GST_PLUGIN_FEATURE_RANK", kNoRealDevices);
+    const std::string error = fakecam::LoadFakeCameraPlugin();
+    QVERIFY2(error.empty(), error.c_str());
 }
 
 // Comma-separated kinds in enumeration order: halves, page, noprops, unplug, qvga; "none".
