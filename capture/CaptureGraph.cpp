@@ -381,6 +381,8 @@ void CCaptureGraph::CreateGrabber()
         return;
     m_pCallback = std::make_unique<CGrabberCallback>(kFrameWidth, kFrameHeight);
     m_pCallback->SetStillDone(m_stillDone);
+    if (m_pDisplay)
+        m_pCallback->SetOwnerChannel(platform::CWindowChannel::Of(m_pDisplay));
     SetGrabberCallback(p.m_pGrabber.get(), m_pCallback.get());
 }
 

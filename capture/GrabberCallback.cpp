@@ -1,6 +1,7 @@
 #include "capture/GrabberCallback.h"
 
 #include "library/StillName.h"
+#include "platform/WindowChannel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -246,6 +247,7 @@ void CGrabberCallback::WriteStill(const Request& request, qint32 length)
         ResampleFrame(m_pFrame, length, image.get(), request.width, request.height, stride);
         if (const QString claimed = ClaimStillPath(request.path); !claimed.isEmpty())
             written = claimed;
+        const platform::CWorkingFor workingFor(m_ownerChannel);
         ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(request.width),
                                  quint32(request.height)) == 1;
     }

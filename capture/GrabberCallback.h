@@ -12,7 +12,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+namespace platform {
+class CWindowChannel;
+}
 
 namespace capture {
 
@@ -60,6 +65,14 @@ public:
     // Set before frames flow; called for every still taken.
     void SetStillDone(StillDone done) { m_stillDone = std::move(done); }
 
+    // Set before frames flow: the channel of the window the stills are taken for. Once it
+    // closes, the writer's error boxes no longer hold the streaming thread, so the window
+    // can stop the pipeline even while a still is failing.
+    void SetOwnerChannel(std::shared_ptr<platform::CWindowChannel> channel)
+    {
+        m_ownerChannel = std::move(channel);
+    }
+
     // Any thread. Asks for one still of the next frame, resampled to width × height, at
     // `path`; a request not yet taken is replaced. Returns the request's number.
     quint64 RequestStill(const QString& path, int width, int height);
@@ -99,6 +112,7 @@ private:
     unsigned char* m_pFrame = nullptr;
     qint32 m_nFrameCapacity = 0;
     StillDone m_stillDone;
+    std::shared_ptr<platform::CWindowChannel> m_ownerChannel;
 };
 
 namespace capture {

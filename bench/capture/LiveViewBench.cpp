@@ -16,8 +16,8 @@
 #include "res/ResourceIds.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,8 +143,9 @@ void VideoWindow(int liveSeconds)
         };
         const double share = (cpu(after) - cpu(before)) / (wall.elapsed() / 1000.0);
         const int drawn = dialog.Preview()->FramesDrawn() - drawnBefore;
-        std::printf("live view: %.1f %% of one core over %d s, %d frames drawn (%.1f a second; goal <= 15 %%)\n",
-                    share * 100, liveSeconds, drawn, drawn / (wall.elapsed() / 1000.0));
+        std::printf(
+            "live view: %.1f %% of one core over %d s, %d frames drawn (%.1f a second; goal <= 15 %%)\n",
+            share * 100, liveSeconds, drawn, drawn / (wall.elapsed() / 1000.0));
         dialog.close();
     });
     dialog.DoModal();

@@ -13,6 +13,7 @@
 #include "library/CapturePaths.h"
 #include "platform/MainWindow.h"
 #include "platform/PictureAddedEvent.h"
+#include "platform/WindowChannel.h"
 #include "res/ResourceIds.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <future>
+#include <thread>
 
 using namespace cameratests;
 
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void escStopsTheCameraAndItOpensAgain();
     void unplugStopsThePictureAndTheWindowStillCloses();
     void closingWhileTheWritersErrorBoxIsUpDoesNotHang();
+    void stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown();
     void scanInTheMainWindowOpensTheCameraAndFillsTheStrip();
 
 private:
@@ -289,6 +293,39 @@ void TestVideoDlg::closingWhileTheWritersErrorBoxIsUpDoesNotHang()
     QCOMPARE(boxes[0].request.owner.data(), &dialog);
     // Announced all the same, as a still that could not be written always was.
     QCOMPARE(m_main->paths.size(), 1);
+}
+
+void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown()
+{
+    // The window has closed its channel and now blocks the GUI thread stopping the pipeline,
+    // which waits for the streaming thread; that thread's still fails only now (full disk)
+    // and its error box must not wait for the blocked GUI thread.
+    RecordingModalSeam seam;
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto channel = platform::CWindowChannel::Open(&window);
+    CGrabberCallback grabber;
+    grabber.SetOwnerChannel(channel);
+    grabber.RequestStill(CaptureFolder() + QStringLiteral("late.jpg"), 640, 480);
+    channel->Close();
+
+    const FileSizeLimit fullDisk(1024);
+    std::vector<unsigned char> frame(static_cast<std::size_t>(capture::kFrameBytes), 0x80);
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread streaming([&] {
+        grabber.BufferCB(0.0, frame.data(), capture::kFrameBytes);
+        finished.set_value();
+    });
+    // Blocked as in a pipeline's stop: no events run on the GUI thread meanwhile.
+    const bool returned = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    WaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    streaming.join();
+    QVERIFY2(returned, "the streaming thread waited for the blocked GUI thread");
+    QCoreApplication::processEvents();
+    QVERIFY(seam.boxes().isEmpty());  // nothing shown for a window that was already closing
 }
 
 void TestVideoDlg::scanInTheMainWindowOpensTheCameraAndFillsTheStrip()
