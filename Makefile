@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run demo test bench clean
 
 deps:
 	scripts/install-deps
@@ -13,6 +13,12 @@ build: deps
 
 run: build
 	$(BUILD_DIR)/app/digital-scanner
+
+# The same program against the fake camera of tests/fakecam showing a printed page; nothing
+# else differs from `make run`.
+demo: build
+	GST_PLUGIN_PATH=$(abspath $(BUILD_DIR))/tests/fakecam/plugin$${GST_PLUGIN_PATH:+:$$GST_PLUGIN_PATH} \
+	SCANNER_FAKE_CAMERAS=page $(BUILD_DIR)/app/digital-scanner
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -2,4 +2,11 @@
 
 #include "ScannerDlg.h"
 
-void CScannerDlg::OnScan() {}
+#include "capture/VideoDlg.h"
+
+void CScannerDlg::OnScan()
+{
+    // Without a parent the video window is owned by the application's main window.
+    CVideoDlg dialog;
+    dialog.DoModal();
+}

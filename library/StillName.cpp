@@ -2,7 +2,12 @@
 
 #include "library/CapturePaths.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -20,17 +25,45 @@ QString StillFileName(const QDateTime& takenAt)
     return takenAt.toLocalTime().toString(kStillTimePattern) + kStillExtension;
 }
 
+namespace {
+
+// The name of the `number`-th still of `path`'s second: the path itself, then "…-2.jpg",
+// "…-3.jpg" and so on.
+QString NumberedStillPath(const QString& path, int number)
+{
+    if (number < 2)
+        return path;
+    const QString stem = path.endsWith(kStillExtension) ? path.chopped(kStillExtension.size()) : path;
+    return stem + QStringLiteral("-%1").arg(number) + kStillExtension;
+}
+
+}  // namespace
+
 QString StillPath(const QDateTime& takenAt)
 {
-    const QString path = CaptureFolder() + StillFileName(takenAt);
-    if (!QFileInfo::exists(path))
-        return path;
     // A second still within the same second (or after the clock went back) must not
     // replace the first: it is numbered instead, "…2011-2.jpg", "…2011-3.jpg".
-    const QString stem = path.chopped(kStillExtension.size());
-    for (int number = 2;; ++number) {
-        const QString numbered = stem + QStringLiteral("-%1").arg(number) + kStillExtension;
-        if (!QFileInfo::exists(numbered))
-            return numbered;
+    const QString path = CaptureFolder() + StillFileName(takenAt);
+    for (int number = 1;; ++number) {
+        const QString candidate = NumberedStillPath(path, number);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString ClaimStillPath(const QString& path)
+{
+    // Two names handed out before the first file exists are the same; only the creation
+    // itself can tell which of them is free.
+    for (int number = 1;; ++number) {
+        const QString candidate = NumberedStillPath(path, number);
+        const int file =
+            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            ::close(file);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            return {};
     }
 }

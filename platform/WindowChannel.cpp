@@ -58,6 +58,13 @@ bool OnGuiThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The channel of the window this thread works for (CWorkingFor), if any.
+std::shared_ptr<CWindowChannel>& WorkingFor()
+{
+    thread_local std::shared_ptr<CWindowChannel> channel;
+    return channel;
+}
+
 // Runs `work` on the GUI thread later; dropped, like any queued call, if the application
 // object is gone by then.
 void Queue(std::function<void()> work)
@@ -173,7 +180,11 @@ WindowCall SendToWindowOf(std::function<QWidget*()> pickWindow, std::function<vo
         return WindowCall::Delivered;
     }
     auto waiter = std::make_shared<CCallWaiter>();
+    if (const std::shared_ptr<CWindowChannel>& bound = WorkingFor(); bound && !bound->Attach(waiter))
+        return WindowCall::Gone;
     Queue([waiter, pickWindow = std::move(pickWindow), call = std::move(call)] {
+        if (!waiter->IsPending())
+            return;  // the caller was released and has gone on: nothing to show it
         QWidget* window = pickWindow();
         if (const auto channel = CWindowChannel::Of(window); channel && !channel->Attach(waiter))
             return;
@@ -181,6 +192,16 @@ WindowCall SendToWindowOf(std::function<QWidget*()> pickWindow, std::function<vo
         waiter->Settle(WindowCall::Delivered);
     });
     return waiter->Wait();
+}
+
+CWorkingFor::CWorkingFor(std::shared_ptr<CWindowChannel> channel) : m_previous(std::move(WorkingFor()))
+{
+    WorkingFor() = std::move(channel);
+}
+
+CWorkingFor::~CWorkingFor()
+{
+    WorkingFor() = std::move(m_previous);
 }
 
 WindowCall SendToActiveWindow(std::function<void(QWidget*)> call)

@@ -55,7 +55,7 @@ public:
     // Any thread.
     bool IsOpen() const;
 
-    // GUI thread. Ties `waiter` to this channel: closing it releases the waiter as Gone.
+    // Any thread. Ties `waiter` to this channel: closing it releases the waiter as Gone.
     // False (and the waiter released) when the channel is already closed.
     bool Attach(const std::shared_ptr<CCallWaiter>& waiter);
 
@@ -67,6 +67,22 @@ private:
     mutable std::mutex m_mutex;
     bool m_closed = false;
     std::vector<std::shared_ptr<CCallWaiter>> m_waiters;
+};
+
+// Any thread, for as long as it lives: the calling thread works for the window of
+// `channel` (null: for none). Calls it sends with SendToWindowOf or SendToActiveWindow then
+// also answer Gone once that channel closes, even before the GUI thread has picked their
+// window: the closing window may be blocking the GUI thread while it waits for this thread
+// (a pipeline stopping), and then nothing would ever be picked.
+class CWorkingFor {
+public:
+    explicit CWorkingFor(std::shared_ptr<CWindowChannel> channel);
+    ~CWorkingFor();
+    CWorkingFor(const CWorkingFor&) = delete;
+    CWorkingFor& operator=(const CWorkingFor&) = delete;
+
+private:
+    std::shared_ptr<CWindowChannel> m_previous;
 };
 
 // Any thread. Runs `call` on the GUI thread with the window that `pickWindow` names there

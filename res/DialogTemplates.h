@@ -6,5 +6,6 @@ namespace res {
 
 const platform::DialogTemplate& ScannerDialogTemplate();
 const platform::DialogTemplate& LanguageDialogTemplate();
+const platform::DialogTemplate& VideoDialogTemplate();
 
 }  // namespace res

@@ -31,6 +31,8 @@ const platform::DialogTemplate* LoadDialogTemplate(int id)
             return &ScannerDialogTemplate();
         case IDD_LANGUAGE_DIALOG:
             return &LanguageDialogTemplate();
+        case IDD_VIDEO_DIALOG:
+            return &VideoDialogTemplate();
         default:
             return nullptr;
     }

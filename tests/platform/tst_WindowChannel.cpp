@@ -236,7 +236,8 @@ void TestWindowChannel::boxForTheActiveWindowIsReleasedWhenThatWindowCloses()
     seam.onMessageBox = nullptr;
     window.hide();
     QApplication::setActiveWindow(nullptr);
-    std::thread later([&] { answer = MessageBoxForActiveWindow(QStringLiteral("正文"), QStringLiteral("标题")); });
+    std::thread later(
+        [&] { answer = MessageBoxForActiveWindow(QStringLiteral("正文"), QStringLiteral("标题")); });
     QVERIFY(SpinUntil([&] { return seam.boxes().size() == 2; }));
     later.join();
     QCOMPARE(answer, IDOK);

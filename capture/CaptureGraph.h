@@ -1,0 +1,80 @@
+#pragma once
+// The pipeline behind the video window: camera → conversion to 640 × 480 bottom-up BGR →
+// black-and-white transform → frame grabber → renderer into the preview control. Built,
+// run and torn down on the GUI thread; the frames flow on the pipeline's streaming thread.
+// The pipeline's own types stay inside the implementation.
+
+#include "capture/GrabberCallback.h"
+#include "capture/Results.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CCaptureGraph {
+public:
+    // Results of Build besides E_FAIL.
+    static constexpr int kNoCamera = 0;
+    static constexpr int kBuiltWithoutAudio = 1;
+    static constexpr int kBuiltWithAudio = 2;
+
+    // Any thread but the GUI's, once per error the pipeline reports (a camera that fails
+    // or is unplugged): the error's text.
+    using StreamError = std::function<void(const QString& text)>;
+
+    CCaptureGraph(int width, int height, int frameRate);
+    ~CCaptureGraph();  // TearDown
+    CCaptureGraph(const CCaptureGraph&) = delete;
+    CCaptureGraph& operator=(const CCaptureGraph&) = delete;
+
+    // Set before Run. Both are called on the streaming thread.
+    void SetStillDone(CGrabberCallback::StillDone done);
+    void SetStreamError(StreamError error);
+
+    // `owner` is the preview control (a capture::CVideoPreview) that shows the frames.
+    // 0 when no camera could be added, 1 when built without an audio capture device, 2
+    // with one, E_FAIL when another step failed; the members made so far stay for TearDown.
+    int Build(QWidget* owner, int videoDevice, int audioDevice);
+    // Links the video path and shows it in the owner. S_OK or E_FAIL.
+    capture::HRESULT Connect();
+    // Starts the pipeline. E_FAIL without a run control.
+    capture::HRESULT Run();
+
+    // Asks the frame grabber for one still of the next frame; 0 when there is no grabber
+    // (the request is ignored), else the request's number as the still-done call gives it.
+    quint64 RequestStill(const QString& path, int width, int height);
+    void SetBlackWhite(int value);
+
+    // Stops the pipeline, detaches the preview, lets go of everything, the frame grabber
+    // last. Safe to call again.
+    void TearDown();
+
+    // What was found, for the window and for tests.
+    QString VideoDeviceName() const { return m_strVideoDevice; }
+    bool HasAudioSource() const;
+    bool HasMp3Encoder() const;
+    bool HasGrabber() const { return m_pCallback != nullptr; }
+    QWidget* Owner() const { return m_hOwner.data(); }
+
+private:
+    struct Pipeline;
+
+    capture::HRESULT FindVideoDevice(int number);
+    capture::HRESULT FindAudioDevice(int number);
+    capture::HRESULT FindMp3Encoder();
+    void CreateGrabber();
+    void PlaceVideoWindow();
+
+    int m_nWidth;
+    int m_nHeight;
+    int m_nFrameRate;
+    QPointer<QWidget> m_hOwner;    // recorded at the end of a successful build
+    QPointer<QWidget> m_pDisplay;  // the control the frames go to, from the start of Build
+    QString m_strVideoDevice;
+    std::unique_ptr<Pipeline> m_p;
+    std::unique_ptr<CGrabberCallback> m_pCallback;
+    CGrabberCallback::StillDone m_stillDone;
+};

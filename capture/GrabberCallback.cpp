@@ -1,0 +1,257 @@
+#include "capture/GrabberCallback.h"
+
+#include "library/StillName.h"
+#include "platform/WindowChannel.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+std::atomic<int> g_blackWhite{0};
+
+namespace capture {
+namespace {
+
+// The single-precision numbers nearest to 1 / 640 and 1 / 480: the scale factors are made
+// from them in single precision, so the stills keep the pixels they have always taken.
+constexpr float kInverseFrameWidth = 0.0015625f;
+constexpr float kInverseFrameHeight = 0.0020833334f;
+constexpr unsigned char kWhite = 0xFF;
+
+// Where source column or row `index` of a still of `size` comes from, before the range
+// test: index / (size × factor) + 0.5, truncated.
+long SourceIndex(int index, int size, float inverseFrameSize)
+{
+    const float scale = float(size) * inverseFrameSize;
+    return static_cast<long>(index / double(scale) + 0.5);
+}
+
+struct FrameDeleter {
+    void operator()(unsigned char* frame) const { std::free(frame); }
+};
+using StillBuffer = std::unique_ptr<unsigned char, FrameDeleter>;
+
+}  // namespace
+
+std::size_t StillStride(int width)
+{
+    return (std::size_t(width) * kFrameBytesPerPixel + 3) / 4 * 4;
+}
+
+void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* destination, int width,
+                   int height, std::size_t stride)
+{
+    // Each column's source offset within a row, or -1 for white, once per still.
+    std::vector<long> columns(static_cast<std::size_t>(width));
+    for (int j = 0; j < width; ++j) {
+        const long c = SourceIndex(j, width, kInverseFrameWidth);
+        columns[std::size_t(j)] = (c >= 0 && c < kFrameWidth) ? c * kFrameBytesPerPixel : -1;
+    }
+    for (int i = 0; i < height; ++i) {
+        unsigned char* out = destination + std::size_t(i) * stride;
+        const long r = SourceIndex(i, height, kInverseFrameHeight);
+        const bool rowInside = r >= 0 && r < kFrameHeight;
+        for (int j = 0; j < width; ++j, out += kFrameBytesPerPixel) {
+            const long column = columns[std::size_t(j)];
+            // A copy shorter than a whole frame lacks its last pixels: they count as outside.
+            const long offset = r * kFrameStride + column;
+            if (rowInside && column >= 0 && offset + kFrameBytesPerPixel <= length) {
+                std::memcpy(out, frame + offset, kFrameBytesPerPixel);
+            } else {
+                std::memset(out, kWhite, kFrameBytesPerPixel);
+            }
+        }
+    }
+}
+
+}  // namespace capture
+
+using namespace capture;
+
+namespace {
+
+// One pixel: v = (green + red) / 2, rounded down, into all three bytes.
+inline void GreyPixel(unsigned char* pixel)
+{
+    const unsigned char v = static_cast<unsigned char>((int(pixel[1]) + int(pixel[2])) / 2);
+    pixel[0] = v;
+    pixel[1] = v;
+    pixel[2] = v;
+}
+
+void GreyRowPlain(unsigned char* row, int width)
+{
+    for (int x = 0; x < width; ++x, row += kFrameBytesPerPixel)
+        GreyPixel(row);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels (48 bytes) at a time with byte shuffles, so the grey conversion costs
+// about what a copy of the frame costs. Processors without SSSE3 take the plain loop.
+constexpr int kBlockPixels = 16;
+
+__attribute__((target("ssse3"))) void GreyRowShuffled(unsigned char* row, int width)
+{
+    const auto pick = [](auto... lanes) { return _mm_setr_epi8(static_cast<char>(lanes)...); };
+    constexpr int z = -1;  // a lane the shuffle leaves zero
+    // Greens and reds of the 16 pixels, gathered from the three 16-byte parts of the block.
+    const __m128i greenA = pick(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i greenB = pick(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z);
+    const __m128i greenC = pick(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14);
+    const __m128i redA = pick(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z);
+    const __m128i redB = pick(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z);
+    const __m128i redC = pick(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15);
+    // Each output byte k of the block takes grey value k / 3.
+    const __m128i spreadA = pick(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spreadB = pick(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spreadC = pick(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m128i lowBit = _mm_set1_epi8(1);
+
+    int x = 0;
+    for (; x + kBlockPixels <= width; x += kBlockPixels, row += kBlockPixels * kFrameBytesPerPixel) {
+        auto* parts = reinterpret_cast<__m128i*>(row);
+        const __m128i a = _mm_loadu_si128(parts);
+        const __m128i b = _mm_loadu_si128(parts + 1);
+        const __m128i c = _mm_loadu_si128(parts + 2);
+        const __m128i green =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, greenA), _mm_shuffle_epi8(b, greenB)),
+                         _mm_shuffle_epi8(c, greenC));
+        const __m128i red = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, redA), _mm_shuffle_epi8(b, redB)),
+                                         _mm_shuffle_epi8(c, redC));
+        // The byte average rounds up; taking off the lost low bit rounds it down.
+        const __m128i grey =
+            _mm_sub_epi8(_mm_avg_epu8(green, red), _mm_and_si128(_mm_xor_si128(green, red), lowBit));
+        _mm_storeu_si128(parts, _mm_shuffle_epi8(grey, spreadA));
+        _mm_storeu_si128(parts + 1, _mm_shuffle_epi8(grey, spreadB));
+        _mm_storeu_si128(parts + 2, _mm_shuffle_epi8(grey, spreadC));
+    }
+    GreyRowPlain(row, width - x);
+}
+
+using GreyRow = void (*)(unsigned char*, int);
+
+GreyRow ChooseGreyRow()
+{
+    return __builtin_cpu_supports("ssse3") ? GreyRowShuffled : GreyRowPlain;
+}
+#else
+using GreyRow = void (*)(unsigned char*, int);
+
+GreyRow ChooseGreyRow()
+{
+    return GreyRowPlain;
+}
+#endif
+
+}  // namespace
+
+void BlackWhiteTransform(void* image)
+{
+    static const GreyRow greyRow = ChooseGreyRow();
+    const auto* header = static_cast<const CFrameHeader*>(image);
+    if (!header || !header->imageData || g_blackWhite.load(std::memory_order_relaxed) == 0)
+        return;
+    // The frame's own size and row stride: the padding between rows is not touched.
+    for (int y = 0; y < header->height; ++y)
+        greyRow(header->imageData + std::size_t(y) * header->widthStep, header->width);
+}
+
+CGrabberCallback::CGrabberCallback(int width, int height) : m_nWidth(width), m_nHeight(height) {}
+
+CGrabberCallback::~CGrabberCallback()
+{
+    std::free(m_pFrame);
+}
+
+quint64 CGrabberCallback::RequestStill(const QString& path, int width, int height)
+{
+    std::lock_guard lock(m_lock);
+    m_strPath = path;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_bRequested.store(1, std::memory_order_relaxed);
+    return ++m_nRequests;
+}
+
+void CGrabberCallback::SetBlackWhite(int value)
+{
+    g_blackWhite.store(value, std::memory_order_relaxed);
+}
+
+HRESULT CGrabberCallback::SampleCB(double, void*)
+{
+    return S_OK;
+}
+
+bool CGrabberCallback::CopyFrame(const unsigned char* buffer, qint32 length)
+{
+    // The copy only grows: it is reused for later stills and never shrinks.
+    if (m_nFrameCapacity < length) {
+        std::free(m_pFrame);
+        m_pFrame = nullptr;
+        m_nFrameCapacity = 0;
+    }
+    if (!m_pFrame) {
+        m_pFrame = static_cast<unsigned char*>(std::malloc(std::size_t(std::max(length, 1))));
+        if (!m_pFrame) {
+            m_nFrameCapacity = 0;
+            return false;
+        }
+        m_nFrameCapacity = length;
+    }
+    if (length > 0)
+        std::memcpy(m_pFrame, buffer, std::size_t(length));
+    return true;
+}
+
+HRESULT CGrabberCallback::BufferCB(double, const unsigned char* buffer, qint32 length)
+{
+    // The idle frame's one test, without the lock; the request is then taken under it.
+    if (m_bRequested.load(std::memory_order_relaxed) == 0)
+        return S_OK;
+    if (!buffer)
+        return E_POINTER;
+    if (!CopyFrame(buffer, length))
+        return E_OUTOFMEMORY;
+
+    Request request;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_bRequested.load(std::memory_order_relaxed) == 0)
+            return S_OK;
+        request = {m_strPath, m_nWidth, m_nHeight, m_nRequests};
+        m_bRequested.store(0, std::memory_order_relaxed);
+    }
+    WriteStill(request, length);
+    return S_OK;
+}
+
+void CGrabberCallback::WriteStill(const Request& request, qint32 length)
+{
+    QString written = request.path;
+    bool ok = false;
+    const std::size_t stride = request.width > 0 ? StillStride(request.width) : 0;
+    // The writer reads stride × height bytes of whatever it is given, so it is handed a
+    // frame only when the buffer really holds that many.
+    const bool sizeValid = request.width > 0 && request.height > 0 &&
+                           stride <= std::numeric_limits<std::size_t>::max() / std::size_t(request.height);
+    StillBuffer image(
+        sizeValid ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height))) : nullptr);
+    if (image) {
+        ResampleFrame(m_pFrame, length, image.get(), request.width, request.height, stride);
+        if (const QString claimed = ClaimStillPath(request.path); !claimed.isEmpty())
+            written = claimed;
+        const platform::CWorkingFor workingFor(m_ownerChannel);
+        ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(request.width),
+                                 quint32(request.height)) == 1;
+    }
+    image.reset();
+    if (m_stillDone)
+        m_stillDone(request.number, written, ok);
+}

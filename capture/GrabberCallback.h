@@ -1,0 +1,130 @@
+#pragma once
+// The two pieces that work on the video stream: the frame grabber, which turns the next
+// frame into a JPEG still when one is requested, and the black-and-white transform, which
+// turns every frame grey in place while the process-wide switch is on. Both run on the
+// pipeline's streaming thread; the window asks for stills and flips the switch on the GUI
+// thread.
+
+#include "capture/Results.h"
+#include "jpeg/JpegFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+class CWindowChannel;
+}
+
+namespace capture {
+
+// The frames both callbacks are given: 640 × 480 pixels of blue, green and red bytes,
+// 1,920 bytes a row, bottom row first.
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 480;
+constexpr int kFrameBytesPerPixel = 3;
+constexpr int kFrameStride = kFrameWidth * kFrameBytesPerPixel;
+constexpr qint32 kFrameBytes = kFrameStride * kFrameHeight;
+
+constexpr int kStillQuality = 75;
+
+// What the transform callback is handed for each frame: where its pixels are and how they
+// lie. The callback only ever touches width × height pixels of three bytes, rows stride
+// bytes apart.
+struct CFrameHeader {
+    unsigned char* imageData = nullptr;
+    int width = 0;
+    int height = 0;
+    int widthStep = 0;  // bytes from one row to the next
+};
+
+}  // namespace capture
+
+// The black-and-white switch: 0 off, anything else on. Belongs to no window and no
+// pipeline, so it keeps its value from one opening of the video window to the next.
+extern std::atomic<int> g_blackWhite;
+
+// The transform callback: `image` is a capture::CFrameHeader. While g_blackWhite is on,
+// each pixel becomes v = (green + red) / 2 in all three bytes; blue does not count.
+void BlackWhiteTransform(void* image);
+
+class CGrabberCallback {
+public:
+    // Runs on the streaming thread once a taken request has been written (or failed):
+    // the request's number, the path actually written and whether the file was written.
+    using StillDone = std::function<void(quint64 request, const QString& path, bool written)>;
+
+    explicit CGrabberCallback(int width = capture::kFrameWidth, int height = capture::kFrameHeight);
+    ~CGrabberCallback();
+    CGrabberCallback(const CGrabberCallback&) = delete;
+    CGrabberCallback& operator=(const CGrabberCallback&) = delete;
+
+    // Set before frames flow; called for every still taken.
+    void SetStillDone(StillDone done) { m_stillDone = std::move(done); }
+
+    // Set before frames flow: the channel of the window the stills are taken for. Once it
+    // closes, the writer's error boxes no longer hold the streaming thread, so the window
+    // can stop the pipeline even while a still is failing.
+    void SetOwnerChannel(std::shared_ptr<platform::CWindowChannel> channel)
+    {
+        m_ownerChannel = std::move(channel);
+    }
+
+    // Any thread. Asks for one still of the next frame, resampled to width × height, at
+    // `path`; a request not yet taken is replaced. Returns the request's number.
+    quint64 RequestStill(const QString& path, int width, int height);
+
+    // Streaming thread. Does nothing: frames come through BufferCB.
+    capture::HRESULT SampleCB(double time, void* sample);
+
+    // Streaming thread, once per frame. Without a pending request it returns at once;
+    // otherwise it takes the request, copies and resamples the frame and writes the still.
+    // A null buffer (E_POINTER) or no memory for the copy (E_OUTOFMEMORY) leaves the
+    // request pending.
+    capture::HRESULT BufferCB(double time, const unsigned char* buffer, qint32 length);
+
+    // GUI thread.
+    static void SetBlackWhite(int value);
+
+private:
+    struct Request {
+        QString path;
+        int width = 0;
+        int height = 0;
+        quint64 number = 0;
+    };
+    bool CopyFrame(const unsigned char* buffer, qint32 length);
+    void WriteStill(const Request& request, qint32 length);
+
+    // The request, handed over as one unit under m_lock.
+    std::mutex m_lock;
+    int m_nWidth;
+    int m_nHeight;
+    std::atomic<int> m_bRequested{0};  // read without the lock for the idle frame's one test
+    QString m_strPath;
+    quint64 m_nRequests = 0;
+
+    // Streaming thread only.
+    JpegFile m_writer;
+    unsigned char* m_pFrame = nullptr;
+    qint32 m_nFrameCapacity = 0;
+    StillDone m_stillDone;
+    std::shared_ptr<platform::CWindowChannel> m_ownerChannel;
+};
+
+namespace capture {
+
+// Nearest-neighbour resampling of a 640 × 480 frame copy of `length` bytes into
+// `destination`, `height` rows of `stride` bytes (the writer's layout). Single-precision
+// scale factors as the camera's stills have always used; pixels that fall outside the
+// frame, or past the end of a short copy, are white.
+void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* destination, int width,
+                   int height, std::size_t stride);
+
+// Rows of a still: three bytes a pixel, padded to a multiple of four.
+std::size_t StillStride(int width);
+
+}  // namespace capture

@@ -1,0 +1,186 @@
+#include "capture/VideoDlg.h"
+
+#include "capture/CaptureGraph.h"
+#include "capture/VideoPreview.h"
+#include "library/StillName.h"
+#include "platform/MainWindow.h"
+#include "platform/ModalBoxes.h"
+#include "platform/PictureAddedEvent.h"
+#include "platform/WindowChannel.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+// What the window asks of the camera, and the size of its stills.
+constexpr int kVideoWidth = 640;
+constexpr int kVideoHeight = 480;
+constexpr int kVideoFrameRate = 15;
+constexpr int kFirstVideoDevice = 1;
+constexpr int kFirstAudioDevice = 1;
+
+const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
+const QString kNoticeCaption = QStringLiteral("温馨提示");
+
+}  // namespace
+
+const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
+    {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto},
+    {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
+    {res::IDC_NORMAL, &CVideoDlg::OnNormal},
+};
+
+CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
+{
+    // The preview control is the window's own kind of static control.
+    Builder().SetControlFactory(
+        [](const platform::ControlTemplate& control, QWidget* parentWidget) -> QWidget* {
+            if (control.id != res::IDC_VIDEO_PREVIEW)
+                return nullptr;
+            return new capture::CVideoPreview(parentWidget);
+        });
+}
+
+CVideoDlg::~CVideoDlg()
+{
+    // A window destroyed without being closed still stops its camera first.
+    OnClose();
+}
+
+void CVideoDlg::DoDataExchange()
+{
+    m_preview = control<capture::CVideoPreview>(res::IDC_VIDEO_PREVIEW);
+}
+
+bool CVideoDlg::OnInitDialog()
+{
+    DoDataExchange();
+    m_channel = platform::CWindowChannel::Open(this);
+    m_pCapture = std::make_unique<CCaptureGraph>(kVideoWidth, kVideoHeight, kVideoFrameRate);
+    ConnectStreamEvents();
+    if (m_pCapture->Build(m_preview, kFirstVideoDevice, kFirstAudioDevice) == CCaptureGraph::kNoCamera) {
+        platform::MessageBox(this, kNoCameraText, kNoticeCaption);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return true;
+    }
+    m_pCapture->Connect();
+    m_pCapture->Run();
+    return true;
+}
+
+void CVideoDlg::ConnectStreamEvents()
+{
+    // Both come on the streaming thread and reach the window only through its channel,
+    // which drops them once the window is closing.
+    const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
+    m_pCapture->SetStillDone([channel](quint64 request, const QString& path, bool) {
+        if (const auto open = channel.lock())
+            open->Post([request, path](QWidget& window) {
+                static_cast<CVideoDlg&>(window).OnStillDone(request, path);
+            });
+    });
+    m_pCapture->SetStreamError([channel](const QString&) {
+        if (const auto open = channel.lock())
+            open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).OnStreamError(); });
+    });
+}
+
+bool CVideoDlg::OnCommand(int id)
+{
+    return platform::DispatchCommand<CVideoDlg>(this, kCommands, id) || CDialog::OnCommand(id);
+}
+
+void CVideoDlg::OnTakePhoto()
+{
+    if (!m_pCapture)
+        return;
+    const QString path = StillPath(QDateTime::currentDateTime());
+    const quint64 request = m_pCapture->RequestStill(path, kVideoWidth, kVideoHeight);
+    const QString announced = WaitForStill(request, path);
+    if (QWidget* mainWindow = platform::MainWindow())
+        platform::SendPictureAdded(mainWindow, announced);
+}
+
+QString CVideoDlg::WaitForStill(quint64 request, const QString& requestedPath)
+{
+    if (request == 0)
+        return requestedPath;
+    // The live picture keeps moving while the window waits, and the user's input waits
+    // with it, so clicks on "拍照" are still handled one after another.
+    QEventLoop wait;
+    m_nWaitingFor = request;
+    m_strWrittenPath.clear();
+    m_pWait = &wait;
+    QTimer::singleShot(kStillWaitMilliseconds, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    m_nWaitingFor = 0;
+    m_pWait.clear();
+    // Not written in time: announced under the name asked for, as always.
+    return m_strWrittenPath.isEmpty() ? requestedPath : m_strWrittenPath;
+}
+
+void CVideoDlg::OnStillDone(quint64 request, const QString& path)
+{
+    if (request != m_nWaitingFor || !m_pWait)
+        return;
+    m_strWrittenPath = path;
+    m_pWait->quit();
+}
+
+void CVideoDlg::OnStreamError()
+{
+    // The camera is gone or failed: its picture stops (the preview goes black), and the
+    // pipeline stays until the window closes, which stops it in the usual order.
+    m_bStreamFailed = true;
+    if (m_preview)
+        m_preview->SetFrameSource(nullptr);
+}
+
+void CVideoDlg::OnBlackWhite()
+{
+    if (m_pCapture)
+        m_pCapture->SetBlackWhite(1);
+}
+
+void CVideoDlg::OnNormal()
+{
+    if (m_pCapture)
+        m_pCapture->SetBlackWhite(0);
+}
+
+void CVideoDlg::OnClose()
+{
+    // The channel first: a streaming thread waiting for this window (a writer's error box)
+    // is released, so stopping the pipeline, which waits for that thread, can't hang.
+    if (m_channel)
+        m_channel->Close();
+    if (m_pWait)
+        m_pWait->quit();
+    m_pCapture.reset();
+}
+
+void CVideoDlg::done(int result)
+{
+    // Esc, the close box, Alt+F4 and the self-posted close all end here.
+    OnClose();
+    CDialog::done(result);
+}
+
+bool CVideoDlg::OnEraseBkgnd(QPainter& painter)
+{
+    const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
+    if (!background.isNull())
+        painter.drawImage(rect(), background, background.rect());
+    return true;
+}
+
+void CVideoDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    OnEraseBkgnd(painter);
+}

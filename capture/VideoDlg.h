@@ -1,0 +1,69 @@
+#pragma once
+// The video window "视频拍照": the camera's live picture, "拍照" for a still, "黑白" and
+// "正常" for grey or colour. Each opening owns one capture pipeline, destroyed first
+// whichever way the window closes.
+
+#include "platform/Dialog.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class CCaptureGraph;
+class QEventLoop;
+
+namespace platform {
+class CWindowChannel;
+}
+
+namespace capture {
+class CVideoPreview;
+}
+
+class CVideoDlg : public platform::CDialog {
+    Q_OBJECT
+public:
+    // The longest the window waits for a still before it announces it all the same.
+    static constexpr int kStillWaitMilliseconds = 300;
+
+    explicit CVideoDlg(QWidget* parent = nullptr);
+    ~CVideoDlg() override;
+
+    CCaptureGraph* Capture() const { return m_pCapture.get(); }
+    capture::CVideoPreview* Preview() const { return m_preview; }
+    // The pipeline reported an error (a camera that failed or was unplugged).
+    bool StreamFailed() const { return m_bStreamFailed; }
+
+    void done(int result) override;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+
+    void OnTakePhoto();
+    void OnBlackWhite();
+    void OnNormal();
+    void OnClose();
+    bool OnEraseBkgnd(QPainter& painter);
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static const platform::CommandEntry<CVideoDlg> kCommands[];
+
+    void DoDataExchange();
+    void ConnectStreamEvents();
+    void OnStillDone(quint64 request, const QString& path);
+    void OnStreamError();
+    QString WaitForStill(quint64 request, const QString& requestedPath);
+
+    capture::CVideoPreview* m_preview = nullptr;
+    std::unique_ptr<CCaptureGraph> m_pCapture;
+    std::shared_ptr<platform::CWindowChannel> m_channel;
+    bool m_bStreamFailed = false;
+
+    // The still the window is waiting for, while it waits.
+    quint64 m_nWaitingFor = 0;
+    QString m_strWrittenPath;
+    QPointer<QEventLoop> m_pWait;
+};

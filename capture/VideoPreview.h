@@ -1,0 +1,37 @@
+#pragma once
+// The video window's preview control: a black, sunken rectangle until the pipeline hands
+// it frames, then the latest frame, upright and stretched over its whole client area.
+
+#include <QFrame>
+
+#include <memory>
+
+namespace capture {
+
+class CLatestFrame;
+
+class CVideoPreview : public QFrame {
+    Q_OBJECT
+public:
+    explicit CVideoPreview(QWidget* parent = nullptr);
+    ~CVideoPreview() override;
+
+    // GUI thread. Shows the frames of `frames` from now on; null goes back to black.
+    void SetFrameSource(std::shared_ptr<CLatestFrame> frames);
+    const std::shared_ptr<CLatestFrame>& FrameSource() const { return m_frames; }
+
+    // The frame the control shows, as it stands upright (null while black).
+    QImage ShownFrame() const;
+
+    // How many times a frame has been drawn.
+    int FramesDrawn() const { return m_nFramesDrawn; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<CLatestFrame> m_frames;
+    int m_nFramesDrawn = 0;
+};
+
+}  // namespace capture

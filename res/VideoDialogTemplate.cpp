@@ -1,0 +1,41 @@
+// The video window: the camera's live picture over three flat buttons.
+
+#include "DialogTemplates.h"
+#include "ResourceIds.h"
+
+using namespace platform;
+
+namespace res {
+namespace {
+
+constexpr unsigned kFlatButton = CS_VISIBLE | CS_TABSTOP | CS_FLAT;
+
+platform::DialogTemplate MakeVideoDialogTemplate()
+{
+    platform::DialogTemplate t;
+    t.id = IDD_VIDEO_DIALOG;
+    t.caption = QStringLiteral("视频拍照");
+    t.font = System10();
+    t.size = QSize(219, 188);
+    t.styles = WS_CAPTION | WS_SYSMENU | WS_MODALFRAME;
+    t.controls = {
+        // A sunken black rectangle until the camera's picture covers it.
+        {IDC_VIDEO_PREVIEW, ControlKind::Static, CS_VISIBLE | CS_BORDER, {}, QRect(2, 4, 215, 160)},
+        {IDC_TAKE_PHOTO, ControlKind::PushButton, kFlatButton, QStringLiteral("拍照"),
+         QRect(24, 172, 50, 14)},
+        {IDC_BLACK_WHITE, ControlKind::PushButton, kFlatButton, QStringLiteral("黑白"),
+         QRect(78, 172, 50, 14)},
+        {IDC_NORMAL, ControlKind::PushButton, kFlatButton, QStringLiteral("正常"), QRect(131, 172, 50, 14)},
+    };
+    return t;
+}
+
+}  // namespace
+
+const platform::DialogTemplate& VideoDialogTemplate()
+{
+    static const platform::DialogTemplate videoDialog = MakeVideoDialogTemplate();
+    return videoDialog;
+}
+
+}  // namespace res

@@ -1,0 +1,103 @@
+#pragma once
+// What the camera tests share: GStreamer set up with the fake cameras and no others, the
+// choice of cameras, and waiting on the GUI thread for something the streaming thread does.
+
+#include "FakeCameraEnvironment.h"
+#include "FakeCameraPicture.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QtTest>
+
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace cameratests {
+
+// The machine's own device providers, ranked out so that the first camera is always the
+// test's own and no real device is ever opened.
+inline constexpr char kNoRealDevices[] =
+    "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,alsadeviceprovider:NONE,pipewiredeviceprovider:NONE";
+
+// GStreamer with the fake cameras' plugin loaded into this process and no other cameras.
+inline void InitFakeCameras()
+{
+    qputenv("GST_PLUGIN_FEATURE_RANK", kNoRealDevices);
+    const std::string error = fakecam::LoadFakeCameraPlugin();
+    QVERIFY2(error.empty(), error.c_str());
+}
+
+// Comma-separated kinds in enumeration order: halves, page, noprops, unplug, qvga; "none".
+inline void UseCameras(const char* kinds)
+{
+    qputenv("SCANNER_FAKE_CAMERAS", kinds);
+}
+
+// Runs the GUI thread's events until `done` holds or `milliseconds` have passed.
+inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+    return true;
+}
+
+inline bool Near(QRgb pixel, fakecam::Rgb colour, int tolerance)
+{
+    return std::abs(qRed(pixel) - colour.r) <= tolerance && std::abs(qGreen(pixel) - colour.g) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.b) <= tolerance;
+}
+
+inline QString Describe(QRgb pixel)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+// Checks each quadrant's centre of an upright picture of the halves camera; with `grey`,
+// each against (green + red) / 2 of the camera's colour there.
+inline bool ShowsHalves(const QImage& picture, bool grey, int tolerance, QString* why)
+{
+    if (picture.isNull()) {
+        *why = QStringLiteral("no picture");
+        return false;
+    }
+    const int w = picture.width();
+    const int h = picture.height();
+    const struct {
+        int x, y;
+        fakecam::Rgb colour;
+    } probes[] = {{w / 4, h / 4, fakecam::kTopLeft},
+                  {3 * w / 4, h / 4, fakecam::kTopRight},
+                  {w / 4, 3 * h / 4, fakecam::kBottomLeft},
+                  {3 * w / 4, 3 * h / 4, fakecam::kBottomRight}};
+    for (const auto& probe : probes) {
+        fakecam::Rgb expected = probe.colour;
+        if (grey) {
+            const auto v = std::uint8_t((expected.g + expected.r) / 2);
+            expected = {v, v, v};
+        }
+        const QRgb pixel = picture.pixel(probe.x, probe.y);
+        if (!Near(pixel, expected, tolerance)) {
+            *why = QStringLiteral("at %1,%2: %3, expected (%4,%5,%6)")
+                       .arg(probe.x)
+                       .arg(probe.y)
+                       .arg(Describe(pixel))
+                       .arg(expected.r)
+                       .arg(expected.g)
+                       .arg(expected.b);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace cameratests

@@ -1,0 +1,437 @@
+// The frame grabber and the black-and-white transform, fed frames directly as the
+// streaming thread feeds them; stills are read back with a real JPEG decoder.
+
+#include "capture/GrabberCallback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace capture;
+
+namespace {
+
+// A frame whose every pixel tells where it is: blue = column, green = memory row,
+// red = their high bits. Exactly `length` bytes, so a memory checker sees any read past it.
+std::vector<unsigned char> NumberedFrame(qint32 length = kFrameBytes)
+{
+    std::vector<unsigned char> frame(static_cast<std::size_t>(length));
+    for (qint32 i = 0; i < length; ++i) {
+        const int pixel = i / kFrameBytesPerPixel;
+        const int column = pixel % kFrameWidth;
+        const int row = pixel / kFrameWidth;
+        const unsigned char bytes[] = {static_cast<unsigned char>(column), static_cast<unsigned char>(row),
+                                       static_cast<unsigned char>((column >> 8) | ((row >> 8) << 4))};
+        frame[std::size_t(i)] = bytes[i % kFrameBytesPerPixel];
+    }
+    return frame;
+}
+
+// One colour over a whole frame, blue-green-red.
+std::vector<unsigned char> FlatFrame(unsigned char blue, unsigned char green, unsigned char red)
+{
+    std::vector<unsigned char> frame(static_cast<std::size_t>(kFrameBytes));
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+        frame[i] = blue;
+        frame[i + 1] = green;
+        frame[i + 2] = red;
+    }
+    return frame;
+}
+
+const unsigned char* SourcePixel(const std::vector<unsigned char>& frame, int column, int row)
+{
+    return frame.data() + std::size_t(row) * kFrameStride + std::size_t(column) * kFrameBytesPerPixel;
+}
+
+struct Resampled {
+    std::vector<unsigned char> bytes;
+    std::size_t stride = 0;
+    const unsigned char* At(int column, int row) const
+    {
+        return bytes.data() + std::size_t(row) * stride + std::size_t(column) * kFrameBytesPerPixel;
+    }
+};
+
+Resampled Resample(const std::vector<unsigned char>& frame, int width, int height)
+{
+    Resampled out;
+    out.stride = StillStride(width);
+    out.bytes.assign(out.stride * std::size_t(height), 0x55);
+    ResampleFrame(frame.data(), qint32(frame.size()), out.bytes.data(), width, height, out.stride);
+    return out;
+}
+
+bool IsWhite(const unsigned char* pixel)
+{
+    return pixel[0] == 0xFF && pixel[1] == 0xFF && pixel[2] == 0xFF;
+}
+
+bool SamePixel(const unsigned char* a, const unsigned char* b)
+{
+    return std::memcmp(a, b, kFrameBytesPerPixel) == 0;
+}
+
+struct Done {
+    quint64 request = 0;
+    QString path;
+    bool written = false;
+};
+
+}  // namespace
+
+class TestGrabberCallback : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        g_blackWhite = 0;
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void resamplesAtTheFrameSizeByteForByte();
+    void resamplesLargerStillsRepeatingPixelsWithWhiteEdges();
+    void resamplesSmallerStillsFromEvenColumnsAndRows();
+    void shortFramesCountMissingPixelsAsWhite();
+
+    void frameWithoutRequestIsNotTouched();
+    void stillIsTheFrameUprightInItsColours();
+    void nullBufferKeepsTheRequestPending();
+    void twoRequestsBeforeAFrameGiveOneFileUnderTheLater();
+    void stillNeverReplacesAnExistingFile();
+    void failedWriteIsReportedAndConsumesTheRequest();
+    void shortBufferGivesAStillWithoutReadingPastIt();
+
+    void blackWhiteAveragesGreenAndRed_data();
+    void blackWhiteAveragesGreenAndRed();
+    void blackWhiteOffLeavesFramesUntouched();
+    void blackWhiteWalksOnlyTheFramesOwnPixels();
+    void blackWhiteGivesEveryPixelItsOwnMean_data();
+    void blackWhiteGivesEveryPixelItsOwnMean();
+
+    void requestsFromAnotherThreadAreHandedOverWhole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;  // a fresh folder for each test
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+};
+
+void TestGrabberCallback::resamplesAtTheFrameSizeByteForByte()
+{
+    const auto frame = NumberedFrame();
+    const Resampled still = Resample(frame, kFrameWidth, kFrameHeight);
+    QCOMPARE(still.stride, std::size_t(kFrameStride));
+    QVERIFY(std::memcmp(still.bytes.data(), frame.data(), frame.size()) == 0);
+}
+
+void TestGrabberCallback::resamplesLargerStillsRepeatingPixelsWithWhiteEdges()
+{
+    const auto frame = NumberedFrame();
+    const Resampled still = Resample(frame, 1280, 960);
+    // Destination columns 0, 1, 2, 3 come from source columns 0, 1, 1, 2 (row 0 from row 0).
+    const int from[] = {0, 1, 1, 2};
+    for (int j = 0; j < 4; ++j)
+        QVERIFY2(SamePixel(still.At(j, 0), SourcePixel(frame, from[j], 0)), qPrintable(QString::number(j)));
+    QVERIFY(SamePixel(still.At(1278, 10), SourcePixel(frame, 639, 5)));
+    for (int i = 0; i < 959; i += 97)
+        QVERIFY2(IsWhite(still.At(1279, i)), "the last column is white");
+    for (int j = 0; j < 1279; j += 101)
+        QVERIFY2(IsWhite(still.At(j, 959)), "the last row is white");
+    QVERIFY(SamePixel(still.At(0, 958), SourcePixel(frame, 0, 479)));
+}
+
+void TestGrabberCallback::resamplesSmallerStillsFromEvenColumnsAndRows()
+{
+    const auto frame = NumberedFrame();
+    const Resampled still = Resample(frame, 320, 240);
+    QCOMPARE(still.stride, std::size_t(960));
+    for (int i = 0; i < 240; i += 7) {
+        for (int j = 0; j < 320; j += 3)
+            QVERIFY2(SamePixel(still.At(j, i), SourcePixel(frame, 2 * j, 2 * i)),
+                     qPrintable(QStringLiteral("%1,%2").arg(j).arg(i)));
+    }
+}
+
+void TestGrabberCallback::shortFramesCountMissingPixelsAsWhite()
+{
+    // One byte short: the last pixel of the copy is incomplete, so it is out of range.
+    const auto frame = NumberedFrame(kFrameBytes - 1);
+    const Resampled still = Resample(frame, kFrameWidth, kFrameHeight);
+    QVERIFY(IsWhite(still.At(639, 479)));
+    QVERIFY(SamePixel(still.At(638, 479), SourcePixel(frame, 638, 479)));
+}
+
+void TestGrabberCallback::frameWithoutRequestIsNotTouched()
+{
+    CGrabberCallback grabber;
+    int calls = 0;
+    grabber.SetStillDone([&](quint64, const QString&, bool) { ++calls; });
+    // Without a request the frame is not even read, so a null frame passes too.
+    QCOMPARE(grabber.BufferCB(0.0, nullptr, kFrameBytes), S_OK);
+    const auto frame = NumberedFrame();
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
+    QCOMPARE(calls, 0);
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void TestGrabberCallback::stillIsTheFrameUprightInItsColours()
+{
+    // Bottom row first in memory: the bottom half of the picture is red, the top half blue.
+    std::vector<unsigned char> frame = FlatFrame(0, 0, 200);
+    for (std::size_t i = std::size_t(kFrameBytes) / 2; i < frame.size(); i += 3) {
+        frame[i] = 200;
+        frame[i + 2] = 0;
+    }
+    CGrabberCallback grabber;
+    Done done;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
+        done = {request, path, written};
+    });
+    const QString path = Path(QStringLiteral("upright.jpg"));
+    const quint64 request = grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    QCOMPARE(grabber.BufferCB(0.5, frame.data(), kFrameBytes), S_OK);
+    QCOMPARE(done.request, request);
+    QCOMPARE(done.path, path);
+    QVERIFY(done.written);
+
+    const QImage still(path);
+    QCOMPARE(still.size(), QSize(kFrameWidth, kFrameHeight));
+    QVERIFY(qBlue(still.pixel(320, 100)) > 180 && qRed(still.pixel(320, 100)) < 20);
+    QVERIFY(qRed(still.pixel(320, 380)) > 180 && qBlue(still.pixel(320, 380)) < 20);
+}
+
+void TestGrabberCallback::nullBufferKeepsTheRequestPending()
+{
+    CGrabberCallback grabber;
+    const QString path = Path(QStringLiteral("pending.jpg"));
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    QCOMPARE(grabber.BufferCB(0.0, nullptr, kFrameBytes), E_POINTER);
+    QVERIFY(!QFile::exists(path));
+    const auto frame = NumberedFrame();
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
+    QVERIFY(QFile::exists(path));
+    // Taken: the next frame writes nothing more.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestGrabberCallback::twoRequestsBeforeAFrameGiveOneFileUnderTheLater()
+{
+    CGrabberCallback grabber;
+    QList<Done> done;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
+        done.append({request, path, written});
+    });
+    grabber.RequestStill(Path(QStringLiteral("first.jpg")), kFrameWidth, kFrameHeight);
+    const quint64 later = grabber.RequestStill(Path(QStringLiteral("later.jpg")), 320, 240);
+    const auto frame = NumberedFrame();
+    grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+    grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0].request, later);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("later.jpg")});
+    QCOMPARE(QImage(Path(QStringLiteral("later.jpg"))).size(), QSize(320, 240));
+}
+
+void TestGrabberCallback::stillNeverReplacesAnExistingFile()
+{
+    const QString path = Path(QStringLiteral("12000001012026.jpg"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier still");
+    earlier.close();
+
+    CGrabberCallback grabber;
+    Done done;
+    grabber.SetStillDone([&](quint64 request, const QString& written, bool ok) {
+        done = {request, written, ok};
+    });
+    const auto frame = NumberedFrame();
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an earlier still"));
+    QVERIFY(done.written);
+    QCOMPARE(done.path, Path(QStringLiteral("12000001012026-3.jpg")));
+    QVERIFY(!QImage(Path(QStringLiteral("12000001012026-2.jpg"))).isNull());
+    QVERIFY(!QImage(done.path).isNull());
+}
+
+void TestGrabberCallback::failedWriteIsReportedAndConsumesTheRequest()
+{
+    CGrabberCallback grabber;
+    QList<Done> done;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
+        done.append({request, path, written});
+    });
+    const QString path = Path(QStringLiteral("no such folder/still.jpg"));
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    const auto frame = NumberedFrame();
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0].path, path);
+    QVERIFY(!done[0].written);
+}
+
+void TestGrabberCallback::shortBufferGivesAStillWithoutReadingPastIt()
+{
+    // Exactly one byte short of a frame, in a buffer of that size.
+    const auto frame = NumberedFrame(kFrameBytes - 1);
+    CGrabberCallback grabber;
+    bool written = false;
+    grabber.SetStillDone([&](quint64, const QString&, bool ok) { written = ok; });
+    const QString path = Path(QStringLiteral("short.jpg"));
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    QCOMPARE(grabber.BufferCB(0.0, frame.data(), qint32(frame.size())), S_OK);
+    QVERIFY(written);
+    QCOMPARE(QImage(path).size(), QSize(kFrameWidth, kFrameHeight));
+}
+
+void TestGrabberCallback::blackWhiteAveragesGreenAndRed_data()
+{
+    QTest::addColumn<int>("blue");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("grey");
+    QTest::newRow("mean of green and red, rounded down") << 10 << 100 << 201 << 150;
+    QTest::newRow("no overflow at the top") << 0 << 255 << 255 << 255;
+    QTest::newRow("blue alone never counts") << 255 << 0 << 0 << 0;
+    QTest::newRow("blue never counts with others") << 0 << 0 << 1 << 0;
+}
+
+void TestGrabberCallback::blackWhiteAveragesGreenAndRed()
+{
+    QFETCH(int, blue);
+    QFETCH(int, green);
+    QFETCH(int, red);
+    QFETCH(int, grey);
+    auto frame = FlatFrame(quint8(blue), quint8(green), quint8(red));
+    CFrameHeader header{frame.data(), kFrameWidth, kFrameHeight, kFrameStride};
+    CGrabberCallback::SetBlackWhite(1);
+    BlackWhiteTransform(&header);
+    for (std::size_t i : {std::size_t(0), frame.size() / 2, frame.size() - 3}) {
+        QCOMPARE(int(frame[i]), grey);
+        QCOMPARE(int(frame[i + 1]), grey);
+        QCOMPARE(int(frame[i + 2]), grey);
+    }
+}
+
+void TestGrabberCallback::blackWhiteOffLeavesFramesUntouched()
+{
+    const auto original = NumberedFrame();
+    auto frame = original;
+    CFrameHeader header{frame.data(), kFrameWidth, kFrameHeight, kFrameStride};
+    BlackWhiteTransform(&header);
+    QVERIFY(frame == original);
+    BlackWhiteTransform(nullptr);  // no frame: nothing to do
+    CGrabberCallback::SetBlackWhite(1);
+    BlackWhiteTransform(&header);
+    QVERIFY(frame != original);
+}
+
+void TestGrabberCallback::blackWhiteWalksOnlyTheFramesOwnPixels()
+{
+    // A 2 × 2 frame with rows 8 bytes apart: the two padding bytes of each row are not pixels.
+    std::vector<unsigned char> frame = {10, 100, 200, 0, 50, 150, 0xAB, 0xCD, 1, 2, 3, 4, 5, 6, 0xAB, 0xCD};
+    CFrameHeader header{frame.data(), 2, 2, 8};
+    CGrabberCallback::SetBlackWhite(1);
+    BlackWhiteTransform(&header);
+    const std::vector<unsigned char> expected = {150, 150, 150, 100, 100, 100, 0xAB, 0xCD,
+                                                 2,   2,   2,   5,   5,   5,   0xAB, 0xCD};
+    QVERIFY(frame == expected);
+}
+
+void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("a whole frame") << kFrameWidth << kFrameHeight << kFrameStride;
+    QTest::newRow("rows that end between blocks, padded") << 37 << 5 << 116;
+}
+
+void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean()
+{
+    // Every pixel different, checked against the rule pixel by pixel; the padding after
+    // each row keeps its bytes.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    std::vector<unsigned char> frame(std::size_t(stride) * height);
+    quint32 seed = 12345;
+    for (unsigned char& byte : frame) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    const std::vector<unsigned char> original = frame;
+    CFrameHeader header{frame.data(), width, height, stride};
+    CGrabberCallback::SetBlackWhite(1);
+    BlackWhiteTransform(&header);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < stride; ++x) {
+            const std::size_t at = std::size_t(y) * stride + x;
+            if (x >= width * 3) {
+                QCOMPARE(frame[at], original[at]);
+                continue;
+            }
+            const std::size_t pixel = at - x % 3;
+            const int v = (original[pixel + 1] + original[pixel + 2]) / 2;
+            QCOMPARE(int(frame[at]), v);
+        }
+    }
+}
+
+void TestGrabberCallback::requestsFromAnotherThreadAreHandedOverWhole()
+{
+    // The GUI thread asks while the streaming thread delivers frames: every still has its
+    // own request's path and size, and every request is either written or replaced.
+    CGrabberCallback grabber;
+    std::mutex doneLock;
+    QList<Done> done;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
+        std::lock_guard lock(doneLock);
+        done.append({request, path, written});
+    });
+    std::atomic<bool> stop{false};
+    std::thread streaming([&] {
+        const auto frame = NumberedFrame();
+        while (!stop.load())
+            grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+    });
+    constexpr int kRequests = 12;
+    QHash<quint64, QPair<QString, int>> asked;
+    for (int n = 0; n < kRequests; ++n) {
+        const int width = 64 + 8 * n;
+        const QString path = Path(QStringLiteral("threaded-%1.jpg").arg(n));
+        asked.insert(grabber.RequestStill(path, width, width * 3 / 4), {path, width});
+        QTest::qSleep(3);
+    }
+    QTest::qWait(200);
+    stop = true;
+    streaming.join();
+
+    std::lock_guard lock(doneLock);
+    QVERIFY(!done.isEmpty());
+    QCOMPARE(done.last().request, quint64(kRequests));
+    for (const Done& still : done) {
+        QVERIFY(still.written);
+        QCOMPARE(still.path, asked.value(still.request).first);
+        QCOMPARE(QImage(still.path).width(), asked.value(still.request).second);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestGrabberCallback)
+#include "tst_GrabberCallback.moc"

@@ -1,0 +1,356 @@
+// The video window as a user meets it, with the fake cameras: the live picture, "拍照",
+// "黑白" and "正常", the message without a camera, and the ways it closes, also while the
+// camera fails or the still writer's error box is up.
+
+#include "CameraTests.h"
+#include "ModalRun.h"
+#include "RecordingModalSeam.h"
+
+#include "app/ScannerDlg.h"
+#include "capture/CaptureGraph.h"
+#include "capture/VideoDlg.h"
+#include "capture/VideoPreview.h"
+#include "library/CapturePaths.h"
+#include "platform/MainWindow.h"
+#include "platform/PictureAddedEvent.h"
+#include "platform/WindowChannel.h"
+#include "res/ResourceIds.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <future>
+#include <thread>
+
+using namespace cameratests;
+
+namespace {
+
+// Stands in for the main window: records every picture announced to it, and whether its
+// file was a complete picture at that moment.
+class AnnouncedPictures : public QWidget {
+public:
+    QStringList paths;
+    QList<bool> completeWhenAnnounced;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != platform::kPictureAddedEventType)
+            return QWidget::event(event);
+        const QString path = static_cast<platform::CPictureAddedEvent*>(event)->Path();
+        paths.append(path);
+        completeWhenAnnounced.append(!QImage(path).isNull());
+        return true;
+    }
+};
+
+void Click(const CVideoDlg& dialog, int id)
+{
+    auto* button = dialog.control<QPushButton>(id);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool Live(const CVideoDlg& dialog)
+{
+    return WaitFor([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; });
+}
+
+QStringList Stills()
+{
+    return QDir(CaptureFolder()).entryList(QDir::Files, QDir::Name);
+}
+
+// Writes longer than this fail as on a full disk, for as long as it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+}  // namespace
+
+class TestVideoDlg : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InitFakeCameras(); }
+    void init();
+    void cleanup();
+
+    void opensOnItsTemplateWithTheLivePicture();
+    void takePhotoAnnouncesTheCompleteStill();
+    void quickPhotosAreTakenOneAfterAnotherAndNeverReplaceEachOther();
+    void blackWhiteOutlivesTheWindow();
+    void noCameraTellsOnceAndCloses();
+    void escStopsTheCameraAndItOpensAgain();
+    void unplugStopsThePictureAndTheWindowStillCloses();
+    void closingWhileTheWritersErrorBoxIsUpDoesNotHang();
+    void stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown();
+    void scanInTheMainWindowOpensTheCameraAndFillsTheStrip();
+
+private:
+    std::unique_ptr<AnnouncedPictures> m_main;
+};
+
+void TestVideoDlg::init()
+{
+    g_blackWhite = 0;
+    UseCameras("halves");
+    MakeSureCaptureFolderExists();
+    for (const QString& still : Stills())
+        QFile::remove(CaptureFolder() + still);
+    m_main = std::make_unique<AnnouncedPictures>();
+    m_main->show();
+    platform::SetMainWindow(m_main.get());
+}
+
+void TestVideoDlg::cleanup()
+{
+    platform::SetMainWindow(nullptr);
+    m_main.reset();
+}
+
+void TestVideoDlg::opensOnItsTemplateWithTheLivePicture()
+{
+    CVideoDlg dialog;
+    QCOMPARE(dialog.parentWidget(), m_main.get());
+    RunModal(dialog, [&] {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("视频拍照"));
+        QCOMPARE(dialog.size(), QSize(438, 376));  // 219 × 188 units of "System" 10
+        QCOMPARE(dialog.control<QPushButton>(res::IDC_TAKE_PHOTO)->text(), QStringLiteral("拍照"));
+        QCOMPARE(dialog.control<QPushButton>(res::IDC_BLACK_WHITE)->text(), QStringLiteral("黑白"));
+        QCOMPARE(dialog.control<QPushButton>(res::IDC_NORMAL)->text(), QStringLiteral("正常"));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.focusWidget(), dialog.control(res::IDC_TAKE_PHOTO));  // the first tab stop
+        QVERIFY(Live(dialog));
+        QString why;
+        QVERIFY2(ShowsHalves(dialog.Preview()->grab().toImage(), false, 10, &why), qPrintable(why));
+        // The background bitmap around the controls.
+        const QImage window = dialog.grab().toImage();
+        QCOMPARE(window.pixelColor(1, 1), QColor(128, 176, 216));
+        QCOMPARE(window.pixelColor(window.width() - 2, window.height() - 2), QColor(128, 176, 216));
+    });
+}
+
+void TestVideoDlg::takePhotoAnnouncesTheCompleteStill()
+{
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(m_main->paths.size(), 1);
+        QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
+        QVERIFY(m_main->paths[0].startsWith(CaptureFolder()));
+        QString why;
+        QVERIFY2(ShowsHalves(QImage(m_main->paths[0]), false, 14, &why), qPrintable(why));
+    });
+    QCOMPARE(Stills().size(), 1);
+}
+
+void TestVideoDlg::quickPhotosAreTakenOneAfterAnotherAndNeverReplaceEachOther()
+{
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // Three clicks at once: each waits for its still, so all three are announced in
+        // order, each complete, none under another's name (within one second they would
+        // all have had the same name).
+        auto* button = dialog.control<QPushButton>(res::IDC_TAKE_PHOTO);
+        for (int i = 0; i < 3; ++i) {
+            QTest::mousePress(button, Qt::LeftButton);
+            QTest::mouseRelease(button, Qt::LeftButton);
+        }
+        QCOMPARE(m_main->paths.size(), 3);
+        QCOMPARE(m_main->completeWhenAnnounced, (QList<bool>{true, true, true}));
+        QCOMPARE(QSet<QString>(m_main->paths.begin(), m_main->paths.end()).size(), 3);
+    });
+    QCOMPARE(Stills().size(), 3);
+}
+
+void TestVideoDlg::blackWhiteOutlivesTheWindow()
+{
+    QString why;
+    {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            Click(dialog, res::IDC_BLACK_WHITE);
+            Click(dialog, res::IDC_TAKE_PHOTO);
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 1);
+    QVERIFY2(ShowsHalves(QImage(m_main->paths[0]), true, 14, &why), qPrintable(why));
+    {
+        CVideoDlg reopened;
+        RunModal(reopened, [&] {
+            QVERIFY(Live(reopened));
+            Click(reopened, res::IDC_TAKE_PHOTO);
+            Click(reopened, res::IDC_NORMAL);
+            Click(reopened, res::IDC_TAKE_PHOTO);
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 3);
+    QVERIFY2(ShowsHalves(QImage(m_main->paths[1]), true, 14, &why), qPrintable(why));
+    QVERIFY2(ShowsHalves(QImage(m_main->paths[2]), false, 14, &why), qPrintable(why));
+}
+
+void TestVideoDlg::noCameraTellsOnceAndCloses()
+{
+    UseCameras("none");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    bool closedByItself = true;
+    QTimer::singleShot(5000, &dialog, [&] {
+        closedByItself = false;
+        dialog.done(kEndedByTheTest);
+    });
+    dialog.DoModal();
+    QVERIFY(closedByItself);
+    QCOMPARE(seam.boxes().size(), 1);
+    const platform::MessageBoxRequest box = seam.boxes()[0].request;
+    QCOMPARE(box.text, QStringLiteral("请插入USB视频设备!"));
+    QCOMPARE(box.caption, QStringLiteral("温馨提示"));
+    QCOMPARE(box.buttons, platform::MessageBoxButtons::Ok);
+    QCOMPARE(box.icon, platform::MessageBoxIcon::None);
+    QCOMPARE(box.owner.data(), &dialog);
+    QVERIFY(dialog.Capture() == nullptr);
+    QVERIFY(m_main->paths.isEmpty());
+}
+
+void TestVideoDlg::escStopsTheCameraAndItOpensAgain()
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        const int result = RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
+            QVERIFY(dialog.Capture() == nullptr);
+            QVERIFY(dialog.Preview()->FrameSource() == nullptr);
+        });
+        QCOMPARE(result, int(platform::IDC_CANCEL));
+    }
+}
+
+void TestVideoDlg::unplugStopsThePictureAndTheWindowStillCloses()
+{
+    UseCameras("unplug");
+    qputenv("SCANNER_FAKE_UNPLUG_FRAMES", "5");
+    const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_UNPLUG_FRAMES"); });
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(WaitFor([&] { return dialog.StreamFailed(); }));
+        QVERIFY(dialog.Preview()->ShownFrame().isNull());
+        // No frame comes any more: the photo is announced after the longest wait all the same.
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(m_main->paths.size(), 1);
+        QVERIFY(dialog.close());
+        QVERIFY(dialog.Capture() == nullptr);
+    });
+}
+
+void TestVideoDlg::closingWhileTheWritersErrorBoxIsUpDoesNotHang()
+{
+    // The still can't be written past its first kilobyte, as on a full disk: the writer's
+    // box comes up, held by the streaming thread, and the user closes the video window
+    // before answering it.
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    bool closedDuringBox = false;
+    seam.onMessageBox = [&](const platform::MessageBoxRequest& request) {
+        if (request.caption == QLatin1String("JPEG Fatal Error")) {
+            dialog.close();
+            closedDuringBox = !dialog.isVisible() && dialog.Capture() == nullptr;
+        }
+        return int(platform::IDOK);
+    };
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const FileSizeLimit fullDisk(1024);
+        Click(dialog, res::IDC_TAKE_PHOTO);
+    });
+    QVERIFY(closedDuringBox);
+    const auto boxes = seam.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].request.text, QStringLiteral("Output file write error --- out of disk space?"));
+    QCOMPARE(boxes[0].request.owner.data(), &dialog);
+    // Announced all the same, as a still that could not be written always was.
+    QCOMPARE(m_main->paths.size(), 1);
+}
+
+void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown()
+{
+    // The window has closed its channel and now blocks the GUI thread stopping the pipeline,
+    // which waits for the streaming thread; that thread's still fails only now (full disk)
+    // and its error box must not wait for the blocked GUI thread.
+    RecordingModalSeam seam;
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto channel = platform::CWindowChannel::Open(&window);
+    CGrabberCallback grabber;
+    grabber.SetOwnerChannel(channel);
+    grabber.RequestStill(CaptureFolder() + QStringLiteral("late.jpg"), 640, 480);
+    channel->Close();
+
+    const FileSizeLimit fullDisk(1024);
+    std::vector<unsigned char> frame(static_cast<std::size_t>(capture::kFrameBytes), 0x80);
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread streaming([&] {
+        grabber.BufferCB(0.0, frame.data(), capture::kFrameBytes);
+        finished.set_value();
+    });
+    // Blocked as in a pipeline's stop: no events run on the GUI thread meanwhile.
+    const bool returned = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    WaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    streaming.join();
+    QVERIFY2(returned, "the streaming thread waited for the blocked GUI thread");
+    QCoreApplication::processEvents();
+    QVERIFY(seam.boxes().isEmpty());  // nothing shown for a window that was already closing
+}
+
+void TestVideoDlg::scanInTheMainWindowOpensTheCameraAndFillsTheStrip()
+{
+    platform::SetMainWindow(nullptr);
+    CScannerDlg scanner;
+    platform::SetMainWindow(&scanner);
+    bool videoWindowSeen = false;
+    RunModal(scanner, [&] {
+        for (int opening = 0; opening < 2; ++opening) {
+            QTimer::singleShot(0, [&] {
+                auto* video = qobject_cast<CVideoDlg*>(QApplication::activeModalWidget());
+                if (!video)
+                    return;
+                videoWindowSeen = Live(*video) && video->parentWidget() == &scanner;
+                Click(*video, res::IDC_TAKE_PHOTO);
+                video->close();
+            });
+            QTest::mouseClick(scanner.control<QPushButton>(res::IDC_SCAN), Qt::LeftButton);
+            QVERIFY(videoWindowSeen);
+            QCOMPARE(scanner.Pictures().Count(), opening + 1);
+        }
+    });
+    platform::SetMainWindow(m_main.get());
+}
+
+QTEST_MAIN(TestVideoDlg)
+#include "tst_VideoDlg.moc"

@@ -1,0 +1,429 @@
+// The fake camera plugin as the program meets it: through a device monitor, and through
+// real pipelines from each camera's own element to an application sink.
+
+#include "FakeCameraEnvironment.h"
+#include "FakeCameraPicture.h"
+#include "GstHandle.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+using namespace fakecam;
+
+namespace {
+
+constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
+constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
+constexpr const char* kFakePrefix = "Fake Camera ";
+constexpr std::chrono::seconds kFrameWait{3};
+constexpr int kYuvTolerance = 6;  // a round trip through 8-bit YUV moves a channel a little
+
+// The devices a monitor of video sources lists, either probed or after the monitor started.
+std::vector<DevicePtr> VideoSources(bool started)
+{
+    MonitorPtr monitor(gst_device_monitor_new());
+    gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
+    if (started && !gst_device_monitor_start(monitor.get()))
+        return {};
+    GList* list = gst_device_monitor_get_devices(monitor.get());
+    std::vector<DevicePtr> devices;
+    for (GList* item = list; item != nullptr; item = item->next)
+        devices.emplace_back(GST_DEVICE(item->data));
+    g_list_free(list);
+    if (started)
+        gst_device_monitor_stop(monitor.get());
+    return devices;
+}
+
+QString DisplayName(GstDevice* device)
+{
+    return QString::fromUtf8(CharPtr(gst_device_get_display_name(device)).get());
+}
+
+bool IsFake(GstDevice* device)
+{
+    return DisplayName(device).startsWith(QLatin1String(kFakePrefix));
+}
+
+std::vector<DevicePtr> FakeSources(bool started = false)
+{
+    std::vector<DevicePtr> devices = VideoSources(started);
+    std::erase_if(devices, [](const DevicePtr& d) { return !IsFake(d.get()); });
+    return devices;
+}
+
+// The only camera of a kind.
+DevicePtr OnlyCamera(const char* kind)
+{
+    qputenv(kCamerasVariable, kind);
+    std::vector<DevicePtr> devices = FakeSources();
+    return devices.size() == 1 ? std::move(devices.front()) : nullptr;
+}
+
+// A frame as it reached the sink: an upright RGB picture and its time.
+struct Frame {
+    QImage image;
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    int fps = 0;
+};
+
+// Takes each frame on the streaming thread and hands a copy over under a lock of its own,
+// so that what the test reads is ordered by a lock ThreadSanitizer can see.
+class FrameCatcher {
+public:
+    void Attach(GstAppSink* sink)
+    {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.eos = &FrameCatcher::OnEos;
+        callbacks.new_sample = &FrameCatcher::OnSample;
+        gst_app_sink_set_callbacks(sink, &callbacks, this, nullptr);
+    }
+
+    // The next frame, or none once the stream ended or nothing came in time.
+    std::optional<Frame> Next()
+    {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, kFrameWait, [this] { return !frames_.empty() || ended_; }) ||
+            frames_.empty())
+            return std::nullopt;
+        Frame frame = std::move(frames_.front());
+        frames_.pop_front();
+        return frame;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+
+    static void OnEos(GstAppSink*, gpointer self)
+    {
+        auto* catcher = static_cast<FrameCatcher*>(self);
+        std::lock_guard lock(catcher->mutex_);
+        catcher->ended_ = true;
+        catcher->arrived_.notify_all();
+    }
+
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self)
+    {
+        const SamplePtr sample(gst_app_sink_pull_sample(sink));
+        if (!sample)
+            return GST_FLOW_ERROR;
+        Frame frame = ToFrame(sample.get());
+        auto* catcher = static_cast<FrameCatcher*>(self);
+        std::lock_guard lock(catcher->mutex_);
+        if (catcher->frames_.size() == kKept)
+            catcher->frames_.pop_front();
+        catcher->frames_.push_back(std::move(frame));
+        catcher->arrived_.notify_all();
+        return GST_FLOW_OK;
+    }
+
+    static Frame ToFrame(GstSample* sample)
+    {
+        Frame result;
+        GstVideoInfo info;
+        GstVideoFrame frame;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
+            GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB ||
+            !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+            return result;
+        result.image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), info.width,
+                              info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888)
+                           .copy();
+        gst_video_frame_unmap(&frame);
+        result.pts = GST_BUFFER_PTS(buffer);
+        result.fps =
+            GST_VIDEO_INFO_FPS_D(&info) != 0 ? GST_VIDEO_INFO_FPS_N(&info) / GST_VIDEO_INFO_FPS_D(&info) : 0;
+        return result;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Frame> frames_;
+    bool ended_ = false;
+};
+
+// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing. The catcher
+// outlives the pipeline, which is stopped first.
+struct Run {
+    std::unique_ptr<FrameCatcher> frames = std::make_unique<FrameCatcher>();
+    PipelinePtr pipeline;
+    GstElement* camera = nullptr;  // owned by the pipeline
+};
+
+Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
+{
+    Run run;
+    run.pipeline.reset(gst_pipeline_new(nullptr));
+    run.camera = gst_device_create_element(device, nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!run.camera || !filter || !convert || !sink)
+        qFatal("missing elements");
+    g_object_set(filter, "caps", CapsPtr(gst_caps_from_string(cameraCaps)).get(), nullptr);
+    g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), nullptr);
+    gst_bin_add_many(GST_BIN(run.pipeline.get()), run.camera, filter, convert, sink, nullptr);
+    if (!gst_element_link_many(run.camera, filter, convert, sink, nullptr))
+        qFatal("cannot link the fake camera's pipeline");
+    run.frames->Attach(GST_APP_SINK(sink));
+    gst_element_set_state(run.pipeline.get(), GST_STATE_PLAYING);
+    return run;
+}
+
+bool Near(QRgb pixel, Rgb expected, int tolerance)
+{
+    return std::abs(qRed(pixel) - expected.r) <= tolerance &&
+           std::abs(qGreen(pixel) - expected.g) <= tolerance &&
+           std::abs(qBlue(pixel) - expected.b) <= tolerance;
+}
+
+QString Describe(QRgb pixel)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+MessagePtr WaitForError(const Run& run)
+{
+    BusPtr bus(gst_element_get_bus(run.pipeline.get()));
+    return MessagePtr(
+        gst_bus_timed_pop_filtered(bus.get(), GST_SECOND * kFrameWait.count(), GST_MESSAGE_ERROR));
+}
+
+QString Recognise(const QString& still, const QString& language)
+{
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"),
+                    {still, QStringLiteral("stdout"), QStringLiteral("-l"), language});
+    if (!tesseract.waitForFinished(30000) || tesseract.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tesseract.readAllStandardOutput());
+}
+
+}  // namespace
+
+class FakeCameraTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const std::string failure = LoadFakeCameraPlugin();
+        QVERIFY2(failure.empty(), failure.c_str());
+    }
+
+    void init()
+    {
+        qunsetenv(kCamerasVariable);
+        qunsetenv(kUnplugVariable);
+    }
+
+    void listsTheConfiguredCameras_data()
+    {
+        QTest::addColumn<QByteArray>("cameras");  // null: the variable is unset
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("started");
+        const QStringList one{QStringLiteral("Fake Camera 1 (halves)")};
+        const QStringList two{QStringLiteral("Fake Camera 1 (halves)"),
+                              QStringLiteral("Fake Camera 2 (page)")};
+        const QStringList skipped{QStringLiteral("Fake Camera 1 (noprops)"),
+                                  QStringLiteral("Fake Camera 2 (halves)")};
+        for (bool started : {false, true}) {
+            const char* how = started ? "started" : "probed";
+            QTest::addRow("unset, %s", how) << QByteArray() << one << started;
+            QTest::addRow("none, %s", how) << QByteArray("none") << QStringList() << started;
+            QTest::addRow("empty, %s", how) << QByteArray("") << QStringList() << started;
+            QTest::addRow("halves,page, %s", how) << QByteArray("halves,page") << two << started;
+            QTest::addRow("noprops,halves, %s", how) << QByteArray("noprops,halves") << skipped << started;
+        }
+        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga")
+                                   << QStringList{QStringLiteral("Fake Camera 1 (halves)"),
+                                                  QStringLiteral("Fake Camera 2 (page)"),
+                                                  QStringLiteral("Fake Camera 3 (noprops)"),
+                                                  QStringLiteral("Fake Camera 4 (unplug)"),
+                                                  QStringLiteral("Fake Camera 5 (qvga)")}
+                                   << false;
+    }
+
+    void listsTheConfiguredCameras()
+    {
+        QFETCH(QByteArray, cameras);
+        QFETCH(QStringList, names);
+        QFETCH(bool, started);
+        if (!cameras.isNull())
+            qputenv(kCamerasVariable, cameras);
+
+        std::vector<DevicePtr> devices = VideoSources(started);
+        QStringList listed;
+        for (const DevicePtr& device : devices)
+            listed << DisplayName(device.get());
+        // Without a video device node no other provider has a camera to add.
+        if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
+            listed = listed.filter(QRegularExpression(QStringLiteral("^Fake Camera ")));
+        QCOMPARE(listed, names);
+
+        for (const DevicePtr& device : devices) {
+            if (!IsFake(device.get()))
+                continue;
+            QVERIFY(gst_device_has_classes(device.get(), "Video/Source"));
+            StructurePtr properties(gst_device_get_properties(device.get()));
+            const bool noProps = DisplayName(device.get()).endsWith(QLatin1String("(noprops)"));
+            QCOMPARE(properties == nullptr, noProps);
+            if (properties)
+                QVERIFY(
+                    DisplayName(device.get())
+                        .contains(QLatin1String(gst_structure_get_string(properties.get(), "device.kind"))));
+            // Even a camera the program must skip makes an element when asked.
+            QVERIFY(ElementPtr(gst_device_create_element(device.get(), nullptr)) != nullptr);
+        }
+    }
+
+    void halvesShowTheirQuadrants_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("YUY2") << QByteArray("YUY2") << kYuvTolerance;
+        QTest::newRow("I420") << QByteArray("I420") << kYuvTolerance;
+        QTest::newRow("BGRx") << QByteArray("BGRx") << 0;
+        QTest::newRow("RGB") << QByteArray("RGB") << 0;
+    }
+
+    void halvesShowTheirQuadrants()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, tolerance);
+        DevicePtr camera = OnlyCamera("halves");
+        QVERIFY(camera);
+        const Run run =
+            Play(camera.get(), ("video/x-raw,format=" + format).constData(), "video/x-raw,format=RGB");
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
+        const QImage& image = frame->image;
+        QCOMPARE(image.size(), QSize(kWidth, kHeight));
+        QCOMPARE(frame->fps, 15);
+        // Corners, centres, and the pixels either side of both middles.
+        const int xs[] = {0, 160, kWidth / 2 - 2, kWidth / 2 + 1, 480, kWidth - 1};
+        const int ys[] = {0, 120, kHeight / 2 - 2, kHeight / 2 + 1, 360, kHeight - 1};
+        for (int y : ys)
+            for (int x : xs) {
+                const QRgb pixel = image.pixel(x, y);
+                QVERIFY2(Near(pixel, HalvesAt(x, y), tolerance),
+                         qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(Describe(pixel))));
+            }
+    }
+
+    void framesComeLiveAtTheAskedRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("15/1, what the program asks") << 15;
+        QTest::newRow("30/1") << 30;
+    }
+
+    void framesComeLiveAtTheAskedRate()
+    {
+        QFETCH(int, rate);
+        DevicePtr camera = OnlyCamera("halves");
+        QVERIFY(camera);
+        const QByteArray caps =
+            "video/x-raw,width=640,height=480,framerate=" + QByteArray::number(rate) + "/1";
+        const Run run = Play(camera.get(), caps.constData(), "video/x-raw,format=RGB");
+        const std::optional<Frame> first = run.frames->Next();
+        QVERIFY(first);
+        QElapsedTimer clock;
+        clock.start();
+        GstClockTime previous = first->pts;
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<Frame> next = run.frames->Next();
+            QVERIFY(next);
+            const GstClockTime pts = next->pts;
+            QCOMPARE(pts - previous, GST_SECOND / rate);
+            previous = pts;
+        }
+        // Paced by the clock: three intervals cannot pass in much less than their length.
+        QVERIFY(clock.elapsed() >= 3 * 1000 * 3 / 4 / rate);
+        GstQuery* query = gst_query_new_latency();
+        QVERIFY(gst_element_query(run.pipeline.get(), query));
+        gboolean live = FALSE;
+        gst_query_parse_latency(query, &live, nullptr, nullptr);
+        gst_query_unref(query);
+        QVERIFY(live);
+    }
+
+    void unplugFailsAfterItsFrames()
+    {
+        qputenv(kUnplugVariable, "3");
+        DevicePtr camera = OnlyCamera("unplug");
+        QVERIFY(camera);
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
+        int frames = 0;
+        while (const std::optional<Frame> frame = run.frames->Next()) {
+            QVERIFY(Near(frame->image.pixel(0, 0), kTopLeft, 0));
+            ++frames;
+        }
+        QCOMPARE(frames, 3);
+        const MessagePtr error = WaitForError(run);
+        QVERIFY(error);
+        QCOMPARE(GST_MESSAGE_SRC(error.get()), GST_OBJECT(run.camera));
+        GError* raw = nullptr;
+        gst_message_parse_error(error.get(), &raw, nullptr);
+        const ErrorPtr reason(raw);
+        QVERIFY(g_error_matches(reason.get(), GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ));
+    }
+
+    void qvgaGivesOnlyAQuarter()
+    {
+        DevicePtr camera = OnlyCamera("qvga");
+        QVERIFY(camera);
+        const CapsPtr offered(gst_device_get_caps(camera.get()));
+        const CapsPtr full(gst_caps_from_string("video/x-raw,width=640,height=480"));
+        QVERIFY(!gst_caps_can_intersect(offered.get(), full.get()));
+
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
+        QCOMPARE(frame->image.size(), QSize(kSmallWidth, kSmallHeight));
+        QCOMPARE(frame->fps, 30);
+        QVERIFY(Near(frame->image.pixel(kSmallWidth - 1, kSmallHeight - 1), kBottomRight, 0));
+    }
+
+    // A still of the page as the program would write it, read back by the real reader.
+    void pageStillIsReadable()
+    {
+        DevicePtr camera = OnlyCamera("page");
+        QVERIFY(camera);
+        const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB,width=640,height=480");
+        const std::optional<Frame> frame = run.frames->Next();
+        QVERIFY(frame);
+        QTemporaryDir dir;
+        const QString still = dir.filePath(QStringLiteral("page.jpg"));
+        QVERIFY(frame->image.save(still, "JPEG", 75));
+
+        const QString english = Recognise(still, QStringLiteral("eng"));
+        for (std::string_view word : kPageEnglishKeyWords)
+            QVERIFY2(english.contains(QLatin1String(word.data(), qsizetype(word.size()))),
+                     qPrintable(english));
+        QString chinese = Recognise(still, QStringLiteral("chi_sim"));
+        chinese.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (std::string_view word : kPageChineseKeyWords)
+            QVERIFY2(chinese.contains(QString::fromUtf8(word.data(), qsizetype(word.size()))),
+                     qPrintable(chinese));
+    }
+};
+
+QTEST_GUILESS_MAIN(FakeCameraTest)
+#include "tst_FakeCamera.moc"
