@@ -5,6 +5,7 @@
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
+#include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
 #include "platform/WindowPlacement.h"
 #include "platform/X11Windows.h"
@@ -12,7 +13,6 @@
 #include "res/Resources.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -62,6 +62,16 @@ CScannerDlg::CScannerDlg()
         platform::ShowWindowNormal(*running);
         g_bAnotherInstance = 1;
     }
+    Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
+        return MakeControl(control, parent);
+    });
+}
+
+QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)
+{
+    if (control.id == res::IDC_PREVIEW)
+        return new platform::CPictureControl(parent);
+    return nullptr;
 }
 
 CScannerDlg::~CScannerDlg()
@@ -92,8 +102,9 @@ bool CScannerDlg::OnCommand(int id)
 void CScannerDlg::BindControls()
 {
     m_progress = control<platform::CProgressBar>(res::IDC_PROGRESS);
-    m_preview = control<QFrame>(res::IDC_PREVIEW);
+    m_preview = control<platform::CPictureControl>(res::IDC_PREVIEW);
     m_list = control<platform::CListView>(res::IDC_PICTURE_LIST);
+    connect(m_list, &platform::CListView::NotifyClick, this, &CScannerDlg::OnClickPictureList);
 }
 
 void CScannerDlg::PlaceOverScreen()
@@ -165,6 +176,9 @@ void CScannerDlg::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     OnEraseBkgnd(painter);
     CDialog::paintEvent(event);
+    // The preview is read from its file again whenever the window paints over it.
+    if (!isMinimized() && m_preview && event->region().intersects(m_preview->geometry()))
+        ShowPreview();
 }
 
 bool CScannerDlg::event(QEvent* event)

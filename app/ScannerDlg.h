@@ -10,13 +10,15 @@
 
 #include <memory>
 
-class QFrame;
-
 namespace platform {
 class CImageList;
 class CListView;
+class CPictureControl;
 class CProgressBar;
+struct ControlTemplate;
 }  // namespace platform
+
+enum class EQuarterTurn;
 
 // Another copy's main window was found when this one was made.
 extern int g_bAnotherInstance;
@@ -58,6 +60,7 @@ protected:
     void ShowPreview();
     void OnRotateLeft();
     void OnRotateRight();
+    void TurnCurrentPicture(EQuarterTurn turn);
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
@@ -81,12 +84,14 @@ protected:
 private:
     static const platform::CommandEntry<CScannerDlg> kCommands[];
 
+    // The window's own controls, made in place of the builder's: the preview.
+    QWidget* MakeControl(const platform::ControlTemplate& control, QWidget* parent);
     void BindControls();
     void PlaceOverScreen();
     void CreateThumbnailStrip();
 
     platform::CProgressBar* m_progress = nullptr;
-    QFrame* m_preview = nullptr;
+    platform::CPictureControl* m_preview = nullptr;
     platform::CListView* m_list = nullptr;
     std::unique_ptr<QImage> m_pPreviewImage;
     QIcon m_hIcon;
