@@ -127,7 +127,7 @@ bool DecodeRows(Decompression& decode, QImage& picture)
     jpeg_start_decompress(&object);
     const bool cmyk = IsCmyk(object);
     JSAMPARRAY cmykRow = cmyk ? (*object.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&object),
-                                                             JPOOL_IMAGE, object.output_width * kCmykBytes, 1)
+                                                            JPOOL_IMAGE, object.output_width * kCmykBytes, 1)
                               : nullptr;
     while (object.output_scanline < object.output_height) {
         uchar* line = picture.scanLine(int(object.output_scanline));

@@ -161,7 +161,7 @@ void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
                                WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
 
     QProcess probe;
-    probe.start(QStringLiteral(THUMBNAIL_MEMORY_PROBE), {warmUp, huge});
+    probe.start(QStringLiteral(PICTURE_MEMORY_PROBE), {warmUp, huge, QStringLiteral("thumbnail")});
     QVERIFY(probe.waitForFinished());
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
              probe.readAllStandardError().constData());
