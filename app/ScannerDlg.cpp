@@ -176,8 +176,7 @@ void CScannerDlg::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     OnEraseBkgnd(painter);
     CDialog::paintEvent(event);
-    // The preview is read from its file again whenever the window paints over it.
-    if (!isMinimized() && m_preview && event->region().intersects(m_preview->geometry()))
+    if (!isMinimized() && IsWindowRepaint(event->region()))
         ShowPreview();
 }
 

@@ -61,6 +61,7 @@ protected:
     void OnRotateLeft();
     void OnRotateRight();
     void TurnCurrentPicture(EQuarterTurn turn);
+    bool IsWindowRepaint(const QRegion& region) const;
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();

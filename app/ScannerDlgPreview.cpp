@@ -7,6 +7,8 @@
 #include "platform/ListView.h"
 #include "platform/PictureControl.h"
 
+#include <QRegion>
+
 // Only a click on the strip changes the current picture; moving the selection with the
 // keyboard does not.
 void CScannerDlg::OnClickPictureList()
@@ -27,6 +29,19 @@ void CScannerDlg::ShowPreview()
     m_pPreviewImage =
         std::make_unique<QImage>(CPictureReader(m_strCurrentPicture).Read(m_preview->PixelSize()));
     m_preview->SetPicture(*m_pPreviewImage);
+}
+
+// The window's own repaints read the preview again. A control that repaints itself alone
+// (a button's hover, the text box) also has the window paint what lies beneath it here,
+// which is no repaint of the window and must not decode the picture every time.
+bool CScannerDlg::IsWindowRepaint(const QRegion& region) const
+{
+    QRegion beyondControls = region;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_preview && child->isVisible())
+            beyondControls -= child->geometry();
+    }
+    return !beyondControls.isEmpty();
 }
 
 void CScannerDlg::OnRotateLeft()

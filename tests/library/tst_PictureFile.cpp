@@ -14,12 +14,6 @@
 
 namespace {
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 ino_t Inode(const QString& path)
 {
     struct stat info {};
@@ -74,8 +68,8 @@ void TestPictureFile::copiesBytesOverWhatWasThere()
 
     QVERIFY(CopyPictureFile(m_source, target));
 
-    QCOMPARE(Contents(target), m_bytes);
-    QCOMPARE(Contents(m_source), m_bytes);
+    QCOMPARE(ReadFileBytes(target), m_bytes);
+    QCOMPARE(ReadFileBytes(m_source), m_bytes);
 }
 
 void TestPictureFile::copyOntoItselfChangesNothing_data()
@@ -106,7 +100,7 @@ void TestPictureFile::copyOntoItselfChangesNothing()
     QVERIFY(CopyPictureFile(m_source, target));
 
     QCOMPARE(Inode(m_source), before);  // not even replaced by an equal copy
-    QCOMPARE(Contents(m_source), m_bytes);
+    QCOMPARE(ReadFileBytes(m_source), m_bytes);
 }
 
 void TestPictureFile::failedCopyChangesNothing_data()
@@ -142,7 +136,7 @@ void TestPictureFile::failedCopyChangesNothing()
     if (failure == QLatin1String("folder"))
         QVERIFY(QFileInfo(target).isDir());
     else
-        QCOMPARE(Contents(target), old);
+        QCOMPARE(ReadFileBytes(target), old);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFile)

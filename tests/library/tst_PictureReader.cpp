@@ -65,7 +65,8 @@ QList<Liar> Liars()
          WithClaimedFrameSize(SmallJpeg(EJpegLayout::Cmyk, true), QSize(11000, 11000))},
         {"progressive 4:2:0 claiming 11648 × 8736",
          WithClaimedFrameSize(SmallJpeg(EJpegLayout::Ycc420, true), QSize(11648, 8736))},
-        {"baseline claiming 60000 × 60000", WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000)},
+        {"baseline claiming 60000 × 60000",
+         WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000)},
         {"last scan repeated to 1000 scans",
          WithLastScanRepeated(EncodeJpeg(ColourGrid(QSize(512, 512)), true), 1000)},
     };
@@ -147,14 +148,16 @@ void TestPictureReader::readsEveryKindWhole_data()
     const auto jpeg = int(EPictureFormat::Jpeg);
     QTest::newRow("baseline JPEG 4:2:0") << EncodeJpeg(grid) << kStill << jpeg;
     QTest::newRow("progressive JPEG 4:2:0") << EncodeJpeg(grid, true) << kStill << jpeg;
-    QTest::newRow("progressive JPEG 4:4:4") << EncodeWithLibjpeg(grid, EJpegLayout::Ycc444, true) << kStill << jpeg;
+    QTest::newRow("progressive JPEG 4:4:4")
+        << EncodeWithLibjpeg(grid, EJpegLayout::Ycc444, true) << kStill << jpeg;
     QTest::newRow("CMYK JPEG") << EncodeWithLibjpeg(grid, EJpegLayout::Cmyk, false) << kStill << jpeg;
-    QTest::newRow("progressive CMYK JPEG") << EncodeWithLibjpeg(grid, EJpegLayout::Cmyk, true) << kStill << jpeg;
+    QTest::newRow("progressive CMYK JPEG")
+        << EncodeWithLibjpeg(grid, EJpegLayout::Cmyk, true) << kStill << jpeg;
     QTest::newRow("BMP") << EncodeBmp(grid) << kStill << int(EPictureFormat::Bmp);
-    QTest::newRow("16-bit PNG 1200 × 900") << Png16(QSize(1200, 900)) << QSize(1200, 900)
-                                           << int(EPictureFormat::Other);
-    QTest::newRow("PNG 4000 × 3000") << EncodeWithQt(ColourGrid(QSize(4000, 3000)), "png") << QSize(4000, 3000)
-                                     << int(EPictureFormat::Other);
+    QTest::newRow("16-bit PNG 1200 × 900")
+        << Png16(QSize(1200, 900)) << QSize(1200, 900) << int(EPictureFormat::Other);
+    QTest::newRow("PNG 4000 × 3000") << EncodeWithQt(ColourGrid(QSize(4000, 3000)), "png")
+                                     << QSize(4000, 3000) << int(EPictureFormat::Other);
 }
 
 // Every kind opens for the preview and the thumbnail alike: a picture that shows in the

@@ -30,12 +30,6 @@ QImage Decoded(const QByteArray& bytes)
     return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
 }
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 double MeanDifference(const QImage& a, const QImage& b)
 {
     qint64 sum = 0;
@@ -130,14 +124,15 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
     const QString path = Place(QStringLiteral("still.jpg"), original);
 
     QProcess jpegtran;
-    jpegtran.start(QStringLiteral("jpegtran"), {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"), path});
+    jpegtran.start(QStringLiteral("jpegtran"),
+                   {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"), path});
     QVERIFY(jpegtran.waitForFinished());
     QCOMPARE(jpegtran.exitCode(), 0);
     const QImage expected = Decoded(jpegtran.readAllStandardOutput());
     QCOMPARE(expected.size(), kStill.transposed());
 
     QVERIFY(TurnPictureFile(path, EQuarterTurn(turn)));
-    QCOMPARE(Decoded(Contents(path)), expected);
+    QCOMPARE(Decoded(ReadFileBytes(path)), expected);
 }
 
 void TestPictureTurn::fourTurnsOfStillGiveItsPixelsBack()
@@ -148,7 +143,7 @@ void TestPictureTurn::fourTurnsOfStillGiveItsPixelsBack()
     for (int i = 0; i < 4; ++i)
         QVERIFY(TurnPictureFile(path, EQuarterTurn::CounterClockwise));
 
-    QCOMPARE(Decoded(Contents(path)), Decoded(original));
+    QCOMPARE(Decoded(ReadFileBytes(path)), Decoded(original));
 }
 
 void TestPictureTurn::jpegOfPartialMcusIsTurnedByDecoding_data()
@@ -165,14 +160,14 @@ void TestPictureTurn::jpegOfPartialMcusIsTurnedByDecoding()
     const QString path = Place(QStringLiteral("odd.jpg"), original);
 
     QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
-    const QImage once = Decoded(Contents(path));
+    const QImage once = Decoded(ReadFileBytes(path));
     const QImage expected = QtTurned(Decoded(original), EQuarterTurn::Clockwise);
     QCOMPARE(once.size(), expected.size());
     QVERIFY(MeanDifference(once, expected) < kMostMeanDifference);
 
     for (int i = 0; i < 3; ++i)
         QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
-    const QImage back = Decoded(Contents(path));
+    const QImage back = Decoded(ReadFileBytes(path));
     QCOMPARE(back.size(), kNotWholeMcus);
     QVERIFY(MeanDifference(back, Decoded(original)) < kMostMeanDifference);
     QString mismatch;
@@ -186,7 +181,7 @@ void TestPictureTurn::bmpStaysBmpAndLosesNothing()
 
     QVERIFY(TurnPictureFile(path, EQuarterTurn::CounterClockwise));
 
-    const QByteArray turned = Contents(path);
+    const QByteArray turned = ReadFileBytes(path);
     QVERIFY(turned.startsWith("BM"));
     QCOMPARE(CPictureReader(path).Format(), EPictureFormat::Bmp);
     QCOMPARE(Decoded(turned), QtTurned(original, EQuarterTurn::CounterClockwise));
@@ -207,9 +202,9 @@ void TestPictureTurn::failedRewriteLeavesFileAsItWas()
 {
     QFETCH(QString, obstacle);
     QFETCH(QString, name);
-    const QByteArray original = name == QLatin1String("still.jpg") ? NoisyJpeg(kStill)
+    const QByteArray original = name == QLatin1String("still.jpg")     ? NoisyJpeg(kStill)
                                 : name.endsWith(QLatin1String(".bmp")) ? EncodeBmp(ColourGrid(kStill))
-                                                                      : NoisyJpeg(kNotWholeMcus);
+                                                                       : NoisyJpeg(kNotWholeMcus);
     const QString path = Place(name, original);
 
     bool turned = true;
@@ -222,7 +217,7 @@ void TestPictureTurn::failedRewriteLeavesFileAsItWas()
     }
 
     QVERIFY(!turned);
-    QCOMPARE(Contents(path), original);
+    QCOMPARE(ReadFileBytes(path), original);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{name});
 }
 
