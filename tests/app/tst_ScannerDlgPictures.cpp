@@ -227,7 +227,8 @@ void TestScannerDlgPictures::onlyAClickChangesTheCurrentPicture()
 
         // A click on empty space clears the selection but keeps the current picture.
         QWidget* area = Strip(dialog)->viewport();
-        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(area->width() - 3, area->height() - 3));
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(area->width() - 3, area->height() - 3));
         QCOMPARE(dialog.SelectedPicture(), -1);
         Uncover(dialog);
         QVERIFY2(ShowsStretched(Shown(dialog), m_grid, &mismatch), qPrintable(mismatch));
@@ -338,7 +339,8 @@ void TestScannerDlgPictures::repaintingPreviewNeverRepaintsWindow()
             const int before = windowPaints.count;
             dialog.update();
             QTest::qWait(100);
-            QVERIFY2(windowPaints.count - before <= 2, qPrintable(QString::number(windowPaints.count - before)));
+            QVERIFY2(windowPaints.count - before <= 2,
+                     qPrintable(QString::number(windowPaints.count - before)));
         }
         // Nor does a button that repaints itself read the picture again: the preview
         // keeps the image it has.
@@ -372,8 +374,9 @@ void TestScannerDlgPictures::importListsFileWhereItLies()
         QCOMPARE(dialog.Pictures().Count(), 1);
         QCOMPARE(dialog.Pictures().At(0), path);
         QString mismatch;
-        QVERIFY2(ShowsWholeColourGrid(Strip(dialog)->item(0)->icon().pixmap(QSize(45, 37)).toImage(), &mismatch),
-                 qPrintable(mismatch));
+        QVERIFY2(
+            ShowsWholeColourGrid(Strip(dialog)->item(0)->icon().pixmap(QSize(45, 37)).toImage(), &mismatch),
+            qPrintable(mismatch));
         QVERIFY(QDir(CaptureFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         QVERIFY(user.boxes().isEmpty());
 
