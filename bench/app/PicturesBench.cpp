@@ -56,7 +56,10 @@ public:
         if (SelectedPicture() != index || Preview()->Picture().isNull())
             qFatal("picture %d is not shown", index);
     }
-    platform::CPictureControl* Preview() const { return control<platform::CPictureControl>(res::IDC_PREVIEW); }
+    platform::CPictureControl* Preview() const
+    {
+        return control<platform::CPictureControl>(res::IDC_PREVIEW);
+    }
 };
 
 // The djpeg scale that matches the preview's decode of `path`.
@@ -75,8 +78,8 @@ void BenchPhotoPreview(CBenchDlg& dialog, const QString& photo, int index, int r
     const double repaintMs = MedianMs(repetitions, [&] { dialog.RepaintPreview(); });
     const double wholeMs = MedianMs(repetitions, [&] { CPictureReader(photo).Read(); });
     const double djpegMs = MedianMs(repetitions, [&] {
-        RunTool("djpeg", {QStringLiteral("-scale"), scale, QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
-                          photo});
+        RunTool("djpeg", {QStringLiteral("-scale"), scale, QStringLiteral("-outfile"),
+                          QStringLiteral("/dev/null"), photo});
     });
     // The decoder's own bound: even at an eighth every Huffman code of the file is decoded.
     const double djpegWholeMs = MedianMs(repetitions, [&] {
@@ -91,8 +94,8 @@ void BenchPhotoPreview(CBenchDlg& dialog, const QString& photo, int index, int r
     std::printf("  %-40s %9.2f ms   repaint takes %.2fx, goal <= %.1fx: %s\n",
                 qPrintable(QStringLiteral("djpeg -scale %1 process").arg(scale)), djpegMs, timesDjpeg,
                 kGoalMostTimesDjpeg, Verdict(timesDjpeg <= kGoalMostTimesDjpeg));
-    std::printf("  %-40s %9.2f ms   djpeg's own scaled share: %.2f\n", "djpeg whole-size process", djpegWholeMs,
-                djpegMs / djpegWholeMs);
+    std::printf("  %-40s %9.2f ms   djpeg's own scaled share: %.2f\n", "djpeg whole-size process",
+                djpegWholeMs, djpegMs / djpegWholeMs);
 }
 
 void BenchPhotoTurn(CBenchDlg& dialog, const QTemporaryDir& dir, const QString& photo, int index,

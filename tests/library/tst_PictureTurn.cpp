@@ -112,15 +112,19 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect_data()
 {
     QTest::addColumn<int>("turn");
     QTest::addColumn<QString>("degrees");
-    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << "90";
-    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << "270";
+    QTest::addColumn<QByteArray>("original");
+    const QByteArray still = NoisyJpeg(kStill);
+    const QByteArray progressive = EncodeJpeg(ColourGrid(kStill), true);
+    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << "90" << still;
+    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << "270" << still;
+    QTest::newRow("progressive, right") << int(EQuarterTurn::Clockwise) << "90" << progressive;
 }
 
 void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
 {
     QFETCH(int, turn);
     QFETCH(QString, degrees);
-    const QByteArray original = NoisyJpeg(kStill);
+    QFETCH(QByteArray, original);
     const QString path = Place(QStringLiteral("still.jpg"), original);
 
     QProcess jpegtran;
