@@ -107,7 +107,10 @@ bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!write(file)) {
+    // The device buffers what is written, and Qt's commit renames the file even when that
+    // buffer could not reach the disk (a full one): the flush is checked here, or a cut-short
+    // file would replace the old one.
+    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

@@ -2,6 +2,7 @@
 // picture in the preview, the rotate buttons turn it there and in its file, import lists
 // a file where it lies, export copies the current picture's file.
 
+#include "FullDisk.h"
 #include "ModalRun.h"
 #include "PictureFixtures.h"
 #include "RecordingModalSeam.h"
@@ -12,8 +13,11 @@
 #include "platform/PictureControl.h"
 #include "res/ResourceIds.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -136,6 +140,7 @@ private Q_SLOTS:
     void onlyAClickChangesTheCurrentPicture();
     void turnRightReachesFileAndSurvivesRepaint();
     void fourLeftTurnsOfStillGiveItsPixelsBack();
+    void failedRewriteShowsTurnUntilRepaint_data();
     void failedRewriteShowsTurnUntilRepaint();
     void unreadablePictureLeavesPreviewEmptyAndTurnsNothing();
     void repaintingPreviewNeverRepaintsWindow();
@@ -150,6 +155,7 @@ private Q_SLOTS:
     void exportReplacesExistingFileAfterQuestion();
     void exportOntoItselfChangesNothing();
     void exportOfBmpKeepsItsBytes();
+    void exportThroughTheRealDialogAddsEndingAndAsksBeforeReplacing();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes);
@@ -273,16 +279,28 @@ void TestScannerDlgPictures::fourLeftTurnsOfStillGiveItsPixelsBack()
     });
 }
 
+void TestScannerDlgPictures::failedRewriteShowsTurnUntilRepaint_data()
+{
+    QTest::addColumn<bool>("fullDisk");  // else: a read-only file
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("full disk") << true;
+}
+
 void TestScannerDlgPictures::failedRewriteShowsTurnUntilRepaint()
 {
+    QFETCH(bool, fullDisk);
     const QByteArray jpeg = EncodeJpeg(m_grid);
     const QString path = Write(QStringLiteral("locked.jpg"), jpeg);
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (!fullDisk)
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     CScannerDlg dialog;
     RunModal(dialog, [&] {
         dialog.AddPicture(path);
         ClickItem(dialog, 0);
-        Click(dialog, res::IDC_ROTATE_RIGHT);
+        {
+            const CScopedFullDisk disk(fullDisk ? jpeg.size() / 2 : RLIM_INFINITY);
+            Click(dialog, res::IDC_ROTATE_RIGHT);
+        }
 
         QString mismatch;
         QVERIFY2(ShowsStretched(Shown(dialog), TurnedRight(m_grid), &mismatch), qPrintable(mismatch));
@@ -531,6 +549,35 @@ void TestScannerDlgPictures::exportOfBmpKeepsItsBytes()
         ClickItem(dialog, 0);
         Click(dialog, res::IDC_EXPORT);
         QCOMPARE(ReadFileBytes(target), bmp);
+    });
+}
+
+void TestScannerDlgPictures::exportThroughTheRealDialogAddsEndingAndAsksBeforeReplacing()
+{
+    const QByteArray first = EncodeJpeg(m_grid);
+    const QByteArray second = EncodeBmp(m_grid);
+    const QStringList paths{Write(QStringLiteral("first.jpg"), first),
+                            Write(QStringLiteral("second.bmp"), second)};
+    const QString typed = m_elsewhere.filePath(QStringLiteral("副本"));
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        for (const QString& path : paths)
+            dialog.AddPicture(path);
+        bool asked = false;
+        for (int i = 0; i < 2; ++i) {
+            ClickItem(dialog, i);
+            WhenModalOpens<QFileDialog>([&](QFileDialog* files) {
+                files->selectFile(typed);
+                WhenModalOpens<QMessageBox>([&](QMessageBox* question) {
+                    asked = true;
+                    question->button(QMessageBox::Yes)->click();
+                });
+                static_cast<QDialog*>(files)->accept();  // as its own Save button does
+            });
+            Click(dialog, res::IDC_EXPORT);
+            QCOMPARE(asked, i == 1);
+            QCOMPARE(ReadFileBytes(typed + QStringLiteral(".jpg")), i == 0 ? first : second);
+        }
     });
 }
 

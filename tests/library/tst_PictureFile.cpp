@@ -1,5 +1,6 @@
 // Copies of picture files: byte for byte, whole or not at all, and never onto themselves.
 
+#include "FullDisk.h"
 #include "PictureFixtures.h"
 
 #include "library/PictureFile.h"
@@ -110,6 +111,8 @@ void TestPictureFile::failedCopyChangesNothing_data()
     QTest::newRow("source is a FIFO") << "fifo";
     QTest::newRow("target write-protected") << "protected";
     QTest::newRow("target is a folder") << "folder";
+    // Less than the device's buffer: the failure shows only when the buffer is flushed.
+    QTest::newRow("disk full after a few bytes") << "full";
 }
 
 void TestPictureFile::failedCopyChangesNothing()
@@ -131,8 +134,13 @@ void TestPictureFile::failedCopyChangesNothing()
     if (failure == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(target));
 
-    QVERIFY(!CopyPictureFile(source, target));
+    {
+        const CScopedFullDisk disk(failure == QLatin1String("full") ? 100 : RLIM_INFINITY);
+        QVERIFY(!CopyPictureFile(source, target));
+    }
 
+    // No temporary file is left beside the target.
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("target.jpg?*")}, QDir::AllEntries), QStringList());
     if (failure == QLatin1String("folder"))
         QVERIFY(QFileInfo(target).isDir());
     else

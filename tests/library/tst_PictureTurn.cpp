@@ -1,6 +1,7 @@
 // Quarter turns of pictures and of their files, checked against independent oracles:
 // jpegtran's perfect lossless rotation, and the decoded original turned by Qt.
 
+#include "FullDisk.h"
 #include "PictureFixtures.h"
 
 #include "library/PictureFile.h"
@@ -13,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -47,29 +45,6 @@ QImage QtTurned(const QImage& image, EQuarterTurn turn)
 {
     return image.transformed(QTransform().rotate(turn == EQuarterTurn::Clockwise ? 90 : 270));
 }
-
-// Writes to files stop past `bytes`, as on a disk that is full; the signal such a write
-// raises is ignored, so it fails as a write to a full disk does.
-class CScopedFileSizeLimit {
-public:
-    explicit CScopedFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~CScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -216,7 +191,7 @@ void TestPictureTurn::failedRewriteLeavesFileAsItWas()
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         turned = TurnPictureFile(path, EQuarterTurn::Clockwise);
     } else {
-        const CScopedFileSizeLimit fullDisk(original.size() / 2);
+        const CScopedFullDisk fullDisk(original.size() / 2);
         turned = TurnPictureFile(path, EQuarterTurn::Clockwise);
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Dialog.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -24,4 +25,21 @@ inline int RunModal(platform::CDialog& dialog, const std::function<void()>& whil
         whileOpen();
     });
     return dialog.DoModal();
+}
+
+// Calls `answer` with the modal window of type Window once one is open, as a user who
+// waits for it would; for the real boxes and dialogs that the platform layer opens.
+template <typename Window, typename Answer>
+void WhenModalOpens(Answer answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(window);
+        }
+    });
+    timer->start();
 }
