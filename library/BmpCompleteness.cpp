@@ -67,6 +67,8 @@ bool IsCompleteBmp(const QByteArray& bytes)
     const bool plainRows = data.compression == kUncompressed || data.compression == kBitFields ||
                            data.compression == kAlphaBitFields;
     const qint64 rowBytes = (data.width * data.bitDepth + kRowAlignmentBits - 1) / kRowAlignmentBits * 4;
+    if (plainRows && rowBytes > bytes.size())
+        return false;  // and rowBytes × height can't overflow below
     const qint64 pixelBytes = plainRows ? rowBytes * data.height : data.imageSize;
     return Field<quint32>(bytes, kPixelOffsetField) + pixelBytes <= bytes.size();
 }

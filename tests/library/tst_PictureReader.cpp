@@ -240,6 +240,8 @@ void TestPictureReader::refusesWhatIsNoPictureForEveryUse_data()
     QTest::newRow("JPEG cut short") << QString() << jpeg.left(jpeg.size() / 2);
     QTest::newRow("BMP cut in half") << QString() << bmp.left(bmp.size() / 2);
     QTest::newRow("BMP lacking its last row") << QString() << bmp.left(bmp.size() - 640 * 4);
+    QTest::newRow("BMP claiming 60000 pixels a row") << QString() << WithBmpField(bmp, 18, 4, 60000);
+    QTest::newRow("BMP claiming 2^31 - 1 rows") << QString() << WithBmpField(bmp, 22, 4, 0x7FFFFFFF);
     QTest::newRow("text named .jpg") << QString() << QByteArray("not a picture\n");
     for (const Liar& liar : Liars())
         QTest::newRow(liar.name) << QString() << liar.bytes;
