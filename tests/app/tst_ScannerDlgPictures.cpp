@@ -568,10 +568,12 @@ void TestScannerDlgPictures::exportThroughTheRealDialogAddsEndingAndAsksBeforeRe
             ClickItem(dialog, i);
             WhenModalOpens<QFileDialog>([&](QFileDialog* files) {
                 files->selectFile(typed);
-                WhenModalOpens<QMessageBox>([&](QMessageBox* question) {
-                    asked = true;
-                    question->button(QMessageBox::Yes)->click();
-                });
+                WhenModalOpens<QMessageBox>(
+                    [&](QMessageBox* question) {
+                        asked = true;
+                        question->button(QMessageBox::Yes)->click();
+                    },
+                    files);
                 static_cast<QDialog*>(files)->accept();  // as its own Save button does
             });
             Click(dialog, res::IDC_EXPORT);

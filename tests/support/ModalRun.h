@@ -28,11 +28,12 @@ inline int RunModal(platform::CDialog& dialog, const std::function<void()>& whil
 }
 
 // Calls `answer` with the modal window of type Window once one is open, as a user who
-// waits for it would; for the real boxes and dialogs that the platform layer opens.
+// waits for it would; for the real boxes and dialogs that the platform layer opens. A
+// window that may never open is waited for only as long as `watcher` lives.
 template <typename Window, typename Answer>
-void WhenModalOpens(Answer answer)
+void WhenModalOpens(Answer answer, QObject* watcher = nullptr)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(watcher);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
