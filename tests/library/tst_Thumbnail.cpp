@@ -174,8 +174,8 @@ void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
     QCOMPARE(answer.at(0), QByteArray("null"));
 }
 
-// The memory limit is Qt's, kept once for the whole process: the preview, which reads
-// pictures whole, must not inherit the thumbnail's.
+// Qt's allocation limit holds for the whole process: making thumbnails, refused or not,
+// leaves it as it was for every other reader.
 void TestThumbnail::leavesWholePictureReadingAsItWas()
 {
     const int limitBefore = QImageReader::allocationLimit();
