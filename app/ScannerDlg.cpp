@@ -6,6 +6,7 @@
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
+#include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowPlacement.h"
@@ -14,7 +15,6 @@
 #include "res/Resources.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -67,6 +67,16 @@ CScannerDlg::CScannerDlg(const QString& recognitionProgram)
         platform::ShowWindowNormal(*running);
         g_bAnotherInstance = 1;
     }
+    Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
+        return MakeControl(control, parent);
+    });
+}
+
+QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)
+{
+    if (control.id == res::IDC_PREVIEW)
+        return new platform::CPictureControl(parent);
+    return nullptr;
 }
 
 CScannerDlg::~CScannerDlg()
@@ -100,8 +110,9 @@ bool CScannerDlg::OnCommand(int id)
 void CScannerDlg::BindControls()
 {
     m_progress = control<platform::CProgressBar>(res::IDC_PROGRESS);
-    m_preview = control<QFrame>(res::IDC_PREVIEW);
+    m_preview = control<platform::CPictureControl>(res::IDC_PREVIEW);
     m_list = control<platform::CListView>(res::IDC_PICTURE_LIST);
+    connect(m_list, &platform::CListView::NotifyClick, this, &CScannerDlg::OnClickPictureList);
 }
 
 void CScannerDlg::PlaceOverScreen()
@@ -191,6 +202,8 @@ void CScannerDlg::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     OnEraseBkgnd(painter);
     CDialog::paintEvent(event);
+    if (!isMinimized() && IsWindowRepaint(event->region()))
+        ShowPreview();
 }
 
 bool CScannerDlg::event(QEvent* event)

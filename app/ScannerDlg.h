@@ -13,14 +13,17 @@
 
 class COcrManager;
 class CRecognitionProcess;
-class QFrame;
 
 namespace platform {
 class CImageList;
 class CWindowChannel;
 class CListView;
+class CPictureControl;
 class CProgressBar;
+struct ControlTemplate;
 }  // namespace platform
+
+enum class EQuarterTurn;
 
 // Another copy's main window was found when this one was made.
 extern int g_bAnotherInstance;
@@ -68,6 +71,8 @@ protected:
     void ShowPreview();
     void OnRotateLeft();
     void OnRotateRight();
+    void TurnCurrentPicture(EQuarterTurn turn);
+    bool IsWindowRepaint(const QRegion& region) const;
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
@@ -100,12 +105,14 @@ protected:
 private:
     static const platform::CommandEntry<CScannerDlg> kCommands[];
 
+    // The window's own controls, made in place of the builder's: the preview.
+    QWidget* MakeControl(const platform::ControlTemplate& control, QWidget* parent);
     void BindControls();
     void PlaceOverScreen();
     void CreateThumbnailStrip();
 
     platform::CProgressBar* m_progress = nullptr;
-    QFrame* m_preview = nullptr;
+    platform::CPictureControl* m_preview = nullptr;
     platform::CListView* m_list = nullptr;
     std::unique_ptr<QImage> m_pPreviewImage;
     QIcon m_hIcon;

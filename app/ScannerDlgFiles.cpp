@@ -2,6 +2,65 @@
 
 #include "ScannerDlg.h"
 
-void CScannerDlg::OnImport() {}
+#include "library/CapturePaths.h"
+#include "library/PictureFile.h"
+#include "platform/ModalBoxes.h"
 
-void CScannerDlg::OnExport() {}
+#include <QDir>
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral("图像文件(*.JPG)|*.JPG|所有文件(*.*)|*.*||");
+const QString kExportExtension = QStringLiteral("jpg");
+const QString kNotAPictureText = QStringLiteral("请选择图片文件");
+const QString kNoticeCaption = QStringLiteral("温馨提示");
+
+// The endings an imported file may have, compared exactly: ".jpeg" or ".Jpg" are refused.
+bool HasPictureEnding(const QString& path)
+{
+    static const QStringList kEndings{QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".JPG"),
+                                      QStringLiteral(".BMP")};
+    return kEndings.contains(path.right(4));
+}
+
+platform::FileDialogRequest PictureDialog(QWidget* owner, platform::FileDialogMode mode)
+{
+    platform::FileDialogRequest request;
+    request.owner = owner;
+    request.mode = mode;
+    request.filter = kPictureFilter;
+    request.overwritePrompt = true;
+    return request;
+}
+
+}  // namespace
+
+// The chosen file is listed where it lies; nothing is copied into the capture folder.
+void CScannerDlg::OnImport()
+{
+    QDir::setCurrent(CaptureFolderWithoutSlash());
+    platform::FileDialogRequest request = PictureDialog(this, platform::FileDialogMode::Open);
+    request.initialFolder = CaptureFolderWithoutSlash();
+    const QString path = platform::FileDialog(request);
+    if (path.isEmpty())
+        return;
+    if (HasPictureEnding(path))
+        AddPicture(path);
+    else
+        platform::MessageBox(this, kNotAPictureText, kNoticeCaption);
+}
+
+// The selection only decides whether the export runs; the copy is of the current picture,
+// the one clicked last. Nothing is said afterwards, whether the copy worked or not.
+void CScannerDlg::OnExport()
+{
+    if (SelectedPicture() < 0)
+        return;
+    platform::FileDialogRequest request = PictureDialog(this, platform::FileDialogMode::Save);
+    request.defaultExtension = kExportExtension;
+    request.initialFile = m_strCurrentPicture;
+    const QString target = platform::FileDialog(request);
+    if (target.isEmpty())
+        return;
+    CopyPictureFile(m_strCurrentPicture, target);
+}

@@ -2,10 +2,66 @@
 
 #include "ScannerDlg.h"
 
-void CScannerDlg::OnClickPictureList() {}
+#include "library/PictureReader.h"
+#include "library/PictureTurn.h"
+#include "platform/ListView.h"
+#include "platform/PictureControl.h"
 
-void CScannerDlg::ShowPreview() {}
+#include <QRegion>
 
-void CScannerDlg::OnRotateLeft() {}
+// Only a click on the strip changes the current picture; moving the selection with the
+// keyboard does not.
+void CScannerDlg::OnClickPictureList()
+{
+    const int selected = SelectedPicture();
+    if (selected < 0)
+        return;
+    m_strCurrentPicture = m_pictures.At(selected);
+    ShowPreview();
+}
 
-void CScannerDlg::OnRotateRight() {}
+// Reads the current picture's file at every call, decoded only as large as the preview
+// shows it; a file that can't be read leaves the preview empty.
+void CScannerDlg::ShowPreview()
+{
+    if (m_strCurrentPicture.isEmpty() || !m_preview)
+        return;
+    m_pPreviewImage =
+        std::make_unique<QImage>(CPictureReader(m_strCurrentPicture).Read(m_preview->PixelSize()));
+    m_preview->SetPicture(*m_pPreviewImage);
+}
+
+// The window's own repaints read the preview again. A control that repaints itself alone
+// (a button's hover, the text box) also has the window paint what lies beneath it here,
+// which is no repaint of the window and must not decode the picture every time.
+bool CScannerDlg::IsWindowRepaint(const QRegion& region) const
+{
+    QRegion beyondControls = region;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_preview && child->isVisible())
+            beyondControls -= child->geometry();
+    }
+    return !beyondControls.isEmpty();
+}
+
+void CScannerDlg::OnRotateLeft()
+{
+    TurnCurrentPicture(EQuarterTurn::CounterClockwise);
+}
+
+void CScannerDlg::OnRotateRight()
+{
+    TurnCurrentPicture(EQuarterTurn::Clockwise);
+}
+
+// The preview turns at once; the file is turned from the full picture. When the file
+// can't be rewritten it stays as it was, and the next repaint, which reads it again, shows
+// it unturned.
+void CScannerDlg::TurnCurrentPicture(EQuarterTurn turn)
+{
+    if (!m_pPreviewImage || m_pPreviewImage->isNull())
+        return;
+    *m_pPreviewImage = TurnedImage(*m_pPreviewImage, turn);
+    m_preview->SetPicture(*m_pPreviewImage);
+    TurnPictureFile(m_strCurrentPicture, turn);
+}

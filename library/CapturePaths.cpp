@@ -1,6 +1,12 @@
 #include "library/CapturePaths.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -9,11 +15,36 @@ const QString kCaptureFolderName = QStringLiteral("拍摄图片");
 const QString kRecognitionTempImageName = QStringLiteral("temp.jpg");
 const QString kRecognitionProgram = QStringLiteral("/usr/bin/tesseract");
 
+constexpr long kFallbackPasswordBufferBytes = 16384;
+
+// The home folder the password database records for the user running the program.
+QString PasswordDatabaseHome()
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(suggested > 0 ? suggested : kFallbackPasswordBufferBytes));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return {};
+    return QFile::decodeName(found->pw_dir);
+}
+
+// HOME when it names a folder; otherwise (unset or empty, as under some service managers)
+// the user's home from the password database, never the root folder Qt falls back to.
+QString HomeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return QDir::homePath();
+    const QString recorded = PasswordDatabaseHome();
+    return recorded.isEmpty() ? QDir::homePath() : QDir::cleanPath(recorded);
+}
+
 }  // namespace
 
 QString ScannerFolder()
 {
-    return QDir::homePath() + u'/' + kScannerFolderName + u'/';
+    return HomeFolder() + u'/' + kScannerFolderName + u'/';
 }
 
 QString CaptureFolder()

@@ -1,6 +1,7 @@
 #pragma once
 // The program's fixed places. There are no settings: every part asks here. The home folder
-// is read at each call, so a test that points HOME elsewhere sees its own places.
+// is read at each call, so a test that points HOME elsewhere sees its own places; without
+// a HOME it is the user's home folder from the password database.
 
 #include <QString>
 

@@ -108,6 +108,7 @@ void CJpegEndFinder::TakeMarker(quint8 code)
         m_state = EState::BetweenSegments;
     else {
         m_segmentIsScan = code == kStartOfScan;
+        m_scanCount += m_segmentIsScan ? 1 : 0;
         m_state = EState::LengthHigh;
     }
 }
@@ -119,7 +120,12 @@ void CJpegEndFinder::EndSegment()
 
 bool IsCompleteJpeg(const QByteArray& bytes)
 {
+    return ExamineJpeg(bytes).complete;
+}
+
+JpegStructure ExamineJpeg(const QByteArray& bytes)
+{
     CJpegEndFinder finder;
     finder.Feed(bytes.constData(), bytes.size());
-    return finder.FoundEnd();
+    return {finder.FoundEnd(), finder.ScanCount()};
 }

@@ -17,6 +17,8 @@ public:
     bool FoundEnd() const { return m_state == EState::Ended; }
     // True when nothing more can change the answer.
     bool Finished() const { return m_state == EState::Ended || m_state == EState::Broken; }
+    // Scans begun so far (start-of-scan markers outside skipped segments).
+    int ScanCount() const { return m_scanCount; }
 
 private:
     enum class EState {
@@ -40,7 +42,16 @@ private:
     EState m_state = EState::StartFF;
     bool m_segmentIsScan = false;
     quint32 m_segmentBytesLeft = 0;
+    int m_scanCount = 0;
 };
 
 // False when the bytes end before their end-of-image marker.
 bool IsCompleteJpeg(const QByteArray& bytes);
+
+struct JpegStructure {
+    bool complete = false;
+    int scans = 0;
+};
+
+// One walk over the bytes: whether they are complete, and how many scans they hold.
+JpegStructure ExamineJpeg(const QByteArray& bytes);

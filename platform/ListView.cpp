@@ -2,6 +2,8 @@
 
 #include "ImageList.h"
 
+#include <QMouseEvent>
+
 namespace platform {
 namespace {
 
@@ -56,6 +58,15 @@ int CListView::ItemImage(int index) const
 {
     const QListWidgetItem* it = item(index);
     return it ? it->data(kImageRole).toInt() : -1;
+}
+
+void CListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The base class settles the selection on release too (a click on one of several
+    // selected items), so the notification comes after it.
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT NotifyClick();
 }
 
 int CListView::GetNextSelectedItem(int start) const

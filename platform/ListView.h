@@ -1,6 +1,8 @@
 #pragma once
 // The icon-view list control: items shown as pictures from an image list, never sorted or
-// moved, several selectable (Ctrl+click adds, a click on empty space clears).
+// moved, several selectable (Ctrl+click adds, a click on empty space clears). Every left
+// click on it, on an item or on empty space, is told as NotifyClick once the selection
+// has followed the click (the original control's NM_CLICK); keys and other buttons are not.
 
 #include <QColor>
 #include <QListWidget>
@@ -30,6 +32,12 @@ public:
 
     // The first selected item after `start` (-1: from the beginning), or -1 when none is.
     int GetNextSelectedItem(int start = -1) const;
+
+Q_SIGNALS:
+    void NotifyClick();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     const CImageList* m_images = nullptr;

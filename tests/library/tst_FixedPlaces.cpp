@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 class TestFixedPlaces : public QObject {
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void cleanup();
 
     void placesFollowHomeFolder();
+    void withoutHomeThePasswordDatabaseTellsIt_data();
+    void withoutHomeThePasswordDatabaseTellsIt();
     void makeSureCaptureFolderExistsCreatesItWithItsParent();
     void makeSureCaptureFolderExistsFailsQuietlyWhereHomeCannotTakeIt_data();
     void makeSureCaptureFolderExistsFailsQuietlyWhereHomeCannotTakeIt();
@@ -65,6 +68,30 @@ void TestFixedPlaces::placesFollowHomeFolder()
     const QString otherHome = m_sandbox.filePath(QStringLiteral("two"));
     PointHomeAt(otherHome);
     QCOMPARE(CaptureFolder(), otherHome + QStringLiteral("/Kelvora数码扫描仪/拍摄图片/"));
+}
+
+void TestFixedPlaces::withoutHomeThePasswordDatabaseTellsIt_data()
+{
+    QTest::addColumn<bool>("unset");
+    QTest::newRow("HOME empty") << false;
+    QTest::newRow("HOME unset") << true;
+}
+
+void TestFixedPlaces::withoutHomeThePasswordDatabaseTellsIt()
+{
+    QFETCH(bool, unset);
+    const passwd* user = ::getpwuid(::getuid());
+    QVERIFY(user && user->pw_dir);
+    const QString recorded = QDir::cleanPath(QFile::decodeName(user->pw_dir));
+    if (recorded == QDir::rootPath())
+        QSKIP("this user's recorded home is the root folder itself");
+    if (unset)
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", QByteArray());
+
+    QCOMPARE(ScannerFolder(), recorded + QStringLiteral("/Kelvora数码扫描仪/"));
+    QCOMPARE(CaptureFolder(), recorded + QStringLiteral("/Kelvora数码扫描仪/拍摄图片/"));
 }
 
 void TestFixedPlaces::makeSureCaptureFolderExistsCreatesItWithItsParent()

@@ -161,7 +161,7 @@ void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
                                WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(16, 16))), 60000, 60000));
 
     QProcess probe;
-    probe.start(QStringLiteral(THUMBNAIL_MEMORY_PROBE), {warmUp, huge});
+    probe.start(QStringLiteral(PICTURE_MEMORY_PROBE), {warmUp, huge, QStringLiteral("thumbnail")});
     QVERIFY(probe.waitForFinished());
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
              probe.readAllStandardError().constData());
@@ -174,8 +174,8 @@ void TestThumbnail::refusesHugeClaimedSizeWithinFewMegabytes()
     QCOMPARE(answer.at(0), QByteArray("null"));
 }
 
-// The memory limit is Qt's, kept once for the whole process: the preview, which reads
-// pictures whole, must not inherit the thumbnail's.
+// Qt's allocation limit holds for the whole process: making thumbnails, refused or not,
+// leaves it as it was for every other reader.
 void TestThumbnail::leavesWholePictureReadingAsItWas()
 {
     const int limitBefore = QImageReader::allocationLimit();

@@ -3,6 +3,7 @@
 
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
+#include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
 
 #include <QtTest>
@@ -26,6 +27,9 @@ class TestControls : public QObject {
 private Q_SLOTS:
     void imageListKeepsEveryImageAtItsOwnIndex();
     void listItemsShowTheirOwnImages();
+    void listNotifiesEveryLeftClickAfterTheSelection_data();
+    void listNotifiesEveryLeftClickAfterTheSelection();
+    void pictureControlStretchesItsPictureOrShowsItsFrame();
     void progressStepsAndWrapsPastItsMaximum_data();
     void progressStepsAndWrapsPastItsMaximum();
 };
@@ -66,6 +70,82 @@ void TestControls::listItemsShowTheirOwnImages()
     QCOMPARE(list.GetNextSelectedItem(), 1);
     QCOMPARE(list.GetNextSelectedItem(1), 2);
     QCOMPARE(list.GetNextSelectedItem(2), -1);
+}
+
+void TestControls::listNotifiesEveryLeftClickAfterTheSelection_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onItem");
+    QTest::addColumn<int>("notifications");
+    QTest::addColumn<int>("selectedWhenNotified");  // the first selected item, or -1
+    QTest::newRow("left click on an item") << int(Qt::LeftButton) << int(Qt::NoModifier) << true << 1 << 1;
+    QTest::newRow("Ctrl+click on an item")
+        << int(Qt::LeftButton) << int(Qt::ControlModifier) << true << 1 << 0;
+    QTest::newRow("left click on empty space")
+        << int(Qt::LeftButton) << int(Qt::NoModifier) << false << 1 << -1;
+    QTest::newRow("right click on an item") << int(Qt::RightButton) << int(Qt::NoModifier) << true << 0 << -2;
+}
+
+void TestControls::listNotifiesEveryLeftClickAfterTheSelection()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(bool, onItem);
+    QFETCH(int, notifications);
+    QFETCH(int, selectedWhenNotified);
+    CImageList images(QSize(45, 37));
+    CListView list;
+    list.SetImageList(&images);
+    list.resize(300, 200);
+    for (int i = 0; i < 3; ++i)
+        list.InsertItem(i, QString(), i);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.item(0)->setSelected(true);
+    int notified = 0;
+    int selected = -2;
+    QObject::connect(&list, &CListView::NotifyClick, [&] {
+        ++notified;
+        selected = list.GetNextSelectedItem();
+    });
+
+    const QPoint at = onItem ? list.visualItemRect(list.item(1)).center()
+                             : QPoint(list.viewport()->width() - 3, list.viewport()->height() - 3);
+    QTest::mouseClick(list.viewport(), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), at);
+    QTest::keyClick(&list, Qt::Key_Right);  // keys never notify
+
+    QCOMPARE(notified, notifications);
+    QCOMPARE(selected, selectedWhenNotified);
+}
+
+void TestControls::pictureControlStretchesItsPictureOrShowsItsFrame()
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::green));
+    CPictureControl control(&window);
+    control.setGeometry(10, 10, 120, 60);
+    window.resize(200, 100);
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 20; x < 40; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    }
+
+    QCOMPARE(control.PixelSize(), QSize(120, 60));
+    QCOMPARE(window.grab().toImage().pixelColor(70, 40), QColor(Qt::green));  // only the frame
+    control.SetPicture(picture);
+    const QImage shown = window.grab().toImage();
+    // Stretched over the whole control, frame included: left half red, right half blue.
+    QCOMPARE(shown.pixelColor(10, 10), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(40, 40), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(100, 40), QColor(Qt::blue));
+    QCOMPARE(shown.pixelColor(129, 69), QColor(Qt::blue));
+    QCOMPARE(shown.pixelColor(135, 40), QColor(Qt::green));
+    control.SetPicture(QImage());
+    QCOMPARE(window.grab().toImage().pixelColor(70, 40), QColor(Qt::green));
 }
 
 void TestControls::progressStepsAndWrapsPastItsMaximum_data()

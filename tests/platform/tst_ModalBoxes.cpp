@@ -1,6 +1,7 @@
 // Message boxes and file dialogs: the real ones as the user sees them (answered by a timer),
 // and the seam that stands in for the user, also for callers on other threads.
 
+#include "ModalRun.h"
 #include "RecordingModalSeam.h"
 
 #include "platform/ModalBoxes.h"
@@ -17,26 +18,6 @@
 #include <thread>
 
 using namespace platform;
-
-namespace {
-
-// Calls `answer` with the modal window once one is open.
-template <typename Window, typename Answer>
-void WhenModalOpens(Answer answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(window);
-        }
-    });
-    timer->start();
-}
-
-}  // namespace
 
 class TestModalBoxes : public QObject {
     Q_OBJECT

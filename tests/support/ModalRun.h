@@ -4,6 +4,7 @@
 
 #include "platform/Dialog.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -24,4 +25,22 @@ inline int RunModal(platform::CDialog& dialog, const std::function<void()>& whil
         whileOpen();
     });
     return dialog.DoModal();
+}
+
+// Calls `answer` with the modal window of type Window once one is open, as a user who
+// waits for it would; for the real boxes and dialogs that the platform layer opens. A
+// window that may never open is waited for only as long as `watcher` lives.
+template <typename Window, typename Answer>
+void WhenModalOpens(Answer answer, QObject* watcher = nullptr)
+{
+    auto* timer = new QTimer(watcher);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(window);
+        }
+    });
+    timer->start();
 }

@@ -35,3 +35,5 @@ QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview
 QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value);
 
 bool WriteFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it can't be read.
+QByteArray ReadFileBytes(const QString& path);

@@ -1,0 +1,107 @@
+#include "library/PictureReader.h"
+
+#include "library/BmpCompleteness.h"
+#include "library/JpegCompleteness.h"
+#include "library/JpegDecoder.h"
+#include "library/PictureFile.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+const QByteArray kJpegStart("\xFF\xD8\xFF", 3);
+const QByteArray kBmpStart("BM");
+const QByteArray kBmpFormat("bmp");
+// Bytes a pixel costs at most once decoded, for kinds that don't say (16-bit RGBA).
+constexpr int kWidestPixelBytes = 8;
+
+int PixelBytes(QImage::Format format)
+{
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return bits > 0 ? (bits + 7) / 8 : kWidestPixelBytes;
+}
+
+bool FitsBudget(QSize size, QImage::Format format)
+{
+    return !size.isEmpty() && qint64(size.width()) * size.height() * PixelBytes(format) <= kDecodeBudgetBytes;
+}
+
+}  // namespace
+
+CPictureReader::CPictureReader(const QString& path)
+{
+    std::optional<QByteArray> bytes = ReadPictureFile(path);
+    if (!bytes)
+        return;
+    m_bytes = std::move(*bytes);
+    if (m_bytes.startsWith(kJpegStart))
+        ExamineJpeg();
+    else if (m_bytes.startsWith(kBmpStart))
+        ExamineBmp();
+    else
+        ExamineOther();
+}
+
+void CPictureReader::ExamineJpeg()
+{
+    const JpegStructure structure = ::ExamineJpeg(m_bytes);
+    if (!structure.complete || structure.scans > kMaxJpegScans)
+        return;
+    const std::optional<JpegLayout> layout = ReadJpegLayout(m_bytes);
+    if (!layout || layout->size.isEmpty())
+        return;
+    m_format = EPictureFormat::Jpeg;
+    m_size = layout->size;
+    m_coefficientBytes = layout->coefficientBytes;
+}
+
+void CPictureReader::ExamineBmp()
+{
+    if (!IsCompleteBmp(m_bytes))
+        return;
+    QBuffer buffer;
+    buffer.setData(m_bytes);
+    QImageReader reader(&buffer, kBmpFormat);
+    if (!reader.canRead())
+        return;
+    m_format = EPictureFormat::Bmp;
+    m_size = reader.size();
+}
+
+void CPictureReader::ExamineOther()
+{
+    QBuffer buffer;
+    buffer.setData(m_bytes);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return;
+    m_format = EPictureFormat::Other;
+    m_size = reader.size();
+}
+
+QImage CPictureReader::Read(QSize atLeast) const
+{
+    switch (m_format) {
+        case EPictureFormat::Jpeg:
+            return DecodeJpeg(m_bytes, atLeast, kDecodeBudgetBytes);
+        case EPictureFormat::Bmp:
+            return ReadThroughQt(kBmpFormat);
+        case EPictureFormat::Other:
+            return ReadThroughQt(QByteArray());
+        case EPictureFormat::None:
+            break;
+    }
+    return {};
+}
+
+// Kinds other than JPEG are decoded whole: Qt can't decode them at reduced size.
+QImage CPictureReader::ReadThroughQt(const QByteArray& format) const
+{
+    QBuffer buffer;
+    buffer.setData(m_bytes);
+    QImageReader reader(&buffer, format);
+    if (!FitsBudget(reader.size(), reader.imageFormat()))
+        return {};
+    return reader.read();
+}

@@ -1,0 +1,78 @@
+#include "library/PictureTurn.h"
+
+#include "library/PictureFile.h"
+#include "library/PictureReader.h"
+#include "library/PictureSave.h"
+
+#include <QTransform>
+
+#include <turbojpeg.h>
+
+namespace {
+
+constexpr qreal kQuarterTurnDegrees = 90;
+
+// A TurboJPEG transform handle, destroyed however the turn ends.
+class CTransformHandle {
+public:
+    CTransformHandle() : m_handle(tjInitTransform()) {}
+    ~CTransformHandle()
+    {
+        if (m_handle)
+            tjDestroy(m_handle);
+    }
+    CTransformHandle(const CTransformHandle&) = delete;
+    CTransformHandle& operator=(const CTransformHandle&) = delete;
+    tjhandle Get() const { return m_handle; }
+
+private:
+    tjhandle m_handle;
+};
+
+// The output buffer TurboJPEG allocates for a transform.
+struct TurboBuffer {
+    ~TurboBuffer() { tjFree(bytes); }
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+};
+
+}  // namespace
+
+QImage TurnedImage(const QImage& image, EQuarterTurn turn)
+{
+    const qreal degrees = turn == EQuarterTurn::Clockwise ? kQuarterTurnDegrees : -kQuarterTurnDegrees;
+    return image.transformed(QTransform().rotate(degrees));
+}
+
+std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
+{
+    if (jpeg.Format() != EPictureFormat::Jpeg || jpeg.CoefficientBytes() > kDecodeBudgetBytes)
+        return std::nullopt;
+    const CTransformHandle handle;
+    if (!handle.Get())
+        return std::nullopt;
+    tjtransform transform{};
+    transform.op = turn == EQuarterTurn::Clockwise ? TJXOP_ROT90 : TJXOP_ROT270;
+    transform.options = TJXOPT_PERFECT;
+    TurboBuffer turned;
+    const QByteArray& source = jpeg.Bytes();
+    if (tjTransform(handle.Get(), reinterpret_cast<const unsigned char*>(source.constData()),
+                    static_cast<unsigned long>(source.size()), 1, &turned.bytes, &turned.size, &transform,
+                    TJFLAG_LIMITSCANS) != 0)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(turned.bytes), qsizetype(turned.size));
+}
+
+bool TurnPictureFile(const QString& path, EQuarterTurn turn)
+{
+    const CPictureReader reader(path);
+    if (!reader.IsPicture())
+        return false;
+    if (const std::optional<QByteArray> turned = TurnJpegLosslessly(reader, turn))
+        return ReplaceFileContent(path, *turned);
+    const QImage whole = reader.Read();
+    if (whole.isNull())
+        return false;
+    const QImage result = TurnedImage(whole, turn);
+    return reader.Format() == EPictureFormat::Bmp ? SaveAsBmp(path, result) : SaveAsJpeg(path, result);
+}
