@@ -6,6 +6,7 @@
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
 #include "platform/ProgressBar.h"
+#include "platform/WindowMenu.h"
 #include "platform/WindowPlacement.h"
 #include "platform/X11Windows.h"
 #include "res/ResourceIds.h"
@@ -57,6 +58,9 @@ CScannerDlg::CScannerDlg()
     : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)),
       m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))
 {
+    Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
+        return MakeControl(control, parent);
+    });
     // This copy's own window doesn't exist yet, so only another copy's can be found.
     if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
         platform::ShowWindowNormal(*running);
@@ -73,6 +77,7 @@ CScannerDlg::~CScannerDlg()
 bool CScannerDlg::OnInitDialog()
 {
     BindControls();
+    AddAboutToWindowMenu();
     setWindowIcon(m_hIcon);
     if (g_bAnotherInstance)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -80,6 +85,8 @@ bool CScannerDlg::OnInitDialog()
     CreateThumbnailStrip();
     MakeSureCaptureFolderExists();
     LayoutControls();
+    SetUpButtons();
+    InstallKeyPreTranslation();
     m_progress->hide();
     return true;
 }

@@ -10,12 +10,14 @@
 
 #include <memory>
 
+class CIconButton;
 class QFrame;
 
 namespace platform {
 class CImageList;
 class CListView;
 class CProgressBar;
+class CWindowMenu;
 }  // namespace platform
 
 // Another copy's main window was found when this one was made.
@@ -49,6 +51,14 @@ protected:
     // Commands (ScannerDlgCommands.cpp)
     void OnAbout();
     void SetUpButtons();
+    void OnSysCommand(int command);
+    void AddAboutToWindowMenu();
+    void ShowWindowMenu(QPoint globalPosition);
+    void InstallKeyPreTranslation();
+    bool PreTranslateMessage(const QKeyEvent& key);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QWidget* MakeControl(const platform::ControlTemplate& control, QWidget* parent);
 
     // The camera (ScannerDlgScan.cpp)
     void OnScan();
@@ -96,4 +106,15 @@ private:
     QString m_strCurrentPicture;
     std::unique_ptr<platform::CImageList> m_pThumbnails;
     CPictureList m_pictures;
+    CIconButton* m_btnScan = nullptr;
+    CIconButton* m_btnRecognize = nullptr;
+    CIconButton* m_btnFile = nullptr;
+    CIconButton* m_btnImage = nullptr;
+    CIconButton* m_btnEdit = nullptr;
+    CIconButton* m_btnRotateLeft = nullptr;
+    CIconButton* m_btnRotateRight = nullptr;
+    CIconButton* m_btnAbout = nullptr;
+    CIconButton* m_btnClearText = nullptr;
+    CIconButton* m_btnSaveText = nullptr;
+    std::unique_ptr<platform::CWindowMenu> m_windowMenu;
 };

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace res {
 namespace {
@@ -29,6 +31,8 @@ const platform::DialogTemplate* LoadDialogTemplate(int id)
     switch (id) {
         case IDD_SCANNER_DIALOG:
             return &ScannerDialogTemplate();
+        case IDD_ABOUTBOX:
+            return &AboutDialogTemplate();
         default:
             return nullptr;
     }
@@ -48,6 +52,40 @@ QIcon LoadIcon(int id)
 {
     const QString path = ResourcePath("icons", id, "svg");
     return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+}  // namespace res
+
+namespace res {
+
+QImage LoadIconImage(int id)
+{
+    const QString path = ResourcePath("icons", id, "svg");
+    if (!QFile::exists(path))
+        return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    return image;
+}
+
+const MenuTemplate* LoadMenu(int id)
+{
+    switch (id) {
+        case IDR_FILE_MENU:
+            return &FileMenuTemplate();
+        case IDR_IMAGE_MENU:
+            return &ImageMenuTemplate();
+        case IDR_EDIT_MENU:
+            return &EditMenuTemplate();
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace res
