@@ -271,7 +271,8 @@ void CIconButton::ShowMenu()
 void CIconButton::OpenLinkTarget() const
 {
     // Fails silently, as the shell would without its error box.
-    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromUtf8(m_linkTarget), QString(), QUrl::AssumeLocalFile));
+    QDesktopServices::openUrl(
+        QUrl::fromUserInput(QString::fromUtf8(m_linkTarget), QString(), QUrl::AssumeLocalFile));
 }
 
 void CIconButton::mouseMoveEvent(QMouseEvent* event)
@@ -348,6 +349,10 @@ bool CIconButton::event(QEvent* event)
             // The style's own hover repaints would double the button's: it repaints itself
             // when the hover changes, once.
             setAttribute(Qt::WA_Hover, false);
+            // Every pixel is painted (a fill or the snapshot), so the parent is never painted
+            // under the button again once its snapshot is taken. Set after the style's
+            // polish, which would take it back.
+            setAttribute(Qt::WA_OpaquePaintEvent);
             return handled;
         }
         case QEvent::WindowBlocked:

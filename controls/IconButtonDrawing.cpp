@@ -17,6 +17,12 @@ constexpr int kIconGap = 3;
 constexpr int kOpaque = 128;
 constexpr int kNearlyWhite = 192;
 
+// The desktop's colour for a role, one value whatever the button's state.
+QColor SystemColour(const QPalette& palette, QPalette::ColorRole role)
+{
+    return palette.color(QPalette::Active, role);
+}
+
 // The icon's shape in one colour.
 QImage Silhouette(const QImage& icon, QColor colour)
 {
@@ -77,11 +83,12 @@ void CIconButton::DrawCaption(QPainter& painter, const QString& caption, QRect r
     // Measured from the rectangle's top-left, then centred as a block of lines.
     QRect measured = painter.boundingRect(rect, kFlags, caption);
     measured.moveTopLeft(rect.topLeft());
-    measured.translate((centring.width() - measured.width()) / 2, (centring.height() - measured.height()) / 2);
+    measured.translate((centring.width() - measured.width()) / 2,
+                       (centring.height() - measured.height()) / 2);
     if (m_disabled) {
-        painter.setPen(palette().color(QPalette::Light));
+        painter.setPen(SystemColour(palette(), QPalette::Light));
         painter.drawText(measured.translated(1, 1), kFlags, caption);
-        painter.setPen(palette().color(QPalette::Dark));
+        painter.setPen(SystemColour(palette(), QPalette::Dark));
         painter.drawText(measured, kFlags, caption);
         return;
     }
@@ -102,8 +109,8 @@ int CIconButton::PaintBackground(QPainter& painter, const QRect& rect)
 
 int CIconButton::PaintBorder(QPainter& painter, const QRect& rect)
 {
-    const QColor light = palette().color(QPalette::Light);
-    const QColor dark = palette().color(QPalette::Dark);
+    const QColor light = SystemColour(palette(), QPalette::Light);
+    const QColor dark = SystemColour(palette(), QPalette::Dark);
     const QColor topLeft = m_pressed ? dark : light;
     const QColor bottomRight = m_pressed ? light : dark;
     // Top and left stop one pixel short; right and bottom run the full length.
@@ -123,7 +130,7 @@ void CIconButton::CopyParentBackground(QPainter& painter)
         const qreal ratio = devicePixelRatioF();
         m_snapshot = QPixmap(size() * ratio);
         m_snapshot.setDevicePixelRatio(ratio);
-        m_snapshot.fill(Qt::transparent);
+        m_snapshot.fill(parent->palette().color(parent->backgroundRole()));
         parent->render(&m_snapshot, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
     }
     if (!m_snapshot.isNull())
@@ -141,8 +148,9 @@ void CIconButton::DrawIconImage(QPainter& painter, bool hasCaption, const QRect&
     }
     // Embossed: the shape in the highlight colour one pixel down and right, then in the
     // shadow colour at its place.
-    painter.drawImage(icon.topLeft() + QPoint(1, 1), Silhouette(slot.image, palette().color(QPalette::Light)));
-    painter.drawImage(icon.topLeft(), Silhouette(slot.image, palette().color(QPalette::Dark)));
+    painter.drawImage(icon.topLeft() + QPoint(1, 1),
+                      Silhouette(slot.image, SystemColour(palette(), QPalette::Light)));
+    painter.drawImage(icon.topLeft(), Silhouette(slot.image, SystemColour(palette(), QPalette::Dark)));
 }
 
 QRect CIconButton::PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const

@@ -21,25 +21,23 @@ MenuTemplate OnePopup(int id, const char* caption, QList<MenuItemTemplate> items
 
 const MenuTemplate& FileMenuTemplate()
 {
-    static const MenuTemplate menu =
-        OnePopup(IDR_FILE_MENU, "文件", {Command(ID_FILE_IMPORT, "导入文件"),
-                                         Command(ID_FILE_EXPORT, "导出文件")});
+    static const MenuTemplate menu = OnePopup(
+        IDR_FILE_MENU, "文件", {Command(ID_FILE_IMPORT, "导入文件"), Command(ID_FILE_EXPORT, "导出文件")});
     return menu;
 }
 
 const MenuTemplate& ImageMenuTemplate()
 {
     static const MenuTemplate menu =
-        OnePopup(IDR_IMAGE_MENU, "图像", {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"),
-                                          Command(ID_IMAGE_ROTATE_RIGHT, "右转90度")});
+        OnePopup(IDR_IMAGE_MENU, "图像",
+                 {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度")});
     return menu;
 }
 
 const MenuTemplate& EditMenuTemplate()
 {
-    static const MenuTemplate menu =
-        OnePopup(IDR_EDIT_MENU, "编辑", {Command(ID_EDIT_CLEAR, "清空"),
-                                         Command(ID_EDIT_SAVE_AS, "文件另存为")});
+    static const MenuTemplate menu = OnePopup(
+        IDR_EDIT_MENU, "编辑", {Command(ID_EDIT_CLEAR, "清空"), Command(ID_EDIT_SAVE_AS, "文件另存为")});
     return menu;
 }
 
