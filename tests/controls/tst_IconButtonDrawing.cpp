@@ -230,7 +230,8 @@ void TestIconButtonDrawing::iconWithoutCaption_data()
     const QPoint centred((button.width() - 24) / 2, (button.height() - 24) / 2);
     QTest::newRow("left") << int(CIconButton::IMAGE_LEFT) << centred;
     QTest::newRow("above") << int(CIconButton::IMAGE_ABOVE) << centred;
-    QTest::newRow("right: across only, at the top") << int(CIconButton::IMAGE_RIGHT) << QPoint(centred.x(), 0);
+    QTest::newRow("right: across only, at the top")
+        << int(CIconButton::IMAGE_RIGHT) << QPoint(centred.x(), 0);
 }
 
 void TestIconButtonDrawing::iconWithoutCaption()
