@@ -54,6 +54,15 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::IDC_SAVE_TEXT, &CScannerDlg::OnSaveText},
 };
 
+CScannerDlg::Handler CScannerDlg::HandlerOf(int id)
+{
+    for (const platform::CommandEntry<CScannerDlg>& entry : kCommands) {
+        if (entry.id == id)
+            return entry.handler;
+    }
+    return nullptr;
+}
+
 CScannerDlg::CScannerDlg()
     : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)),
       m_hIcon(res::LoadIcon(res::IDR_MAINFRAME))

@@ -44,6 +44,10 @@ public:
     // Stretches the recognized-text box to the window's right and bottom edges.
     void LayoutControls();
 
+    using Handler = void (CScannerDlg::*)();
+    // The handler that command `id` reaches through the window's table, or null.
+    static Handler HandlerOf(int id);
+
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;

@@ -185,8 +185,9 @@ void TestIconButton::menuItemPostsOneCommandAfterTheClick()
 {
     CCountingButton* button = makeButton(QStringLiteral("图像"));
     button->move(0, 0);
-    QCOMPARE(button->AttachMenu(res::IDR_IMAGE_MENU, m_window.get(), true, 0, QSize(16, 16), Qt::magenta, true),
-             CIconButton::RESULT_OK);
+    QCOMPARE(
+        button->AttachMenu(res::IDR_IMAGE_MENU, m_window.get(), true, 0, QSize(16, 16), Qt::magenta, true),
+        CIconButton::RESULT_OK);
     QPoint shownAt;
     QStringList items;
     QStringList logWhileUp;
@@ -257,8 +258,9 @@ void TestIconButton::menuAndToolbarFailures()
     QCOMPARE(button->AttachMenu(999, m_window.get(), true, 0, QSize(16, 16), Qt::magenta, true),
              CIconButton::RESULT_BAD_RESOURCE);
     QVERIFY(!button->HasMenu());
-    QCOMPARE(button->AttachMenu(res::IDR_FILE_MENU, m_window.get(), true, 4242, QSize(16, 16), Qt::magenta, true),
-             CIconButton::RESULT_BAD_RESOURCE);
+    QCOMPARE(
+        button->AttachMenu(res::IDR_FILE_MENU, m_window.get(), true, 4242, QSize(16, 16), Qt::magenta, true),
+        CIconButton::RESULT_BAD_RESOURCE);
     QVERIFY(!button->HasMenu());
     // The drawing style is one for the whole process.
     button->AttachMenu(res::IDR_FILE_MENU, m_window.get(), false, 0, QSize(16, 16), Qt::magenta, true);
