@@ -131,7 +131,9 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
     };
     const QList<Case> cases = {
         {res::IDC_FILE_MENU, {QStringLiteral("导入文件"), QStringLiteral("导出文件")}, res::ID_FILE_EXPORT},
-        {res::IDC_IMAGE_MENU, {QStringLiteral("左转90度"), QStringLiteral("右转90度")}, res::ID_IMAGE_ROTATE_RIGHT},
+        {res::IDC_IMAGE_MENU,
+         {QStringLiteral("左转90度"), QStringLiteral("右转90度")},
+         res::ID_IMAGE_ROTATE_RIGHT},
         {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
     };
     RecordingModalSeam user;
@@ -149,7 +151,8 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
                 at = popup->pos();
                 for (QAction* action : popup->actions())
                     shown << action->text();
-                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions().last()).center());
+                QTest::mouseClick(popup, Qt::LeftButton, {},
+                                  popup->actionGeometry(popup->actions().last()).center());
             });
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
             QCOMPARE(shown, c.items);
@@ -182,7 +185,8 @@ void TestScannerDlgCommands::aboutBoxEndsWith()
                 QVERIFY(popup);
                 // The box opens once the menu has closed.
                 WhenTheAboutBoxOpens(CheckAboutBox, key, &seen);
-                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions().last()).center());
+                QTest::mouseClick(popup, Qt::LeftButton, {},
+                                  popup->actionGeometry(popup->actions().last()).center());
             });
             // A right click on the window's background, where no control is.
             QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, QPoint(790, 150));
