@@ -70,7 +70,9 @@ CScannerDlg::CScannerDlg()
     Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
         return MakeControl(control, parent);
     });
-    // This copy's own window doesn't exist yet, so only another copy's can be found.
+    // This copy's own window doesn't exist yet, so only another copy's can be found; copies
+    // started together take turns, each until its window is mapped.
+    m_startupLock = platform::CStartupLock::Acquire(QStringLiteral("digital-scanner"));
     if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
         platform::ShowWindowNormal(*running);
         g_bAnotherInstance = 1;
@@ -95,7 +97,7 @@ bool CScannerDlg::OnInitDialog()
     MakeSureCaptureFolderExists();
     LayoutControls();
     SetUpButtons();
-    InstallKeyPreTranslation();
+    WatchNativeWindow();
     m_progress->hide();
     return true;
 }

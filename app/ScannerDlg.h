@@ -17,6 +17,7 @@ namespace platform {
 class CImageList;
 class CListView;
 class CProgressBar;
+class CStartupLock;
 class CWindowMenu;
 }  // namespace platform
 
@@ -58,7 +59,7 @@ protected:
     void OnSysCommand(int command);
     void AddAboutToWindowMenu();
     void ShowWindowMenu(QPoint globalPosition);
-    void InstallKeyPreTranslation();
+    void WatchNativeWindow();
     bool PreTranslateMessage(const QKeyEvent& key);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -121,4 +122,6 @@ private:
     CIconButton* m_btnClearText = nullptr;
     CIconButton* m_btnSaveText = nullptr;
     std::unique_ptr<platform::CWindowMenu> m_windowMenu;
+    // Held from the search for a running copy until this window is mapped.
+    std::unique_ptr<platform::CStartupLock> m_startupLock;
 };

@@ -7,6 +7,7 @@
 #include "controls/IconButton.h"
 #include "platform/ModalBoxes.h"
 #include "platform/WindowMenu.h"
+#include "platform/X11Windows.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -150,10 +151,11 @@ void CScannerDlg::contextMenuEvent(QContextMenuEvent* event)
     ShowWindowMenu(event->globalPos());
 }
 
-void CScannerDlg::InstallKeyPreTranslation()
+void CScannerDlg::WatchNativeWindow()
 {
     // Every key for this window, whichever of its controls has the focus, reaches the
-    // window first; modal windows above it keep their own keys.
+    // window first; modal windows above it keep their own keys. The window's mapping ends
+    // the start-up lock.
     winId();
     if (QWindow* native = windowHandle())
         native->installEventFilter(this);
@@ -161,6 +163,9 @@ void CScannerDlg::InstallKeyPreTranslation()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Mapped and shown: a copy started now finds this window, so it may look.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        m_startupLock.reset();
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {

@@ -24,9 +24,11 @@ DialogTemplate Template()
     t.controls = {
         {kFlat, ControlKind::PushButton, CS_VISIBLE | CS_TABSTOP | CS_FLAT, QStringLiteral("导入图片"),
          QRect(4, 4, 45, 15)},
-        {kText, ControlKind::Edit,
+        {kText,
+         ControlKind::Edit,
          CS_VISIBLE | CS_TABSTOP | CS_MULTILINE | CS_READONLY | CS_VSCROLL | CS_AUTOHSCROLL | CS_BORDER,
-         {}, QRect(4, 30, 100, 60)},
+         {},
+         QRect(4, 30, 100, 60)},
     };
     return t;
 }
