@@ -1,5 +1,6 @@
 #include "ScannerDlg.h"
 
+#include "MediaFramework.h"
 #include "library/CapturePaths.h"
 #include "library/Thumbnail.h"
 #include "platform/ImageList.h"
@@ -104,6 +105,8 @@ bool CScannerDlg::OnInitDialog()
 
 bool CScannerDlg::OnCommand(int id)
 {
+    // Commands may reach the camera; the framework is normally up long before.
+    EnsureMediaFramework();
     return platform::DispatchCommand<CScannerDlg>(this, kCommands, id) || CDialog::OnCommand(id);
 }
 

@@ -2,6 +2,7 @@
 // command buttons.
 
 #include "AboutDlg.h"
+#include "MediaFramework.h"
 #include "ScannerDlg.h"
 
 #include "controls/IconButton.h"
@@ -163,9 +164,12 @@ void CScannerDlg::WatchNativeWindow()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Mapped and shown: a copy started now finds this window, so it may look.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+    // Mapped and shown: a copy started now finds this window, so it may look; and with the
+    // first paint done, the media framework can be set up.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         m_startupLock.reset();
+        StartMediaFrameworkSoon(this);
+    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {

@@ -1,3 +1,4 @@
+#include "FontWarmUp.h"
 #include "ScannerApp.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
 {
     // The single-instance rule looks for the running copy's window on the X display, so on
     // a Wayland session the program runs through XWayland as well.
+    const CFontWarmUp fonts;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
