@@ -5,8 +5,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace res {
 namespace {
@@ -14,6 +12,15 @@ namespace {
 QString ResourcePath(const char* kind, int id, const char* extension)
 {
     return QStringLiteral(":/res/%1/%2.%3").arg(QLatin1String(kind)).arg(id).arg(QLatin1String(extension));
+}
+
+// The sizes the icons are drawn at, each icon at its own and the program's icon also
+// larger for the desktop's panels.
+constexpr QSize kIconSizes[] = {{16, 16}, {24, 24}, {48, 48}};
+
+QString IconPath(int id, int size)
+{
+    return QStringLiteral(":/res/icons/%1-%2.png").arg(id).arg(size);
 }
 
 const QHash<int, QString>& StringTable()
@@ -50,8 +57,14 @@ QImage LoadBitmap(int id)
 
 QIcon LoadIcon(int id)
 {
-    const QString path = ResourcePath("icons", id, "svg");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    // Every size the icon is drawn at; the desktop picks the one it needs.
+    QIcon icon;
+    for (const QSize size : kIconSizes) {
+        const QString path = IconPath(id, size.width());
+        if (QFile::exists(path))
+            icon.addFile(path, size);
+    }
+    return icon;
 }
 
 }  // namespace res
@@ -60,18 +73,13 @@ namespace res {
 
 QImage LoadIconImage(int id)
 {
-    const QString path = ResourcePath("icons", id, "svg");
-    if (!QFile::exists(path))
-        return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-    QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    return image;
+    for (const QSize size : kIconSizes) {
+        const QString path = IconPath(id, size.width());
+        // The first size it is drawn at is the one its artwork is made for.
+        if (QFile::exists(path))
+            return QImage(path, "PNG");
+    }
+    return {};
 }
 
 const MenuTemplate* LoadMenu(int id)
