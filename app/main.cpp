@@ -11,9 +11,9 @@ CScannerApp theApp;
 
 int main(int argc, char* argv[])
 {
+    const CFontWarmUp fonts;
     // The single-instance rule looks for the running copy's window on the X display, so on
     // a Wayland session the program runs through XWayland as well.
-    const CFontWarmUp fonts;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
