@@ -1,15 +1,14 @@
 #include "ScannerApp.h"
 
+#include "MediaFramework.h"
 #include "ScannerDlg.h"
 #include "platform/MainWindow.h"
 
-#include <gst/gst.h>
-
 bool CScannerApp::InitInstance()
 {
-    // The camera and picture loading rely on the media framework having been set up on
-    // this, the user-interface, thread.
-    gst_init(nullptr, nullptr);
+    // The camera relies on the media framework being set up on this, the user-interface,
+    // thread: the main window does that right after its first paint, and before any
+    // command it runs.
     {
         CScannerDlg dialog;
         platform::SetMainWindow(&dialog);
@@ -21,6 +20,6 @@ bool CScannerApp::InitInstance()
 
 int CScannerApp::ExitInstance()
 {
-    gst_deinit();
+    ShutDownMediaFramework();
     return 0;
 }

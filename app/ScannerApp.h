@@ -1,6 +1,6 @@
 #pragma once
-// The application object: starts the media framework, runs the main window modally and
-// shuts the framework down again when the program ends.
+// The application object: runs the main window modally and shuts the media framework
+// down again when the program ends.
 
 class CScannerApp {
 public:

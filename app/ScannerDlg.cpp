@@ -1,5 +1,7 @@
 #include "ScannerDlg.h"
 
+#include "MediaFramework.h"
+#include "controls/IconButton.h"
 #include "library/CapturePaths.h"
 #include "library/Thumbnail.h"
 #include "ocr/OcrManager.h"
@@ -9,6 +11,7 @@
 #include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
 #include "platform/WindowChannel.h"
+#include "platform/WindowMenu.h"
 #include "platform/WindowPlacement.h"
 #include "platform/X11Windows.h"
 #include "res/ResourceIds.h"
@@ -55,6 +58,15 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::IDC_SAVE_TEXT, &CScannerDlg::OnSaveText},
 };
 
+CScannerDlg::Handler CScannerDlg::HandlerOf(int id)
+{
+    for (const platform::CommandEntry<CScannerDlg>& entry : kCommands) {
+        if (entry.id == id)
+            return entry.handler;
+    }
+    return nullptr;
+}
+
 CScannerDlg::CScannerDlg() : CScannerDlg(RecognitionProgramPath()) {}
 
 CScannerDlg::CScannerDlg(const QString& recognitionProgram)
@@ -62,21 +74,37 @@ CScannerDlg::CScannerDlg(const QString& recognitionProgram)
       m_hIcon(res::LoadIcon(res::IDR_MAINFRAME)),
       m_ocr(std::make_unique<COcrManager>(recognitionProgram))
 {
-    // This copy's own window doesn't exist yet, so only another copy's can be found.
+    Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
+        return MakeControl(control, parent);
+    });
+    // This copy's own window doesn't exist yet, so only another copy's can be found; copies
+    // started together take turns, each until its window is mapped.
+    m_startupLock = platform::CStartupLock::Acquire(QStringLiteral("digital-scanner"));
     if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
         platform::ShowWindowNormal(*running);
         g_bAnotherInstance = 1;
     }
-    Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
-        return MakeControl(control, parent);
-    });
 }
 
 QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)
 {
-    if (control.id == res::IDC_PREVIEW)
-        return new platform::CPictureControl(parent);
-    return nullptr;
+    switch (control.id) {
+        case res::IDC_PREVIEW:
+            return new platform::CPictureControl(parent);
+        case res::IDC_SCAN:
+        case res::IDC_RECOGNIZE:
+        case res::IDC_ROTATE_LEFT:
+        case res::IDC_ROTATE_RIGHT:
+        case res::IDC_FILE_MENU:
+        case res::IDC_IMAGE_MENU:
+        case res::IDC_ABOUT:
+        case res::IDC_CLEAR_TEXT:
+        case res::IDC_SAVE_TEXT:
+        case res::IDC_EDIT_MENU:
+            return CIconButton::FromTemplate(control, parent);
+        default:
+            return nullptr;
+    }
 }
 
 CScannerDlg::~CScannerDlg()
@@ -91,6 +119,7 @@ bool CScannerDlg::OnInitDialog()
 {
     BindControls();
     m_channel = platform::CWindowChannel::Open(this);
+    AddAboutToWindowMenu();
     setWindowIcon(m_hIcon);
     if (g_bAnotherInstance)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -98,12 +127,16 @@ bool CScannerDlg::OnInitDialog()
     CreateThumbnailStrip();
     MakeSureCaptureFolderExists();
     LayoutControls();
+    SetUpButtons();
+    WatchNativeWindow();
     m_progress->hide();
     return true;
 }
 
 bool CScannerDlg::OnCommand(int id)
 {
+    // Commands may reach the camera; the framework is normally up long before.
+    EnsureMediaFramework();
     return platform::DispatchCommand<CScannerDlg>(this, kCommands, id) || CDialog::OnCommand(id);
 }
 
@@ -192,14 +225,22 @@ bool CScannerDlg::OnEraseBkgnd(QPainter& painter)
 {
     // Read anew at every erase and stretched over the whole client area.
     const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
-    if (!background.isNull())
-        painter.drawImage(rect(), background);
+    if (background.isNull())
+        return true;
+    // Only the part being painted (a button's snapshot is a small part) is drawn, from the
+    // part of the bitmap that the stretch puts there.
+    const QRectF whole = rect();
+    const QRectF part = painter.hasClipping() ? painter.clipBoundingRect() & whole : whole;
+    const qreal sx = background.width() / whole.width(), sy = background.height() / whole.height();
+    painter.drawImage(part, background,
+                      QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
     return true;
 }
 
 void CScannerDlg::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    painter.setClipRect(event->rect());
     OnEraseBkgnd(painter);
     CDialog::paintEvent(event);
     if (!isMinimized() && IsWindowRepaint(event->region()))

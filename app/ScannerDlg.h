@@ -13,6 +13,7 @@
 
 class COcrManager;
 class CRecognitionProcess;
+class CIconButton;
 
 namespace platform {
 class CImageList;
@@ -21,6 +22,8 @@ class CListView;
 class CPictureControl;
 class CProgressBar;
 struct ControlTemplate;
+class CStartupLock;
+class CWindowMenu;
 }  // namespace platform
 
 enum class EQuarterTurn;
@@ -54,6 +57,9 @@ public:
 
     // Ends the window's modal run, also by Esc and Enter, which don't pass through OnClose.
     void done(int result) override;
+    using Handler = void (CScannerDlg::*)();
+    // The handler that command `id` reaches through the window's table, or null.
+    static Handler HandlerOf(int id);
 
 protected:
     bool OnInitDialog() override;
@@ -62,6 +68,13 @@ protected:
     // Commands (ScannerDlgCommands.cpp)
     void OnAbout();
     void SetUpButtons();
+    void OnSysCommand(int command);
+    void AddAboutToWindowMenu();
+    void ShowWindowMenu(QPoint globalPosition);
+    void WatchNativeWindow();
+    bool PreTranslateMessage(const QKeyEvent& key);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     // The camera (ScannerDlgScan.cpp)
     void OnScan();
@@ -105,7 +118,8 @@ protected:
 private:
     static const platform::CommandEntry<CScannerDlg> kCommands[];
 
-    // The window's own controls, made in place of the builder's: the preview.
+    // The window's own controls, made in place of the builder's: the preview and the icon
+    // buttons.
     QWidget* MakeControl(const platform::ControlTemplate& control, QWidget* parent);
     void BindControls();
     void PlaceOverScreen();
@@ -129,4 +143,17 @@ private:
     // The result file as it was before the latest run: an earlier run's result that this
     // run's program did not replace is not shown as this run's.
     CResultFileStamp m_ocrResultBefore;
+    CIconButton* m_btnScan = nullptr;
+    CIconButton* m_btnRecognize = nullptr;
+    CIconButton* m_btnFile = nullptr;
+    CIconButton* m_btnImage = nullptr;
+    CIconButton* m_btnEdit = nullptr;
+    CIconButton* m_btnRotateLeft = nullptr;
+    CIconButton* m_btnRotateRight = nullptr;
+    CIconButton* m_btnAbout = nullptr;
+    CIconButton* m_btnClearText = nullptr;
+    CIconButton* m_btnSaveText = nullptr;
+    std::unique_ptr<platform::CWindowMenu> m_windowMenu;
+    // Held from the search for a running copy until this window is mapped.
+    std::unique_ptr<platform::CStartupLock> m_startupLock;
 };

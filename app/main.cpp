@@ -1,3 +1,4 @@
+#include "FontWarmUp.h"
 #include "ScannerApp.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ CScannerApp theApp;
 
 int main(int argc, char* argv[])
 {
+    const CFontWarmUp fonts;
     // The single-instance rule looks for the running copy's window on the X display, so on
     // a Wayland session the program runs through XWayland as well.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -33,8 +33,11 @@ if(EXISTS "${SCANNER_ICON_SVG}")
   install(FILES "${SCANNER_ICON_SVG}" DESTINATION ${icon_dir}/scalable/apps
     RENAME ${SCANNER_APP_ID}.svg)
 
-  add_executable(render-icon "${packaging_src}/render-icon.cpp")
-  target_link_libraries(render-icon PRIVATE Qt6::Svg Qt6::Gui)
+  # The resources draw their icons with it too, and may have made it first.
+  if(NOT TARGET render-icon)
+    add_executable(render-icon "${packaging_src}/render-icon.cpp")
+    target_link_libraries(render-icon PRIVATE Qt6::Svg Qt6::Gui)
+  endif()
   set(icon_pngs "")
   foreach(size 16 48)
     set(png "${packaging_out}/icons/${size}/${SCANNER_APP_ID}.png")

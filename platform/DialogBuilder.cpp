@@ -1,6 +1,7 @@
 #include "DialogBuilder.h"
 
 #include "EditBox.h"
+#include "FlatButton.h"
 #include "ListView.h"
 #include "ProgressBar.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 QWidget* CreatePushButton(const ControlTemplate& control, QWidget* parent)
 {
-    auto* button = new QPushButton(control.caption, parent);
-    button->setFlat(HasStyle(control.styles, CS_FLAT));
+    auto* button = HasStyle(control.styles, CS_FLAT) ? new CFlatButton(control.caption, parent)
+                                                     : new QPushButton(control.caption, parent);
     button->setDefault(HasStyle(control.styles, CS_DEFPUSHBUTTON));
     return button;
 }
@@ -29,6 +30,9 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent)
                                                                    : QPlainTextEdit::WidgetWidth);
     edit->setVerticalScrollBarPolicy(HasStyle(control.styles, CS_VSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                           : Qt::ScrollBarAsNeeded);
+    // The templates name no horizontal scroll bar: a long line is cut at the right edge
+    // until the caret scrolls it into view.
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setFrameShape(HasStyle(control.styles, CS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     edit->setPlainText(control.caption);
     return edit;

@@ -1,10 +1,19 @@
 #include "X11Windows.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <climits>
 #include <memory>
@@ -164,6 +173,50 @@ bool ShowWindowNormal(NativeWindowId window)
     ClearHiddenState(display.get(), window);
     XSync(display.get(), False);
     return true;
+}
+
+namespace {
+
+// One lock for each X display: copies on different displays don't see each other.
+QString LockPath(const QString& name)
+{
+    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    for (QChar& c : display) {
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(folder).filePath(QStringLiteral("%1-display%2.lock").arg(name, display));
+}
+
+constexpr int kLockPollMs = 5;
+
+}  // namespace
+
+CStartupLock::~CStartupLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // closing lets go of the lock
+}
+
+std::unique_ptr<CStartupLock> CStartupLock::Acquire(const QString& name, int patienceMs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
+    const QByteArray path = QFile::encodeName(LockPath(name));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (waited.elapsed() >= patienceMs) {
+            ::close(fd);
+            return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
+        }
+        QThread::msleep(kLockPollMs);
+    }
+    return std::unique_ptr<CStartupLock>(new CStartupLock(fd));
 }
 
 }  // namespace platform

@@ -64,6 +64,11 @@ constexpr int IDC_TAKE_PHOTO = 3;
 constexpr int IDC_BLACK_WHITE = 4;
 constexpr int IDC_NORMAL = 5;
 
+// Controls of the About box; the original's static texts had no numbers of their own
+constexpr int IDC_ABOUT_ICON = 1101;
+constexpr int IDC_ABOUT_PRODUCT = 1102;
+constexpr int IDC_ABOUT_MAKER = 1103;
+
 // Controls of the language dialog
 constexpr int IDC_SIMPLIFIED_CHINESE = 1011;
 constexpr int IDC_TRADITIONAL_CHINESE = 1012;

@@ -14,6 +14,15 @@ QString ResourcePath(const char* kind, int id, const char* extension)
     return QStringLiteral(":/res/%1/%2.%3").arg(QLatin1String(kind)).arg(id).arg(QLatin1String(extension));
 }
 
+// The sizes the icons are drawn at, each icon at its own and the program's icon also
+// larger for the desktop's panels.
+constexpr QSize kIconSizes[] = {{16, 16}, {24, 24}, {48, 48}};
+
+QString IconPath(int id, int size)
+{
+    return QStringLiteral(":/res/icons/%1-%2.png").arg(id).arg(size);
+}
+
 const QHash<int, QString>& StringTable()
 {
     static const QHash<int, QString> strings{
@@ -33,6 +42,8 @@ const platform::DialogTemplate* LoadDialogTemplate(int id)
             return &LanguageDialogTemplate();
         case IDD_VIDEO_DIALOG:
             return &VideoDialogTemplate();
+        case IDD_ABOUTBOX:
+            return &AboutDialogTemplate();
         default:
             return nullptr;
     }
@@ -50,8 +61,43 @@ QImage LoadBitmap(int id)
 
 QIcon LoadIcon(int id)
 {
-    const QString path = ResourcePath("icons", id, "svg");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    // Every size the icon is drawn at; the desktop picks the one it needs.
+    QIcon icon;
+    for (const QSize size : kIconSizes) {
+        const QString path = IconPath(id, size.width());
+        if (QFile::exists(path))
+            icon.addFile(path, size);
+    }
+    return icon;
+}
+
+}  // namespace res
+
+namespace res {
+
+QImage LoadIconImage(int id)
+{
+    for (const QSize size : kIconSizes) {
+        const QString path = IconPath(id, size.width());
+        // The first size it is drawn at is the one its artwork is made for.
+        if (QFile::exists(path))
+            return QImage(path, "PNG");
+    }
+    return {};
+}
+
+const MenuTemplate* LoadMenu(int id)
+{
+    switch (id) {
+        case IDR_FILE_MENU:
+            return &FileMenuTemplate();
+        case IDR_IMAGE_MENU:
+            return &ImageMenuTemplate();
+        case IDR_EDIT_MENU:
+            return &EditMenuTemplate();
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace res

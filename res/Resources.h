@@ -2,6 +2,7 @@
 // The program's resources, reached by number. A number that names no resource answers
 // null (a null pointer, text, image or icon), so every caller's failure path can be tried.
 
+#include "MenuTemplate.h"
 #include "platform/DialogTemplate.h"
 
 #include <QIcon>
@@ -18,5 +19,8 @@ QString LoadString(int id);
 // Read anew from the resource at every call; nothing is cached.
 QImage LoadBitmap(int id);
 QIcon LoadIcon(int id);
+// The icon drawn at its own size (the size its artwork is made for); null when missing.
+QImage LoadIconImage(int id);
+const MenuTemplate* LoadMenu(int id);
 
 }  // namespace res

@@ -1,6 +1,8 @@
 // Time from starting the program's process to the first paint of its main window, as the
-// X server shows it: the background colour appears at a place no control covers. Runs on
-// the X display named by DISPLAY (scripts/run-benchmarks gives it an Xvfb of its own).
+// X server shows it: the background colour appears at a place no control covers; side by
+// side with the same for an empty Qt Widgets window (the floor), started in turn in one
+// run. Runs on the X display named by DISPLAY (scripts/run-benchmarks gives it an Xvfb of
+// its own).
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -102,21 +104,22 @@ double OneRun(Display* display, const QString& program, const QString& home)
 }
 
 template <typename Run>
-bool Measure(const char* label, Run run)
+double Measure(const char* label, Run run)
 {
     std::vector<double> runs;
     for (int i = 0; i < kRuns; ++i) {
         const double ms = run();
         if (ms < 0) {
             std::fprintf(stderr, "%s, run %d: the window was never painted\n", label, i + 1);
-            return false;
+            return -1;
         }
         runs.push_back(ms);
     }
     std::sort(runs.begin(), runs.end());
+    const double median = (runs[kRuns / 2 - 1] + runs[kRuns / 2]) / 2;
     std::printf("start to first paint, %s, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", label, kRuns,
-                (runs[kRuns / 2 - 1] + runs[kRuns / 2]) / 2, runs.front(), runs.back());
-    return true;
+                median, runs.front(), runs.back());
+    return median;
 }
 
 }  // namespace
@@ -124,8 +127,8 @@ bool Measure(const char* label, Run run)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH-OF-digital-scanner\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PATH-OF-digital-scanner PATH-OF-bench_empty_window\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -135,15 +138,24 @@ int main(int argc, char* argv[])
     }
     XSetErrorHandler(ErrorsIgnored);
     const QString program = QString::fromLocal8Bit(argv[1]);
+    const QString floor = QString::fromLocal8Bit(argv[2]);
     // A user's own home, kept from start to start (the first start fills its caches), and
     // a new home for every start, the slowest case.
     QTemporaryDir keptHome;
-    const bool kept =
-        Measure("same home each start", [&] { return OneRun(display, program, keptHome.path()); });
-    const bool fresh = Measure("new home each start", [&] {
+    const auto kept = [&](const QString& path) { return OneRun(display, path, keptHome.path()); };
+    const auto fresh = [&](const QString& path) {
         QTemporaryDir home;
-        return OneRun(display, program, home.path());
-    });
+        return OneRun(display, path, home.path());
+    };
+    // The floor first and the program after it, each time, so both see the same caches.
+    const double floorKept = Measure("empty Qt window, same home", [&] { return kept(floor); });
+    const double keptMs = Measure("same home each start", [&] { return kept(program); });
+    const double floorFresh = Measure("empty Qt window, new home", [&] { return fresh(floor); });
+    const double freshMs = Measure("new home each start", [&] { return fresh(program); });
     XCloseDisplay(display);
-    return kept && fresh ? 0 : 1;
+    if (floorKept <= 0 || keptMs < 0 || floorFresh <= 0 || freshMs < 0)
+        return 1;
+    std::printf("ratio to the empty window: same home %.2f, new home %.2f (goal: at most 1.50)\n",
+                keptMs / floorKept, freshMs / floorFresh);
+    return 0;
 }

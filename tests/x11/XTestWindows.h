@@ -42,6 +42,12 @@ public:
         XSync(m_display, False);
     }
 
+    void Destroy(unsigned long window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+
     bool IsShown(unsigned long window)
     {
         XWindowAttributes attributes{};

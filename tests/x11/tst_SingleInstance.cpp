@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include "XTestWindows.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_x.IsOpen()); }
     void secondCopyShowsTheFirstAndEndsItself();
     void anyWindowWithTheTitleCountsAsARunningCopy();
+    void copiesStartedTogetherLeaveOneWindow_data();
+    void copiesStartedTogetherLeaveOneWindow();
 
 private:
     CXTestDisplay m_x;
@@ -86,7 +89,8 @@ void TestSingleInstance::secondCopyShowsTheFirstAndEndsItself()
 void TestSingleInstance::anyWindowWithTheTitleCountsAsARunningCopy()
 {
     const Window other = m_x.CreateWindow(kTitle);
-    const auto closeOther = qScopeGuard([&] { m_x.Unmap(other); });
+    // Gone afterwards: a hidden window with the title would still count as a running copy.
+    const auto closeOther = qScopeGuard([&] { m_x.Destroy(other); });
     QTemporaryDir home;
     QProcess program;
     const auto stop = qScopeGuard([&] { Stop(program); });
@@ -94,6 +98,51 @@ void TestSingleInstance::anyWindowWithTheTitleCountsAsARunningCopy()
     QVERIFY(program.waitForFinished(kStartTimeoutMs));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(m_x.IsShown(other));
+}
+
+void TestSingleInstance::copiesStartedTogetherLeaveOneWindow_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("gapMs");
+    QTest::newRow("five at once") << 5 << 0;
+    QTest::newRow("two, 15 ms apart") << 2 << 15;
+}
+
+void TestSingleInstance::copiesStartedTogetherLeaveOneWindow()
+{
+    QFETCH(int, copies);
+    QFETCH(int, gapMs);
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    std::vector<std::unique_ptr<QProcess>> programs;
+    const auto stop = qScopeGuard([&] {
+        for (auto& program : programs)
+            Stop(*program);
+    });
+    for (int i = 0; i < copies; ++i) {
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        programs.push_back(std::make_unique<QProcess>());
+    }
+    for (int i = 0; i < copies; ++i) {
+        Start(*programs[size_t(i)], homes[size_t(i)]->path());
+        if (gapMs)
+            QThread::msleep(gapMs);
+    }
+    const auto running = [&] {
+        return std::count_if(programs.begin(), programs.end(),
+                             [](const auto& program) { return program->state() != QProcess::NotRunning; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, kStartTimeoutMs);
+    for (const auto& program : programs) {
+        if (program->state() == QProcess::NotRunning) {
+            QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program->exitCode(), 0);
+        }
+    }
+    QTRY_COMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
+    QVERIFY(m_x.IsShown(platform::FindTopLevelWindows(kTitle).constFirst()));
+    // It stays the only one.
+    QTest::qWait(200);
+    QCOMPARE(running(), 1);
 }
 
 QTEST_MAIN(TestSingleInstance)

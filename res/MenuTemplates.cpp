@@ -1,0 +1,44 @@
+// The popup menus of the main window's menu buttons. Each holds one top-level popup whose
+// items the button shows; the popup's own caption is never shown.
+
+#include "DialogTemplates.h"
+#include "ResourceIds.h"
+
+namespace res {
+namespace {
+
+MenuItemTemplate Command(int id, const char* text)
+{
+    return MenuItemTemplate{id, QString::fromUtf8(text), {}};
+}
+
+MenuTemplate OnePopup(int id, const char* caption, QList<MenuItemTemplate> items)
+{
+    return MenuTemplate{id, {MenuItemTemplate{0, QString::fromUtf8(caption), std::move(items)}}};
+}
+
+}  // namespace
+
+const MenuTemplate& FileMenuTemplate()
+{
+    static const MenuTemplate menu = OnePopup(
+        IDR_FILE_MENU, "文件", {Command(ID_FILE_IMPORT, "导入文件"), Command(ID_FILE_EXPORT, "导出文件")});
+    return menu;
+}
+
+const MenuTemplate& ImageMenuTemplate()
+{
+    static const MenuTemplate menu =
+        OnePopup(IDR_IMAGE_MENU, "图像",
+                 {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度")});
+    return menu;
+}
+
+const MenuTemplate& EditMenuTemplate()
+{
+    static const MenuTemplate menu = OnePopup(
+        IDR_EDIT_MENU, "编辑", {Command(ID_EDIT_CLEAR, "清空"), Command(ID_EDIT_SAVE_AS, "文件另存为")});
+    return menu;
+}
+
+}  // namespace res

@@ -1,0 +1,297 @@
+// The main window's commands as a user reaches them: the menu buttons and their items, the
+// window menu and its About entry, the "说明" button, the About box, and Ctrl+D.
+
+#include "ModalRun.h"
+#include "RecordingModalSeam.h"
+
+#include "app/AboutDlg.h"
+#include "app/ScannerDlg.h"
+#include "controls/IconButton.h"
+#include "platform/Commands.h"
+#include "res/ResourceIds.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+// Records every command posted to the window it watches.
+class CCommandRecorder : public QObject {
+public:
+    explicit CCommandRecorder(QObject* window) { window->installEventFilter(this); }
+    QList<int> commands;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == platform::CCommandEvent::Type())
+            commands << static_cast<platform::CCommandEvent*>(event)->Id();
+        return false;
+    }
+};
+
+QMenu* OpenPopup()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Runs `use` on the popup menu as soon as one is open (it may open only after further
+// events, as with a key combination); gives up after a while.
+void WhenPopupOpens(std::function<void(QMenu*)> use)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, use] {
+        QMenu* popup = OpenPopup();
+        if (!popup && ++*tries < 200)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (popup)
+            use(popup);
+    });
+    poll->start(10);
+}
+
+// Runs `check` on the About box once it is open, then ends it with `endKey` (or its close
+// box when 0); `seen` tells whether it was open.
+void WhenTheAboutBoxOpens(const std::function<void(CAboutDlg&)>& check, int endKey, bool* seen)
+{
+    QTimer::singleShot(0, [=] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        *seen = about != nullptr;
+        if (!about)
+            return;
+        check(*about);
+        if (endKey)
+            QTest::keyClick(about, Qt::Key(endKey));
+        else
+            about->close();
+    });
+}
+
+void CheckAboutBox(CAboutDlg& about)
+{
+    QCOMPARE(about.windowTitle(), QStringLiteral("关于数码扫描仪"));
+    auto* product = about.control<QLabel>(res::IDC_ABOUT_PRODUCT);
+    QVERIFY(product && product->isVisible());
+    QCOMPARE(product->text().count(QLatin1Char('\n')), 1);
+    QVERIFY(product->text().startsWith(QStringLiteral("数码扫描仪")));
+    QVERIFY(!about.control(res::IDC_ABOUT_MAKER)->isVisible());
+    QVERIFY(!about.control(platform::IDC_OK)->isVisible());
+    auto* icon = about.control<QLabel>(res::IDC_ABOUT_ICON);
+    QVERIFY(icon && !icon->pixmap().isNull());
+}
+
+}  // namespace
+
+class TestScannerDlgCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menuItemsReachTheirButtonsHandlers_data();
+    void menuItemsReachTheirButtonsHandlers();
+    void menuButtonsShowTheirItemsAndPostTheChosenOne();
+    void aboutBoxEndsWith_data();
+    void aboutBoxEndsWith();
+    void windowMenuEndsWithTheAboutEntry();
+    void altSpaceOpensTheWindowMenu();
+    void ctrlDShowsTheAuthorNoticeAndLeavesTheKey();
+    void buttonsAreSetUp();
+};
+
+void TestScannerDlgCommands::menuItemsReachTheirButtonsHandlers_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("button");
+    QTest::newRow("导入文件") << res::ID_FILE_IMPORT << res::IDC_IMPORT;
+    QTest::newRow("导出文件") << res::ID_FILE_EXPORT << res::IDC_EXPORT;
+    QTest::newRow("左转90度") << res::ID_IMAGE_ROTATE_LEFT << res::IDC_ROTATE_LEFT;
+    QTest::newRow("右转90度") << res::ID_IMAGE_ROTATE_RIGHT << res::IDC_ROTATE_RIGHT;
+    QTest::newRow("清空") << res::ID_EDIT_CLEAR << res::IDC_CLEAR_TEXT;
+    QTest::newRow("文件另存为") << res::ID_EDIT_SAVE_AS << res::IDC_SAVE_TEXT;
+}
+
+void TestScannerDlgCommands::menuItemsReachTheirButtonsHandlers()
+{
+    QFETCH(int, item);
+    QFETCH(int, button);
+    QVERIFY(CScannerDlg::HandlerOf(item) != nullptr);
+    QVERIFY(CScannerDlg::HandlerOf(item) == CScannerDlg::HandlerOf(button));
+}
+
+void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
+{
+    struct Case {
+        int button;
+        QStringList items;
+        int chosen;
+    };
+    const QList<Case> cases = {
+        {res::IDC_FILE_MENU, {QStringLiteral("导入文件"), QStringLiteral("导出文件")}, res::ID_FILE_EXPORT},
+        {res::IDC_IMAGE_MENU,
+         {QStringLiteral("左转90度"), QStringLiteral("右转90度")},
+         res::ID_IMAGE_ROTATE_RIGHT},
+        {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
+    };
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    CCommandRecorder recorder(&dialog);
+    RunModal(dialog, [&] {
+        for (const Case& c : cases) {
+            recorder.commands.clear();
+            QWidget* button = dialog.control(c.button);
+            QStringList shown;
+            QPoint at;
+            QTimer::singleShot(0, [&] {
+                QMenu* popup = OpenPopup();
+                QVERIFY(popup);
+                at = popup->pos();
+                for (QAction* action : popup->actions())
+                    shown << action->text();
+                QTest::mouseClick(popup, Qt::LeftButton, {},
+                                  popup->actionGeometry(popup->actions().last()).center());
+            });
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(shown, c.items);
+            QCOMPARE(at, button->mapToGlobal(QPoint(0, button->height())));
+            QTRY_COMPARE(recorder.commands, QList<int>{c.chosen});
+        }
+    });
+}
+
+void TestScannerDlgCommands::aboutBoxEndsWith_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fromWindowMenu");
+    QTest::newRow("说明, Enter") << int(Qt::Key_Return) << false;
+    QTest::newRow("说明, Esc") << int(Qt::Key_Escape) << false;
+    QTest::newRow("说明, close box") << 0 << false;
+    QTest::newRow("window menu, Enter") << int(Qt::Key_Return) << true;
+}
+
+void TestScannerDlgCommands::aboutBoxEndsWith()
+{
+    QFETCH(int, key);
+    QFETCH(bool, fromWindowMenu);
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        bool seen = false;
+        if (fromWindowMenu) {
+            QTimer::singleShot(0, [&] {
+                QMenu* popup = OpenPopup();
+                QVERIFY(popup);
+                // The box opens once the menu has closed.
+                WhenTheAboutBoxOpens(CheckAboutBox, key, &seen);
+                QTest::mouseClick(popup, Qt::LeftButton, {},
+                                  popup->actionGeometry(popup->actions().last()).center());
+            });
+            // A right click on the window's background, where no control is.
+            QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, QPoint(790, 150));
+        } else {
+            WhenTheAboutBoxOpens(CheckAboutBox, key, &seen);
+            QTest::mouseClick(dialog.control(res::IDC_ABOUT), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        QTRY_VERIFY(seen);
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &dialog);
+        QVERIFY(dialog.isVisible());
+    });
+}
+
+void TestScannerDlgCommands::windowMenuEndsWithTheAboutEntry()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QStringList texts;
+        QList<int> commands;
+        bool lastIsSeparated = false;
+        QTimer::singleShot(0, [&] {
+            QMenu* popup = OpenPopup();
+            QVERIFY(popup);
+            const QList<QAction*> actions = popup->actions();
+            for (QAction* action : actions) {
+                texts << action->text();
+                commands << action->data().toInt();
+            }
+            lastIsSeparated = actions.size() > 1 && actions[actions.size() - 2]->isSeparator();
+            popup->close();
+        });
+        QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, QPoint(790, 150));
+        QCOMPARE(texts.last(), QStringLiteral("关于本软件(&A)..."));
+        QCOMPARE(commands.last(), 0x0010);
+        QVERIFY(lastIsSeparated);
+        QVERIFY(texts.contains(QStringLiteral("最小化")));
+        QVERIFY(texts.contains(QStringLiteral("关闭")));
+    });
+}
+
+void TestScannerDlgCommands::altSpaceOpensTheWindowMenu()
+{
+    CScannerDlg dialog;
+    const int ended = RunModal(dialog, [&] {
+        WhenPopupOpens([&](QMenu* popup) {
+            // 关闭 closes the window, as the desktop's own window menu would.
+            for (QAction* action : popup->actions())
+                if (action->text() == QStringLiteral("关闭"))
+                    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+        });
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    });
+    QCOMPARE(ended, int(platform::IDC_CANCEL));
+}
+
+void TestScannerDlgCommands::ctrlDShowsTheAuthorNoticeAndLeavesTheKey()
+{
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        auto* text = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+        text->setPlainText(QStringLiteral("识别的文字"));
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_D);
+        QVERIFY(user.boxes().isEmpty());
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes().first().request;
+        QCOMPARE(box.caption, QStringLiteral("作者介绍"));
+        QCOMPARE(box.owner.data(), &dialog);
+        QCOMPARE(box.buttons, platform::MessageBoxButtons::Ok);
+        QCOMPARE(box.icon, platform::MessageBoxIcon::None);
+        QVERIFY(box.text.count(QLatin1Char('\n')) >= 2);
+        QVERIFY(box.text.contains(QStringLiteral("凯沃拉")));
+
+        QCOMPARE(text->toPlainText(), QStringLiteral("识别的文字"));
+        QVERIFY(text->hasFocus());
+        QVERIFY(dialog.isVisible());
+    });
+}
+
+void TestScannerDlgCommands::buttonsAreSetUp()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        const auto* scan = dialog.control<CIconButton>(res::IDC_SCAN);
+        QVERIFY(scan);
+        QCOMPARE(scan->IconSize(0), QSize(48, 48));
+        QCOMPARE(scan->ImagePlacementValue(), CIconButton::IMAGE_ABOVE);
+        QCOMPARE(scan->StateColor(CIconButton::NORMAL_TEXT), QColor(15, 15, 60));
+        QCOMPARE(scan->StateColor(CIconButton::HOT_TEXT), QColor(0, 255, 0));
+        const auto* recognize = dialog.control<CIconButton>(res::IDC_RECOGNIZE);
+        QVERIFY(recognize->isVisible() && recognize->isEnabled());
+        for (int id : {res::IDC_FILE_MENU, res::IDC_IMAGE_MENU, res::IDC_EDIT_MENU})
+            QVERIFY(dialog.control<CIconButton>(id)->HasMenu());
+        for (int id : {res::IDC_ROTATE_LEFT, res::IDC_ROTATE_RIGHT, res::IDC_CLEAR_TEXT, res::IDC_SAVE_TEXT})
+            QCOMPARE(dialog.control<CIconButton>(id)->IconSize(0), QSize(24, 24));
+        QVERIFY(dialog.control<CIconButton>(res::IDC_ABOUT)->Icon(0).isNull());
+        // Import and export stay plain flat buttons.
+        for (int id : {res::IDC_IMPORT, res::IDC_EXPORT})
+            QVERIFY(!dialog.control<CIconButton>(id) && dialog.control<QPushButton>(id));
+    });
+}
+
+QTEST_MAIN(TestScannerDlgCommands)
+#include "tst_ScannerDlgCommands.moc"

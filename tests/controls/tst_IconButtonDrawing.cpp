@@ -1,0 +1,280 @@
+// How an icon button looks, on the pictures it renders of itself: at rest over its
+// parent's background, hovered, pressed, with its menu up, checked, disabled and focused;
+// where its icon and caption stand; and the parent's snapshot taken once and reused.
+
+#include "IconButtonFixture.h"
+
+#include <QMenu>
+#include <QtTest>
+
+namespace {
+
+const QColor kParent(128, 176, 216);
+const QColor kHot(200, 30, 30);
+const QColor kNormal(30, 30, 200);
+const QSize kButton(90, 76);
+
+}  // namespace
+
+class TestIconButtonDrawing : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void atRestShowsOnlyTheSnapshotIconAndCaption();
+    void hoveredHasARaisedFrame();
+    void pressedIsSunkenWithIconAndCaptionMoved();
+    void menuUpIsDrawnPressed();
+    void checkedIsSunkenWithTheHotIconNotMoved();
+    void disabledIsEmbossedWithTheCaptionTwice();
+    void fillsFollowFocusAndHoverWithoutParentBackground();
+    void iconAboveACaptionHasItsTopAtThree();
+    void iconWithoutCaption_data();
+    void iconWithoutCaption();
+    void snapshotIsTakenOnceAndKeptUntilDropped();
+
+private:
+    CCountingButton* makeButton(const QString& caption);
+
+    std::unique_ptr<CPaintedParent> m_parent;
+};
+
+void TestIconButtonDrawing::init()
+{
+    m_parent = std::make_unique<CPaintedParent>();
+}
+
+void TestIconButtonDrawing::cleanup()
+{
+    m_parent.reset();
+}
+
+CCountingButton* TestIconButtonDrawing::makeButton(const QString& caption)
+{
+    auto* button = new CCountingButton(m_parent.get());
+    button->setText(caption);
+    button->setGeometry(QRect(QPoint(20, 20), kButton));
+    button->AssignIcons(SolidIcon(QSize(48, 48), kHot), SolidIcon(QSize(48, 48), kNormal));
+    button->SetImagePlacement(CIconButton::IMAGE_ABOVE, true);
+    button->UseParentBackground(true);
+    m_parent->show();
+    if (!QTest::qWaitForWindowExposed(m_parent.get()))
+        qFatal("the window was never shown");
+    return button;
+}
+
+void TestIconButtonDrawing::atRestShowsOnlyTheSnapshotIconAndCaption()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    const QImage shot = Shot(*button);
+    const QRect icon = Find(shot, kNormal);
+    QCOMPARE(icon, QRect((kButton.width() - 48) / 2, 3, 48, 48));
+    QVERIFY(Find(shot, kHot).isNull());
+    // No frame: the edges are the parent's, and below the icon only the caption's ink.
+    for (const QPoint at : {QPoint(0, 0), QPoint(kButton.width() - 1, kButton.height() - 1),
+                            QPoint(0, kButton.height() - 1), QPoint(kButton.width() - 1, 0)})
+        QCOMPARE(shot.pixelColor(at), kParent);
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (!icon.contains(x, y) && shot.pixelColor(x, y) != kParent)
+                ++inked;
+    QVERIFY(inked > 10);
+    QVERIFY(inked < 400);  // a two-character caption, nothing more
+}
+
+void TestIconButtonDrawing::hoveredHasARaisedFrame()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    QTest::mouseMove(button, QPoint(10, 10));
+    QTRY_VERIFY(button->IsHovered());
+    const QImage shot = Shot(*button);
+    const QColor light = Pixel(button->palette().color(QPalette::Light));
+    const QColor dark = Pixel(button->palette().color(QPalette::Dark));
+    const int w = kButton.width(), h = kButton.height();
+    QCOMPARE(shot.pixelColor(0, 0), light);
+    QCOMPARE(shot.pixelColor(w / 2, 0), light);
+    QCOMPARE(shot.pixelColor(0, h / 2), light);
+    QCOMPARE(shot.pixelColor(w - 1, h / 2), dark);
+    QCOMPARE(shot.pixelColor(w / 2, h - 1), dark);
+    QCOMPARE(shot.pixelColor(w - 1, 0), dark);  // the right edge runs the full height
+    QCOMPARE(shot.pixelColor(0, h - 1), dark);  // and the bottom the full width
+    QCOMPARE(shot.pixelColor(1, 1), kParent);
+    // Hovered shows the hot icon, unmoved.
+    QCOMPARE(Find(shot, kHot), QRect((w - 48) / 2, 3, 48, 48));
+}
+
+void TestIconButtonDrawing::pressedIsSunkenWithIconAndCaptionMoved()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    const QImage rest = Shot(*button);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    const QImage pressed = Shot(*button);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
+
+    const QColor light = Pixel(button->palette().color(QPalette::Light));
+    const QColor dark = Pixel(button->palette().color(QPalette::Dark));
+    QCOMPARE(pressed.pixelColor(kButton.width() / 2, 0), dark);
+    QCOMPARE(pressed.pixelColor(0, kButton.height() / 2), dark);
+    QCOMPARE(pressed.pixelColor(kButton.width() - 1, kButton.height() / 2), light);
+    QCOMPARE(pressed.pixelColor(kButton.width() / 2, kButton.height() - 1), light);
+    QCOMPARE(Find(pressed, kHot), Find(rest, kNormal).translated(1, 1));
+    // The caption moved with it: the picture below the icon is the resting one, one pixel on.
+    const QRect below(2, 53, kButton.width() - 4, kButton.height() - 56);
+    QCOMPARE(pressed.copy(below.translated(1, 1)), rest.copy(below));
+}
+
+void TestIconButtonDrawing::menuUpIsDrawnPressed()
+{
+    CCountingButton* button = makeButton(QStringLiteral("文件"));
+    QCOMPARE(button->AttachMenu(135, m_parent.get(), true, 0, QSize(16, 16), Qt::magenta, true),
+             CIconButton::RESULT_OK);
+    const QImage rest = Shot(*button);
+    QImage whileUp;
+    bool shownWhileUp = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        shownWhileUp = button->IsMenuShown();
+        whileUp = Shot(*button);
+        if (popup)
+            popup->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(shownWhileUp);
+    QVERIFY(!button->IsMenuShown());
+    const QColor dark = Pixel(button->palette().color(QPalette::Dark));
+    QCOMPARE(whileUp.pixelColor(kButton.width() / 2, 0), dark);
+    QCOMPARE(Find(whileUp, kHot), Find(rest, kNormal).translated(1, 1));
+}
+
+void TestIconButtonDrawing::checkedIsSunkenWithTheHotIconNotMoved()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    button->setCheckable(true);
+    button->PreSubclassWindow();
+    const QImage rest = Shot(*button);
+    button->SetChecked(1, true);
+    const QImage checked = Shot(*button);
+    QCOMPARE(checked.pixelColor(kButton.width() / 2, 0), Pixel(button->palette().color(QPalette::Dark)));
+    QCOMPARE(Find(checked, kHot), Find(rest, kNormal));
+    const QRect below(2, 53, kButton.width() - 4, kButton.height() - 56);
+    QCOMPARE(checked.copy(below), rest.copy(below));
+}
+
+void TestIconButtonDrawing::disabledIsEmbossedWithTheCaptionTwice()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    const QColor light = Pixel(button->palette().color(QPalette::Light));
+    const QColor dark = Pixel(button->palette().color(QPalette::Dark));
+    button->setEnabled(false);
+    const QImage shot = Shot(*button);
+    QVERIFY(Find(shot, kNormal).isNull());
+    QVERIFY(Find(shot, kHot).isNull());
+    const QRect iconPlace((kButton.width() - 48) / 2, 3, 48, 48);
+    // The icon's shape in shadow colour at its place, the highlight showing one pixel on.
+    QCOMPARE(Find(shot, dark) & iconPlace, iconPlace);
+    QCOMPARE(shot.pixelColor(iconPlace.bottomRight() + QPoint(1, 1)), light);
+    // The caption: shadow-coloured ink, with highlight-coloured ink right and below it.
+    const QRect caption(0, 52, kButton.width(), kButton.height() - 52);
+    const QImage captionShot = shot.copy(caption);
+    const QRect shadowInk = Find(captionShot, dark);
+    const QRect lightInk = Find(captionShot, light);
+    QVERIFY(!shadowInk.isNull());
+    QCOMPARE(lightInk.bottomRight(), shadowInk.bottomRight() + QPoint(1, 1));
+    QVERIFY(Find(captionShot, button->StateColor(CIconButton::NORMAL_TEXT)).isNull());
+}
+
+void TestIconButtonDrawing::fillsFollowFocusAndHoverWithoutParentBackground()
+{
+    auto* button = new CCountingButton(m_parent.get());
+    button->setGeometry(20, 20, 40, 30);
+    const QColor focus(250, 240, 10), hot(10, 240, 250), normal(100, 100, 100);
+    button->SetStateColor(CIconButton::FOCUS_BACK, focus, false);
+    button->SetStateColor(CIconButton::HOT_BACK, hot, false);
+    button->SetStateColor(CIconButton::NORMAL_BACK, normal, false);
+    auto* other = new QPushButton(m_parent.get());
+    other->setGeometry(100, 100, 20, 20);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_parent.get()));
+    other->setFocus();
+    QCOMPARE(Shot(*button).pixelColor(20, 15), normal);
+    button->setFocus();
+    QCOMPARE(Shot(*button).pixelColor(20, 15), focus);
+    QTest::mouseMove(button, QPoint(20, 15));
+    QTRY_VERIFY(button->IsHovered());
+    QCOMPARE(Shot(*button).pixelColor(20, 15), hot);
+}
+
+void TestIconButtonDrawing::iconAboveACaptionHasItsTopAtThree()
+{
+    CCountingButton* button = makeButton(QStringLiteral("扫描"));
+    const QImage shot = Shot(*button);
+    QCOMPARE(Find(shot, kNormal).top(), 3);
+    // The caption is centred in the part from y = 48 down.
+    QRect ink;
+    for (int y = 51; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != kParent)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(!ink.isNull());
+    QVERIFY(qAbs((ink.top() + ink.bottom()) / 2 - (48 + kButton.height()) / 2) <= 2);
+    QVERIFY(qAbs((ink.left() + ink.right()) / 2 - kButton.width() / 2) <= 2);
+}
+
+void TestIconButtonDrawing::iconWithoutCaption_data()
+{
+    QTest::addColumn<int>("placement");
+    QTest::addColumn<QPoint>("topLeft");
+    const QSize button(32, 40);
+    const QPoint centred((button.width() - 24) / 2, (button.height() - 24) / 2);
+    QTest::newRow("left") << int(CIconButton::IMAGE_LEFT) << centred;
+    QTest::newRow("above") << int(CIconButton::IMAGE_ABOVE) << centred;
+    QTest::newRow("right: across only, at the top")
+        << int(CIconButton::IMAGE_RIGHT) << QPoint(centred.x(), 0);
+}
+
+void TestIconButtonDrawing::iconWithoutCaption()
+{
+    QFETCH(int, placement);
+    QFETCH(QPoint, topLeft);
+    auto* button = new CCountingButton(m_parent.get());
+    button->setGeometry(20, 20, 32, 40);
+    button->AssignIcons(SolidIcon(QSize(24, 24), kHot));
+    QCOMPARE(button->SetImagePlacement(static_cast<unsigned char>(placement), true), CIconButton::RESULT_OK);
+    button->UseParentBackground(true);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
+    QCOMPARE(Find(Shot(*button), kHot), QRect(topLeft, QSize(24, 24)));
+}
+
+void TestIconButtonDrawing::snapshotIsTakenOnceAndKeptUntilDropped()
+{
+    CCountingButton* button = makeButton(QString());
+    m_parent->SetColour(Qt::darkGreen);
+    QTRY_VERIFY(m_parent->paints > 0);
+    m_parent->paints = 0;
+    button->UseParentBackground(false);
+    QCOMPARE(Shot(*button).pixelColor(1, 1), QColor(Qt::darkGreen));
+    QCOMPARE(m_parent->paints, 1);  // the snapshot
+
+    // Later paints copy the snapshot: the parent is not read again, not even after it has
+    // changed its picture.
+    m_parent->SetColour(Qt::yellow);
+    QTRY_VERIFY(m_parent->paints > 1);
+    const int parentPaints = m_parent->paints;
+    for (int i = 0; i < 3; ++i) {
+        button->update();
+        QCOMPARE(Shot(*button).pixelColor(1, 1), QColor(Qt::darkGreen));
+    }
+    QTest::mouseMove(button, QPoint(10, 10));
+    QTRY_VERIFY(button->IsHovered());
+    QTRY_VERIFY(button->paints > 0);
+    QCOMPARE(m_parent->paints, parentPaints);
+
+    button->UseParentBackground(true);
+    QCOMPARE(Shot(*button).pixelColor(1, 1), QColor(Qt::yellow));
+}
+
+QTEST_MAIN(TestIconButtonDrawing)
+#include "tst_IconButtonDrawing.moc"
