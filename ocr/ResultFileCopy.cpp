@@ -1,7 +1,8 @@
 #include "ocr/ResultFileCopy.h"
 
+#include "library/PictureFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -14,15 +15,16 @@ bool CopyResultFile(const QString& from, const QString& to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(kChunkBytes);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return false;  // the unfinished copy is dropped with `target`
-        if (target.write(chunk) != chunk.size())
-            return false;
-    }
-    return target.commit();
+    // Through a temporary file renamed over the target, and only once every byte has
+    // reached the disk, so a failed copy leaves an existing file as it was.
+    return ReplaceFileContent(to, [&source](QIODevice& target) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(kChunkBytes);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+                return false;
+            if (target.write(chunk) != chunk.size())
+                return false;
+        }
+        return true;
+    });
 }

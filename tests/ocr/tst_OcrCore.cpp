@@ -1,6 +1,7 @@
 // The recognition core without windows: the run's command line and result path, the
 // black-and-white image, reading the result file and copying it.
 
+#include "FullDisk.h"
 #include "PictureFixtures.h"
 
 #include "ocr/OcrRun.h"
@@ -13,6 +14,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -283,27 +286,35 @@ void TestOcrCore::copiesTheResultByteForByte()
 
 void TestOcrCore::failedCopyLeavesTheTargetAsItWas_data()
 {
-    QTest::addColumn<bool>("sourceMissing");
-    QTest::newRow("result file missing") << true;
-    QTest::newRow("folder not writable") << false;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("result file missing") << QStringLiteral("missing");
+    QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
+    // Small enough to sit in the file's write buffer until the copy is committed.
+    QTest::newRow("disk full part way") << QStringLiteral("full disk");
 }
 
 void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
 {
-    QFETCH(bool, sourceMissing);
+    QFETCH(QString, cause);
     QTemporaryDir dir;
     const QString from = dir.filePath(QStringLiteral("photo.txt"));
     const QString to = dir.filePath(QStringLiteral("saved/kept.txt"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("saved")));
     QVERIFY(WriteFile(to, "kept"));
-    if (!sourceMissing) {
-        QVERIFY(WriteFile(from, "new"));
+    if (cause != QLatin1String("missing"))
+        QVERIFY(WriteFile(from, QByteArray(10 * 1024, 'n')));
+    if (cause == QLatin1String("read-only folder"))
         QFile::setPermissions(dir.filePath(QStringLiteral("saved")), QFile::ReadOwner | QFile::ExeOwner);
+    bool copied = false;
+    {
+        std::optional<CScopedFullDisk> full;
+        if (cause == QLatin1String("full disk"))
+            full.emplace(4 * 1024);
+        copied = CopyResultFile(from, to);
     }
-    const bool copied = CopyResultFile(from, to);
     QFile::setPermissions(dir.filePath(QStringLiteral("saved")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!sourceMissing && copied)
+    if (cause == QLatin1String("read-only folder") && copied)
         QSKIP("running as root: the folder can be written whatever its permissions");
     QVERIFY(!copied);
     QCOMPARE(ReadAll(to), QByteArray("kept"));
