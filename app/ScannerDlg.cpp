@@ -14,6 +14,7 @@
 #include "platform/WindowMenu.h"
 #include "platform/WindowPlacement.h"
 #include "platform/X11Windows.h"
+#include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -223,17 +224,7 @@ void CScannerDlg::CloseChannel()
 
 bool CScannerDlg::OnEraseBkgnd(QPainter& painter)
 {
-    // Read anew at every erase and stretched over the whole client area.
-    const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
-    if (background.isNull())
-        return true;
-    // Only the part being painted (a button's snapshot is a small part) is drawn, from the
-    // part of the bitmap that the stretch puts there.
-    const QRectF whole = rect();
-    const QRectF part = painter.hasClipping() ? painter.clipBoundingRect() & whole : whole;
-    const qreal sx = background.width() / whole.width(), sy = background.height() / whole.height();
-    painter.drawImage(part, background,
-                      QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+    res::DrawBackground(painter, rect());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ModalBoxes.h"
 #include "platform/PictureAddedEvent.h"
 #include "platform/WindowChannel.h"
+#include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -173,9 +174,7 @@ void CVideoDlg::done(int result)
 
 bool CVideoDlg::OnEraseBkgnd(QPainter& painter)
 {
-    const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
-    if (!background.isNull())
-        painter.drawImage(rect(), background, background.rect());
+    res::DrawBackground(painter, rect());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ocr/LanguageDlg.h"
 
 #include "ocr/OcrRun.h"
+#include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -38,11 +39,7 @@ void CLanguageDlg::accept()
 
 bool CLanguageDlg::OnEraseBkgnd(QPainter& painter)
 {
-    // Read anew at every erase and stretched over the whole client area; without the
-    // picture the background stays unpainted and the dialog still works.
-    const QImage background = res::LoadBitmap(res::IDB_BACKGROUND);
-    if (!background.isNull())
-        painter.drawImage(rect(), background);
+    res::DrawBackground(painter, rect());
     return true;
 }
 

@@ -3,6 +3,7 @@
 // camera fails or the still writer's error box is up.
 
 #include "CameraTests.h"
+#include "FullDisk.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
 
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <future>
 #include <thread>
 
@@ -65,23 +64,6 @@ QStringList Stills()
 {
     return QDir(CaptureFolder()).entryList(QDir::Files, QDir::Name);
 }
-
-// Writes longer than this fail as on a full disk, for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 }  // namespace
 
@@ -283,7 +265,7 @@ void TestVideoDlg::closingWhileTheWritersErrorBoxIsUpDoesNotHang()
     RunModal(dialog, [&] {
         QVERIFY(Live(dialog));
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        const FileSizeLimit fullDisk(1024);
+        const CScopedFullDisk fullDisk(1024);
         Click(dialog, res::IDC_TAKE_PHOTO);
     });
     QVERIFY(closedDuringBox);
@@ -311,7 +293,7 @@ void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown(
     grabber.RequestStill(CaptureFolder() + QStringLiteral("late.jpg"), 640, 480);
     channel->Close();
 
-    const FileSizeLimit fullDisk(1024);
+    const CScopedFullDisk fullDisk(1024);
     std::vector<unsigned char> frame(static_cast<std::size_t>(capture::kFrameBytes), 0x80);
     std::promise<void> finished;
     std::future<void> done = finished.get_future();
