@@ -1,28 +1,36 @@
 #include "ocr/RecognitionImage.h"
 
+#include "ocr/imagemodule/BlackWhiteImage.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-
-#include <algorithm>
+#include <QLibrary>
 
 namespace {
 
-constexpr uchar kThreshold = 128;
-constexpr uchar kWhite = 255;
-constexpr uchar kBlack = 0;
+using MakeImage = int (*)(const char*, const char*);
 
-std::string FileName(const QString& path)
+// Where the image module lies: beside the build's own programs while they run from the
+// build folder (the tests, `make run`), and in the program's private library folder once
+// installed. Only the installed place is looked at by an installed program.
+QString ImageModulePath()
 {
-    return QFile::encodeName(path).toStdString();
+    const QString programs = QCoreApplication::applicationDirPath();
+    const QString build = QDir::cleanPath(QStringLiteral(SCANNER_BUILD_DIR));
+    if (programs == build || programs.startsWith(build + QLatin1Char('/')))
+        return QStringLiteral(SCANNER_IMAGE_MODULE_BUILD_PATH);
+    return QDir::cleanPath(programs + QLatin1Char('/') + QStringLiteral(SCANNER_IMAGE_MODULE_FROM_PROGRAM));
 }
 
-void MakeBlackAndWhite(cv::Mat& grey)
+// Loaded once, when a recognition first needs it, and kept for the life of the process.
+MakeImage ImageModule()
 {
-    // Every byte of the pixel data, row padding included; a loaded image has none.
-    std::transform(grey.datastart, grey.dataend, grey.data,
-                   [](uchar value) { return value > kThreshold ? kWhite : kBlack; });
+    static const MakeImage entry = [] {
+        QLibrary module(ImageModulePath());
+        return reinterpret_cast<MakeImage>(module.resolve(SCANNER_BLACK_WHITE_IMAGE_SYMBOL));
+    }();
+    return entry;
 }
 
 }  // namespace
@@ -32,18 +40,16 @@ RecognitionImageResult MakeRecognitionImage(const QString& picture, const QStrin
     QFile::remove(tempImage);
     if (QFile::exists(tempImage))
         return RecognitionImageResult::NotWritten;
-    try {
-        cv::Mat grey = cv::imread(FileName(picture), cv::IMREAD_GRAYSCALE);
-        if (grey.empty())
-            return RecognitionImageResult::PictureUnreadable;
-        MakeBlackAndWhite(grey);
-        if (!cv::imwrite(FileName(tempImage), grey))
-            return RecognitionImageResult::NotWritten;
-    } catch (const cv::Exception&) {
-        // OpenCV reports some failures (a folder that can't be written, a codec's fault)
-        // by exception; here they are results like the others.
-        QFile::remove(tempImage);
+    const MakeImage make = ImageModule();
+    if (!make)
         return RecognitionImageResult::NotWritten;
+    switch (make(QFile::encodeName(picture).constData(), QFile::encodeName(tempImage).constData())) {
+        case kScannerImageWritten:
+            return RecognitionImageResult::Written;
+        case kScannerPictureUnreadable:
+            return RecognitionImageResult::PictureUnreadable;
+        default:
+            QFile::remove(tempImage);
+            return RecognitionImageResult::NotWritten;
     }
-    return RecognitionImageResult::Written;
 }
