@@ -21,7 +21,7 @@ void MakeBlackAndWhite(cv::Mat& grey)
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int ScannerMakeBlackWhiteImage(const char* picture,
-                                                                                  const char* image)
+                                                                                 const char* image)
 {
     try {
         cv::Mat grey = cv::imread(picture, cv::IMREAD_GRAYSCALE);

@@ -20,5 +20,4 @@ int ScannerMakeBlackWhiteImage(const char* picture, const char* image);
 
 // The symbol the program looks the entry up by.
 #define SCANNER_BLACK_WHITE_IMAGE_SYMBOL "ScannerMakeBlackWhiteImage"
-
 }
