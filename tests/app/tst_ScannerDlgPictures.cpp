@@ -567,7 +567,7 @@ void TestScannerDlgPictures::exportThroughTheRealDialogAddsEndingAndAsksBeforeRe
         for (int i = 0; i < 2; ++i) {
             ClickItem(dialog, i);
             WhenModalOpens<QFileDialog>([&](QFileDialog* files) {
-                files->selectFile(typed);
+                ChooseFileName(files, typed);
                 WhenModalOpens<QMessageBox>(
                     [&](QMessageBox* question) {
                         asked = true;

@@ -158,7 +158,7 @@ void TestModalBoxes::realSaveDialogStartsAtTheInitialFileAndAddsTheExtension()
     WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
         startFolder = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
-        dialog->selectFile(QStringLiteral("副本"));
+        ChooseFileName(dialog, QStringLiteral("副本"));
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own Save button does
     });
     const QString chosen = FileDialog(request);

@@ -5,6 +5,10 @@
 #include "platform/Dialog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -43,4 +47,23 @@ void WhenModalOpens(Answer answer, QObject* watcher = nullptr)
         }
     });
     timer->start();
+}
+
+// Types `path` as the file name of an open file dialog, as a user does once the dialog
+// shows its folder: the dialog fills its folder view on a thread of its own and selects
+// its initial file when that file turns up, which would replace a name given earlier.
+inline void ChooseFileName(QFileDialog* dialog, const QString& path)
+{
+    const auto* model = dialog->findChild<QFileSystemModel*>();
+    const auto shown = [&] {
+        return !model || model->rowCount(model->index(dialog->directory().absolutePath())) > 0;
+    };
+    const QDeadlineTimer deadline(2000);  // an empty folder never shows a file
+    while (!shown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
 }
