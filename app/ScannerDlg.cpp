@@ -89,23 +89,13 @@ CScannerDlg::CScannerDlg(const QString& recognitionProgram)
 
 QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)
 {
-    switch (control.id) {
-        case res::IDC_PREVIEW:
-            return new platform::CPictureControl(parent);
-        case res::IDC_SCAN:
-        case res::IDC_RECOGNIZE:
-        case res::IDC_ROTATE_LEFT:
-        case res::IDC_ROTATE_RIGHT:
-        case res::IDC_FILE_MENU:
-        case res::IDC_IMAGE_MENU:
-        case res::IDC_ABOUT:
-        case res::IDC_CLEAR_TEXT:
-        case res::IDC_SAVE_TEXT:
-        case res::IDC_EDIT_MENU:
-            return CIconButton::FromTemplate(control, parent);
-        default:
-            return nullptr;
-    }
+    if (control.id == res::IDC_PREVIEW)
+        return new platform::CPictureControl(parent);
+    // The template marks the ten icon buttons as drawn by their owner.
+    if (control.kind == platform::ControlKind::PushButton &&
+        platform::HasStyle(control.styles, platform::CS_OWNERDRAW))
+        return CIconButton::FromTemplate(control, parent);
+    return nullptr;
 }
 
 CScannerDlg::~CScannerDlg()

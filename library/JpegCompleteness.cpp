@@ -36,6 +36,15 @@ void CJpegEndFinder::Feed(const char* data, qsizetype size)
 }
 
 // Consumes at least one byte and returns where the rest begins.
+const char* CJpegEndFinder::PastNextPrefix(const char* data, const char* end, EState then)
+{
+    const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
+    if (!prefix)
+        return end;
+    m_state = then;
+    return static_cast<const char*>(prefix) + 1;
+}
+
 const char* CJpegEndFinder::Step(const char* data, const char* end)
 {
     const auto byte = static_cast<quint8>(*data);
@@ -46,14 +55,9 @@ const char* CJpegEndFinder::Step(const char* data, const char* end)
         case EState::StartSOI:
             m_state = byte == kStartOfImage ? EState::BetweenSegments : EState::Broken;
             return data + 1;
-        case EState::BetweenSegments: {
+        case EState::BetweenSegments:
             // Stray bytes before a marker are skipped, as the decoder itself does.
-            const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
-            if (!prefix)
-                return end;
-            m_state = EState::MarkerCode;
-            return static_cast<const char*>(prefix) + 1;
-        }
+            return PastNextPrefix(data, end, EState::MarkerCode);
         case EState::MarkerCode:
             if (byte != kMarkerPrefix)
                 TakeMarker(byte);
@@ -80,13 +84,8 @@ const char* CJpegEndFinder::Step(const char* data, const char* end)
                 EndSegment();
             return data + skipped;
         }
-        case EState::EntropyData: {
-            const void* prefix = std::memchr(data, kMarkerPrefix, end - data);
-            if (!prefix)
-                return end;
-            m_state = EState::EntropyFF;
-            return static_cast<const char*>(prefix) + 1;
-        }
+        case EState::EntropyData:
+            return PastNextPrefix(data, end, EState::EntropyFF);
         case EState::EntropyFF:
             if (byte == kStuffedZero || IsRestart(byte))
                 m_state = EState::EntropyData;

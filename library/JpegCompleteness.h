@@ -36,6 +36,8 @@ private:
     };
 
     const char* Step(const char* data, const char* end);
+    // Past the next marker prefix (0xFF) in the state `then`; the end when there is none.
+    const char* PastNextPrefix(const char* data, const char* end, EState then);
     void TakeMarker(quint8 code);
     void EndSegment();
 

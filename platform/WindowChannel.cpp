@@ -152,13 +152,8 @@ WindowCall CWindowChannel::Send(std::function<void(QWidget&)> call)
         Deliver(waiter, call);
         return waiter->Wait();
     }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
-            return WindowCall::Gone;
-        std::erase_if(m_waiters, [](const auto& w) { return !w->IsPending(); });
-        m_waiters.push_back(waiter);
-    }
+    if (!Attach(waiter))
+        return WindowCall::Gone;
     Queue([self = shared_from_this(), waiter, call = std::move(call)] { self->Deliver(waiter, call); });
     return waiter->Wait();
 }

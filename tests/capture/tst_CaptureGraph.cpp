@@ -71,6 +71,14 @@ struct Reports {
     }
 };
 
+// A graph for the preview of its own window, whose still reports are recorded.
+struct ReportedGraph {
+    PreviewWindow window;
+    CCaptureGraph graph{640, 480, 15};
+    Reports reports;
+    ReportedGraph() { reports.Attach(graph); }
+};
+
 bool ShowsFrames(CVideoPreview* preview)
 {
     return WaitFor([&] { return preview->FramesDrawn() > 0 && !preview->ShownFrame().isNull(); });
@@ -107,10 +115,8 @@ private:
 
 void TestCaptureGraph::stillAndPreviewShowTheCameraUprightInItsColours()
 {
-    PreviewWindow window;
-    CCaptureGraph graph(640, 480, 15);
-    Reports reports;
-    reports.Attach(graph);
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
     const int built = graph.Build(window.preview, 1, 1);
     QVERIFY2(built == CCaptureGraph::kBuiltWithoutAudio || built == CCaptureGraph::kBuiltWithAudio,
              qPrintable(QString::number(built, 16)));
@@ -137,10 +143,8 @@ void TestCaptureGraph::stillAndPreviewShowTheCameraUprightInItsColours()
 
 void TestCaptureGraph::blackWhiteStillIsGreyFromTheNextFrame()
 {
-    PreviewWindow window;
-    CCaptureGraph graph(640, 480, 15);
-    Reports reports;
-    reports.Attach(graph);
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
     graph.Build(window.preview, 1, 1);
     graph.Connect();
     graph.Run();
@@ -167,10 +171,8 @@ void TestCaptureGraph::cameraOfAnotherSizeStillGivesFullFrames()
     // The quarter-size camera can't give 640 × 480: it keeps its own size and the frames
     // are stretched to the full size before anything sees them.
     UseCameras("qvga");
-    PreviewWindow window;
-    CCaptureGraph graph(640, 480, 15);
-    Reports reports;
-    reports.Attach(graph);
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
     QVERIFY(graph.Build(window.preview, 1, 1) != CCaptureGraph::kNoCamera);
     QCOMPARE(graph.Connect(), capture::S_OK);
     graph.Run();
@@ -185,10 +187,8 @@ void TestCaptureGraph::cameraOfAnotherSizeStillGivesFullFrames()
 
 void TestCaptureGraph::requestsWithoutFramesWriteNothingUntilOneComes()
 {
-    PreviewWindow window;
-    CCaptureGraph graph(640, 480, 15);
-    Reports reports;
-    reports.Attach(graph);
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
     graph.Build(window.preview, 1, 1);
     graph.Connect();
     // Not running: no frames come, so the requests wait.

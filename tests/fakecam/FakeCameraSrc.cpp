@@ -257,7 +257,7 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
     return GST_FLOW_OK;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param)
 {
     FakeCamSrc* self = FAKECAM_SRC(object);
     GST_OBJECT_LOCK(self);
@@ -271,12 +271,12 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     } else if (id == kPropUnplugFrames) {
         self->unplugFrames = g_value_get_int(value);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param)
 {
     FakeCamSrc* self = FAKECAM_SRC(object);
     GST_OBJECT_LOCK(self);
@@ -285,7 +285,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     else if (id == kPropUnplugFrames)
         g_value_set_int(value, self->unplugFrames);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     GST_OBJECT_UNLOCK(self);
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,6 +31,29 @@ bool SpinUntil(Predicate done)
     while (!done() && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
+}
+
+// Asks for a box from a worker thread with `ask`; while the box is up, its owner `window`
+// closes its channel and waits for the worker, as a closing window waits for its threads.
+// Answers what the worker got.
+int AnswerWhenTheOwnerClosesWhileTheBoxIsUp(RecordingModalSeam& seam, QWidget& window,
+                                            const std::function<int()>& ask)
+{
+    const auto channel = CWindowChannel::Of(&window);
+    int answer = IDOK;
+    std::unique_ptr<std::thread> worker;
+    seam.onMessageBox = [&](const MessageBoxRequest& request) {
+        if (request.owner == &window) {
+            channel->Close();
+            worker->join();
+        }
+        return IDOK;
+    };
+    worker = std::make_unique<std::thread>([&] { answer = ask(); });
+    if (!SpinUntil([&] { return !worker->joinable(); }))
+        qFatal("the worker was never released");
+    seam.onMessageBox = nullptr;
+    return answer;
 }
 
 }  // namespace
@@ -193,18 +217,8 @@ void TestWindowChannel::boxFromAnotherThreadIsReleasedWhenItsOwnerCloses()
     RecordingModalSeam seam;
     QWidget window;
     const auto channel = CWindowChannel::Open(&window);
-    int answer = IDOK;
-    std::unique_ptr<std::thread> worker;
-    seam.onMessageBox = [&](const MessageBoxRequest& request) {
-        if (request.owner == &window) {
-            channel->Close();
-            worker->join();
-        }
-        return IDOK;
-    };
-    worker = std::make_unique<std::thread>(
-        [&] { answer = MessageBox(&window, QStringLiteral("正文"), QStringLiteral("标题")); });
-    QVERIFY(SpinUntil([&] { return !worker->joinable(); }));
+    const int answer = AnswerWhenTheOwnerClosesWhileTheBoxIsUp(
+        seam, window, [&] { return MessageBox(&window, QStringLiteral("正文"), QStringLiteral("标题")); });
 
     QCOMPARE(answer, kNoAnswer);
     QCOMPARE(seam.boxes().size(), 1);
@@ -218,22 +232,12 @@ void TestWindowChannel::boxForTheActiveWindowIsReleasedWhenThatWindowCloses()
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const auto channel = CWindowChannel::Open(&window);
-    int answer = IDOK;
-    std::unique_ptr<std::thread> worker;
-    seam.onMessageBox = [&](const MessageBoxRequest& request) {
-        if (request.owner == &window) {
-            channel->Close();
-            worker->join();
-        }
-        return IDOK;
-    };
-    worker = std::make_unique<std::thread>(
-        [&] { answer = MessageBoxForActiveWindow(QStringLiteral("正文"), QStringLiteral("标题")); });
-    QVERIFY(SpinUntil([&] { return !worker->joinable(); }));
+    int answer = AnswerWhenTheOwnerClosesWhileTheBoxIsUp(seam, window, [] {
+        return MessageBoxForActiveWindow(QStringLiteral("正文"), QStringLiteral("标题"));
+    });
 
     QCOMPARE(answer, kNoAnswer);
     // Once the window is closed, a new box from a thread is not held by it any more.
-    seam.onMessageBox = nullptr;
     window.hide();
     QApplication::setActiveWindow(nullptr);
     std::thread later(
