@@ -3,16 +3,17 @@
 // text and the command buttons, over the whole screen.
 
 #include "library/PictureList.h"
-#include "ocr/ResultFileStamp.h"
 #include "platform/Dialog.h"
 
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 
 #include <memory>
 
 class COcrManager;
 class CRecognitionProcess;
+class CTextBoxFill;
 class CIconButton;
 
 namespace platform {
@@ -51,6 +52,10 @@ public:
     int SelectedPicture() const;
 
     const CPictureList& Pictures() const { return m_pictures; }
+
+    // A recognition runs: from the language's choice until its text is in the box or the
+    // user was told why there is none.
+    bool IsRecognizing() const { return m_bRecognizing; }
 
     // Stretches the recognized-text box to the window's right and bottom edges.
     void LayoutControls();
@@ -95,12 +100,20 @@ protected:
     void OnRecognize();
     void OnClearText();
     void OnSaveText();
-    // Shows the progress text, sets the run's members and makes the temporary image; false
-    // (the box emptied, the user told) when the image can't be made.
-    bool PrepareRecognition(int picture, int language, QStringList& arguments);
+    // What the worker of one run is given: its own copies, shared with nothing else.
+    struct RecognitionRun;
     static void RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
-                                    CRecognitionProcess& program);
-    void ShowRecognizedText();
+                                    const RecognitionRun& run, CRecognitionProcess& program);
+    // Worker thread. False when the result was not put there; the window has been told.
+    static bool PutResultBesidePicture(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                       const RecognitionRun& run);
+    static bool AskToReplace(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                             const QString& target);
+    // Worker thread. Shows `text` in a box, then ends the run with the text box empty.
+    static void FailRecognition(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                const QString& text);
+    void ShowRecognizedText(const QString& text);
+    void EndRecognitionWithoutText();
     void EndRecognition();
     void StopRecognition();
 
@@ -140,9 +153,8 @@ private:
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;
     bool m_bRecognizing = false;
-    // The result file as it was before the latest run: an earlier run's result that this
-    // run's program did not replace is not shown as this run's.
-    CResultFileStamp m_ocrResultBefore;
+    // The recognized text going into the box a slice at a time; a child of the box.
+    QPointer<CTextBoxFill> m_textFill;
     CIconButton* m_btnScan = nullptr;
     CIconButton* m_btnRecognize = nullptr;
     CIconButton* m_btnFile = nullptr;

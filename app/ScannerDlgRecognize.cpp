@@ -1,6 +1,7 @@
 // Text recognition of the selected picture, and the recognized text's clear and save. The
-// window only drives the recognition core: it asks for the language, makes the run and its
-// temporary image, and lets a worker thread wait for the program; the worker reaches the
+// window only drives the recognition core: it asks for the language and makes the run;
+// a worker thread makes the temporary image, runs the program in the run's private
+// folder, puts the result beside the picture and reads it; the worker reaches the
 // window's controls only through the window's channel.
 
 #include "ScannerDlg.h"
@@ -10,15 +11,20 @@
 #include "ocr/OcrManager.h"
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionImage.h"
+#include "ocr/RecognitionWorkFolder.h"
 #include "ocr/ResultFileCopy.h"
-#include "ocr/ResultFileStamp.h"
+#include "ocr/ResultPlacement.h"
+#include "ocr/ResultRecord.h"
+#include "ocr/TextBoxFill.h"
 #include "ocr/Utf8TextFile.h"
 #include "platform/ModalBoxes.h"
 #include "platform/ProgressBar.h"
 #include "platform/WindowChannel.h"
 #include "res/ResourceIds.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -29,8 +35,13 @@ const QString kRecognizing = QStringLiteral("识别中，请稍等...");
 const QString kNoResultFile = QStringLiteral("文件目录请不要有空格!");
 const QString kPictureUnreadable = QStringLiteral("无法读取这张图片，没有识别。");
 const QString kTempImageNotWritten = QStringLiteral("无法写入识别用的临时图片，没有识别。");
+const QString kReplaceResult = QStringLiteral("「%1」已存在，识别结果将替换它。要继续吗？");
+const QString kResultNameNotAFile = QStringLiteral("「%1」不是普通文件，识别结果没有保存。");
+const QString kResultNotWritten = QStringLiteral("无法写入识别结果「%1」。");
 const QString kTextFilter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
 const QString kTextExtension = QStringLiteral("txt");
+// In the program's own folder, beside the temporary image.
+const QString kResultRecordName = QStringLiteral("recognition-results.json");
 
 constexpr int kProgressEnd = 500;
 constexpr int kProgressStep = 1;
@@ -41,13 +52,25 @@ CScannerDlg& MainWindowOf(QWidget& window)
     return static_cast<CScannerDlg&>(window);
 }
 
+QString FileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
 }  // namespace
+
+struct CScannerDlg::RecognitionRun {
+    COcrRun run;
+    QString tempImage;
+    QString record;
+    std::shared_ptr<CRecognitionWorkFolder> folder;
+};
 
 void CScannerDlg::OnRecognize()
 {
     // One run at a time: a second one would share the temporary image, the bar and the
-    // run's members with the first. The button is disabled meanwhile; this covers a command
-    // that arrives by another way.
+    // run's members with the first. The button stays enabled; this refuses the command
+    // however it arrives.
     if (m_bRecognizing || !m_channel)
         return;
     const int selected = SelectedPicture();
@@ -60,43 +83,35 @@ void CScannerDlg::OnRecognize()
     if (language.DoModal() != platform::IDC_OK || !m_channel->IsOpen())
         return;
 
-    QStringList arguments;
-    if (!PrepareRecognition(selected, language.m_nLanguage, arguments))
-        return;
-    m_ocrResultBefore = CResultFileStamp::Of(m_szOcrResultPath);
+    auto run = std::make_shared<RecognitionRun>();
+    run->folder = std::make_shared<CRecognitionWorkFolder>();
+    run->tempImage = RecognitionTempImagePath();
+    run->record = ScannerFolder() + kResultRecordName;
+    run->run =
+        BuildOcrRun(m_pictures.At(selected), run->tempImage, run->folder->OutputBase(), language.m_nLanguage);
+    m_strOcrPicture = run->run.picture;
+    m_strOcrParameters = run->run.parameters;
+    m_szOcrResultPath = run->run.resultPath;
+    control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->setPlainText(kRecognizing);
     m_bRecognizing = true;
-    control(res::IDC_RECOGNIZE)->setEnabled(false);
-    m_ocr->Start(arguments, [mainWindow = m_channel](CRecognitionProcess& program) {
-        RecognizeThreadProc(mainWindow, program);
+    m_ocr->Start(run->run.arguments, [mainWindow = m_channel, run](CRecognitionProcess& program) {
+        RecognizeThreadProc(mainWindow, *run, program);
     });
 }
 
-bool CScannerDlg::PrepareRecognition(int picture, int language, QStringList& arguments)
-{
-    auto* text = control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
-    text->setPlainText(kRecognizing);
-    const QString tempImage = RecognitionTempImagePath();
-    const COcrRun run = BuildOcrRun(m_pictures.At(picture), tempImage, language);
-    m_strOcrPicture = run.picture;
-    m_strOcrParameters = run.parameters;
-    m_szOcrResultPath = run.resultPath;
-
-    const RecognitionImageResult image = MakeRecognitionImage(m_strOcrPicture, tempImage);
-    if (image != RecognitionImageResult::Written) {
-        text->clear();
-        const bool unreadable = image == RecognitionImageResult::PictureUnreadable;
-        platform::MessageBox(this, unreadable ? kPictureUnreadable : kTempImageNotWritten, kError,
-                             platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Stop);
-        return false;
-    }
-    arguments = run.arguments;
-    return true;
-}
-
 void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
-                                      CRecognitionProcess& program)
+                                      const RecognitionRun& run, CRecognitionProcess& program)
 {
     using platform::WindowCall;
+    const RecognitionImageResult image = run.folder->IsValid()
+                                             ? MakeRecognitionImage(run.run.picture, run.tempImage)
+                                             : RecognitionImageResult::NotWritten;
+    if (image != RecognitionImageResult::Written) {
+        FailRecognition(mainWindow, image == RecognitionImageResult::PictureUnreadable
+                                        ? kPictureUnreadable
+                                        : kTempImageNotWritten);
+        return;
+    }
     program.Start();
     const WindowCall shown = mainWindow->Send([](QWidget& window) {
         platform::CProgressBar* bar = MainWindowOf(window).m_progress;
@@ -112,28 +127,98 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
             WindowCall::Gone)
             return;
     }
-    mainWindow->Send([](QWidget& window) {
-        CScannerDlg& dialog = MainWindowOf(window);
-        dialog.m_progress->SetPos(kProgressEnd);
-        dialog.ShowRecognizedText();
-        dialog.EndRecognition();
+    if (mainWindow->Send([](QWidget& window) { MainWindowOf(window).m_progress->SetPos(kProgressEnd); }) ==
+        WindowCall::Gone)
+        return;
+    // The folder is the run's own: a result in it can only be this run's.
+    QString text;
+    if (!ReadUtf8TextFile(run.run.programResultPath, text)) {
+        FailRecognition(mainWindow, kNoResultFile);
+        return;
+    }
+    if (!PutResultBesidePicture(mainWindow, run))
+        return;
+    text = BreakLongLines(text);
+    mainWindow->Send(
+        [text = std::move(text)](QWidget& window) { MainWindowOf(window).ShowRecognizedText(text); });
+}
+
+bool CScannerDlg::PutResultBesidePicture(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                         const RecognitionRun& run)
+{
+    const QString& target = run.run.resultPath;
+    const CResultRecord record(run.record);
+    const EResultTarget found = ExamineResultTarget(target, run.run.picture, record);
+    if (found == EResultTarget::OtherFile && !AskToReplace(mainWindow, target))
+        return false;
+    EResultPlaced placed =
+        found == EResultTarget::NotRegularFile
+            ? EResultPlaced::NotRegularFile
+            : PlaceResultFile(run.run.programResultPath, target, found != EResultTarget::Free);
+    // A file came to the name during the run.
+    if (placed == EResultPlaced::TargetTaken) {
+        if (!AskToReplace(mainWindow, target))
+            return false;
+        placed = PlaceResultFile(run.run.programResultPath, target, true);
+    }
+    switch (placed) {
+        case EResultPlaced::Placed:
+            record.Remember(target, run.run.picture);
+            return true;
+        case EResultPlaced::NotRegularFile:
+            FailRecognition(mainWindow, kResultNameNotAFile.arg(FileNameOf(target)));
+            return false;
+        default:
+            FailRecognition(mainWindow, kResultNotWritten.arg(target));
+            return false;
+    }
+}
+
+bool CScannerDlg::AskToReplace(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                               const QString& target)
+{
+    // The call may finish after the worker stopped waiting for it (the window closing).
+    auto answer = std::make_shared<int>(platform::IDNO);
+    const QString question = kReplaceResult.arg(FileNameOf(target));
+    const platform::WindowCall asked = mainWindow->Send([answer, question](QWidget& window) {
+        *answer = platform::MessageBox(&window, question, kNotice, platform::MessageBoxButtons::YesNo);
+    });
+    if (asked == platform::WindowCall::Delivered && *answer == platform::IDYES)
+        return true;
+    // No: the run ends with nothing changed beside the picture and no text shown.
+    mainWindow->Send([](QWidget& window) { MainWindowOf(window).EndRecognitionWithoutText(); });
+    return false;
+}
+
+void CScannerDlg::FailRecognition(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                  const QString& text)
+{
+    mainWindow->Send([text](QWidget& window) {
+        platform::MessageBox(&window, text, kError, platform::MessageBoxButtons::Ok,
+                             platform::MessageBoxIcon::Stop);
+        MainWindowOf(window).EndRecognitionWithoutText();
     });
 }
 
-void CScannerDlg::ShowRecognizedText()
+void CScannerDlg::ShowRecognizedText(const QString& text)
 {
-    QString text;
-    const bool written = CResultFileStamp::Of(m_szOcrResultPath) != m_ocrResultBefore;
-    if (!written || !ReadUtf8TextFile(m_szOcrResultPath, text))
-        platform::MessageBox(this, kNoResultFile, kError, platform::MessageBoxButtons::Ok,
-                             platform::MessageBoxIcon::Stop);
-    control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->setPlainText(text);
+    delete m_textFill;
+    m_textFill = new CTextBoxFill(control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT), text, [this] {
+        m_textFill->deleteLater();
+        m_textFill = nullptr;
+        EndRecognition();
+    });
+}
+
+void CScannerDlg::EndRecognitionWithoutText()
+{
+    control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->clear();
+    EndRecognition();
 }
 
 void CScannerDlg::EndRecognition()
 {
     m_progress->hide();
-    control(res::IDC_RECOGNIZE)->setEnabled(true);
     m_bRecognizing = false;
 }
 
@@ -145,12 +230,17 @@ void CScannerDlg::StopRecognition()
 
 void CScannerDlg::OnClearText()
 {
+    // A text still going in would go on filling the box after it was cleared.
+    if (m_textFill) {
+        delete m_textFill;
+        EndRecognition();
+    }
     control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->clear();
 }
 
 void CScannerDlg::OnSaveText()
 {
-    if (control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->toPlainText().isEmpty())
+    if (control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->document()->isEmpty())
         return;
     platform::FileDialogRequest request;
     request.owner = this;

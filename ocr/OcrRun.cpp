@@ -32,14 +32,19 @@ QString OcrOutputBase(const QString& picture)
     return picture.left(qMax<qsizetype>(0, picture.size() - kCutFromPicture));
 }
 
-COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, int language)
+QString OcrResultPathOf(const QString& outputBase)
+{
+    return outputBase + kResultSuffix;
+}
+
+COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, const QString& workBase, int language)
 {
     COcrRun run;
     run.picture = picture;
-    const QString base = OcrOutputBase(picture);
-    run.resultPath = base + kResultSuffix;
-    run.parameters = Quoted(tempImage) + u' ' + Quoted(base);
-    run.arguments = QStringList{tempImage, base};
+    run.resultPath = OcrResultPathOf(OcrOutputBase(picture));
+    run.programResultPath = OcrResultPathOf(workBase);
+    run.parameters = Quoted(tempImage) + u' ' + Quoted(workBase);
+    run.arguments = QStringList{tempImage, workBase};
     if (const QString name = OcrLanguageName(language); !name.isEmpty()) {
         run.parameters += u' ' + kLanguageSwitch + u' ' + name;
         run.arguments << kLanguageSwitch << name;

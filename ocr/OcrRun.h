@@ -1,6 +1,7 @@
 #pragma once
 // One recognition run as the recognition program is told about it: which picture, where
-// the black-and-white image it reads lies, where it writes the text, and in which language.
+// the black-and-white image it reads lies, where it writes the text (in the run's private
+// folder), in which language, and where the result goes beside the picture.
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,10 @@ struct COcrRun {
     // started with `arguments`, never through a shell, so no quote or shell character in a
     // picture's name can add arguments or commands.
     QString parameters;
-    // The output base followed by ".txt": where the program writes the text.
+    // The picture's output base followed by ".txt": where the result is put beside it.
     QString resultPath;
+    // The work folder's output base followed by ".txt": where the program writes the text.
+    QString programResultPath;
     // What the program is given, one entry per argument: the same pieces as `parameters`.
     QStringList arguments;
 };
@@ -32,4 +35,8 @@ QString OcrLanguageName(int language);
 // the program appends ".txt" to.
 QString OcrOutputBase(const QString& picture);
 
-COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, int language);
+// The base followed by ".txt", as the program makes its result's name.
+QString OcrResultPathOf(const QString& outputBase);
+
+// `workBase`: the output base in the run's private folder, which the program is told.
+COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, const QString& workBase, int language);

@@ -3,14 +3,23 @@
 
 #include <QString>
 
+class CPictureReader;
+
 enum class RecognitionImageResult {
     Written,
-    PictureUnreadable,  // the picture could not be loaded as an image
+    PictureUnreadable,  // the picture reader refused the file, or it could not be decoded
     NotWritten,         // the image could not be written
 };
 
-// Loads `picture` as an 8-bit grey image, makes every byte above 128 white (255) and every
-// other one black (0), and writes it to `tempImage`, whose extension decides the format.
-// Whatever lay at `tempImage` before is removed first, so a picture that can't be loaded
-// or an image that can't be written never leaves an earlier run's image to be read.
+// What decoding the reader's picture as grey holds at once, at most: the JPEG decoder's
+// store of coefficients where it keeps one, and the grey pixels; for other kinds a decoded
+// pixel of the widest kind, as their decoders may hold one row of the whole.
+qint64 RecognitionDecodeBytes(const CPictureReader& reader);
+
+// Any thread. Reads `picture` through the picture reader (a regular file within its size
+// and scan limits), decodes its bytes in memory as an 8-bit grey image when that stays
+// within the decode budget, makes every byte above 128 white (255) and every other one
+// black (0), and writes it to `tempImage`, whose extension decides the format. Whatever
+// lay at `tempImage` before is removed first, and an image that can't be written whole is
+// removed at once, so an earlier run's image or a cut-short one is never read.
 RecognitionImageResult MakeRecognitionImage(const QString& picture, const QString& tempImage);

@@ -2,6 +2,10 @@
 
 #include <QProcess>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <csignal>
+
 CRecognitionProcess::CRecognitionProcess(QString program, QStringList arguments,
                                          const std::atomic<bool>& stop)
     : m_program(std::move(program)),
@@ -24,6 +28,13 @@ bool CRecognitionProcess::Start()
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
+    // The program ends with the thread that started it, so with this program too, even
+    // when that is killed and gets no chance to end it (the thread waits for it to the
+    // end). A parent already gone before the signal was asked for is caught by its id.
+    m_process->setChildProcessModifier([parent = ::getpid()] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(EXIT_FAILURE);
+    });
     m_process->start(m_program, m_arguments, QIODevice::NotOpen);
     if (m_process->waitForStarted(-1))
         return true;

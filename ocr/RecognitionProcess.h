@@ -20,7 +20,8 @@ public:
     CRecognitionProcess& operator=(const CRecognitionProcess&) = delete;
 
     // Starts the program with nothing to read and its output discarded; it has no window.
-    // False when it could not be started (then every wait ends at once).
+    // The program is killed when the calling thread ends, also when the whole process is
+    // killed. False when it could not be started (then every wait ends at once).
     bool Start();
 
     // Waits up to `milliseconds` for the program to end. True once it has ended, was never

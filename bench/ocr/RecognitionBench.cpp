@@ -72,7 +72,7 @@ FullRun RunThroughTheWindow(CScannerDlg& dialog)
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
     double longestGap = 0;
-    bool running = false;  // the button was seen disabled: the worker is on
+    bool running = false;  // the run was seen going on
     QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -87,8 +87,8 @@ FullRun RunThroughTheWindow(CScannerDlg& dialog)
                 qobject_cast<QAbstractButton*>(language->control(platform::IDC_OK))->click();
             }
         }
-        running = running || !recognize->isEnabled();
-        if (running && recognize->isEnabled())
+        running = running || dialog.IsRecognizing();
+        if (running && !dialog.IsRecognizing())
             loop.quit();
     });
     QTimer::singleShot(0, [&] {

@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -13,25 +14,30 @@ constexpr uchar kBlack = 0;
 
 void MakeBlackAndWhite(cv::Mat& grey)
 {
-    // Every byte of the pixel data, row padding included; a loaded image has none.
+    // Every byte of the pixel data, row padding included; a decoded image has none.
     std::transform(grey.datastart, grey.dataend, grey.data,
                    [](uchar value) { return value > kThreshold ? kWhite : kBlack; });
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ScannerMakeBlackWhiteImage(const char* picture,
-                                                                                 const char* image)
+extern "C" __attribute__((visibility("default"))) int ScannerEncodeBlackWhiteImage(
+    const unsigned char* picture, size_t size, const char* extension, ScannerImageSink sink, void* context)
 {
     try {
-        cv::Mat grey = cv::imread(picture, cv::IMREAD_GRAYSCALE);
+        // A view of the caller's bytes: nothing is copied, nothing is read from a file.
+        const cv::Mat bytes(1, int(size), CV_8UC1, const_cast<unsigned char*>(picture));
+        cv::Mat grey = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
         if (grey.empty())
             return kScannerPictureUnreadable;
         MakeBlackAndWhite(grey);
-        return cv::imwrite(image, grey) ? kScannerImageWritten : kScannerImageNotWritten;
+        std::vector<uchar> encoded;
+        if (!cv::imencode(extension, grey, encoded))
+            return kScannerImageNotWritten;
+        return sink(context, encoded.data(), encoded.size()) ? kScannerImageWritten : kScannerImageNotWritten;
     } catch (const cv::Exception&) {
-        // OpenCV reports some failures (a folder that can't be written, a codec's fault)
-        // by exception; here they are results like the others.
+        // OpenCV reports some failures (a codec's fault) by exception; here they are
+        // results like the others.
         return kScannerImageNotWritten;
     }
 }

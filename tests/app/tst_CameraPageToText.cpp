@@ -55,7 +55,7 @@ QString Recognise(CScannerDlg& scanner, LanguageAnswer& language, int choice)
 {
     language.answerNext(choice, platform::IDC_OK);
     QTest::mouseClick(scanner.control(res::IDC_RECOGNIZE), Qt::LeftButton);
-    if (!WaitFor([&] { return scanner.control(res::IDC_RECOGNIZE)->isEnabled(); }, kRecognitionTimeoutMs))
+    if (!WaitFor([&] { return !scanner.IsRecognizing(); }, kRecognitionTimeoutMs))
         return QStringLiteral("(no end of the run)");
     return scanner.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->toPlainText();
 }

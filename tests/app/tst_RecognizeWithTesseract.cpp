@@ -96,7 +96,7 @@ void TestRecognizeWithTesseract::recognisesThePagesWords()
                           strip->visualItemRect(strip->item(0)).center());
         language.answerNext(choice, platform::IDC_OK);
         QTest::mouseClick(dialog.control(res::IDC_RECOGNIZE), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.control(res::IDC_RECOGNIZE)->isEnabled(), kRecognitionTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRecognizing(), kRecognitionTimeoutMs);
 
         QVERIFY(user.boxes().isEmpty());
         const QString text = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->toPlainText();

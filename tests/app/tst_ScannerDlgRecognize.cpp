@@ -57,7 +57,7 @@ QWidget* RecognizeButton(const CScannerDlg& dialog)
 
 bool RunEnded(const CScannerDlg& dialog)
 {
-    return RecognizeButton(dialog)->isEnabled() && !Bar(dialog)->isVisible();
+    return !dialog.IsRecognizing() && !Bar(dialog)->isVisible();
 }
 
 bool ProcessExists(qint64 pid)
@@ -263,9 +263,17 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText()
         QCOMPARE(Text(dialog), QString::fromUtf8(result));
         QCOMPARE(Bar(dialog)->value(), 500);
         QVERIFY(user.boxes().isEmpty());
-        const QString outputBase = m_dir->filePath(base);
-        QCOMPARE(recordedArguments(), QStringList({RecognitionTempImagePath(), outputBase}) + language);
-        QCOMPARE(ReadAll(outputBase + QStringLiteral(".txt")), result);
+        // The program wrote into a private folder of the run, gone once it was over; the
+        // result lies beside the picture.
+        const QStringList arguments = recordedArguments();
+        QCOMPARE(arguments.size(), 2 + language.size());
+        QCOMPARE(arguments.value(0), RecognitionTempImagePath());
+        const QFileInfo work(arguments.value(1));
+        QCOMPARE(work.fileName(), QStringLiteral("result"));
+        QCOMPARE(work.dir().dirName().left(28), QStringLiteral("digital-scanner-recognition-"));
+        QVERIFY(!work.dir().exists());
+        QCOMPARE(arguments.mid(2), language);
+        QCOMPARE(ReadAll(m_dir->filePath(base) + QStringLiteral(".txt")), result);
         // What the program read: the picture in black and white, as JPEG.
         QImageReader temp(RecognitionTempImagePath());
         QCOMPARE(temp.format(), QByteArray("jpeg"));
@@ -399,8 +407,9 @@ void TestScannerDlgRecognize::unreadablePictureIsNotRecognised()
         dialog.AddPicture(text);
         select(dialog, 0);
         recognise(dialog);
-        QCOMPARE(user.boxes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(user.boxes().size(), 1, 5000);
         const platform::MessageBoxRequest box = user.boxes().constFirst().request;
+        QCOMPARE(box.text, QStringLiteral("无法读取这张图片，没有识别。"));
         QCOMPARE(box.caption, QStringLiteral("错误"));
         QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
         QCOMPARE(box.owner.data(), &dialog);
@@ -424,7 +433,7 @@ void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
         select(dialog, 0);
         recognise(dialog);
         QTRY_VERIFY(Bar(dialog)->isVisible());
-        QVERIFY(!RecognizeButton(dialog)->isEnabled());
+        QVERIFY(RecognizeButton(dialog)->isEnabled());
 
         // Another picture, and the command by the button and as a posted command.
         select(dialog, 1);
@@ -436,7 +445,8 @@ void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
 
         QTRY_VERIFY(RunEnded(dialog));
         QCOMPARE(Text(dialog), QStringLiteral("first run's text"));
-        QCOMPARE(recordedArguments().value(1), m_dir->filePath(QStringLiteral("a")));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("a.txt"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("b.txt"))));
         QVERIFY(user.boxes().isEmpty());
     });
 }

@@ -89,12 +89,14 @@ void TestOcrCore::buildsTheRunForEachLanguage()
     QFETCH(QStringList, extra);
     const QString temp = QStringLiteral("/home/u/Kelvora数码扫描仪/temp.jpg");
     const QString picture = QStringLiteral("/home/u/Kelvora数码扫描仪/拍摄图片/09050706152011.jpg");
-    const COcrRun run = BuildOcrRun(picture, temp, language);
+    const QString work = QStringLiteral("/tmp/digital-scanner-recognition-a1b2c3/result");
+    const COcrRun run = BuildOcrRun(picture, temp, work, language);
     const QString base = QStringLiteral("/home/u/Kelvora数码扫描仪/拍摄图片/09050706152011");
     QCOMPARE(run.picture, picture);
-    QCOMPARE(run.parameters, u'"' + temp + QStringLiteral("\" \"") + base + u'"' + option);
+    QCOMPARE(run.parameters, u'"' + temp + QStringLiteral("\" \"") + work + u'"' + option);
     QCOMPARE(run.resultPath, base + QStringLiteral(".txt"));
-    QCOMPARE(run.arguments, QStringList({temp, base}) + extra);
+    QCOMPARE(run.programResultPath, work + QStringLiteral(".txt"));
+    QCOMPARE(run.arguments, QStringList({temp, work}) + extra);
 }
 
 void TestOcrCore::outputBaseDropsTheLastFourCharacters_data()
@@ -113,9 +115,8 @@ void TestOcrCore::outputBaseDropsTheLastFourCharacters()
     QFETCH(QString, picture);
     QFETCH(QString, base);
     QCOMPARE(OcrOutputBase(picture), base);
-    const COcrRun run = BuildOcrRun(picture, QStringLiteral("/t.jpg"), kEnglish);
+    const COcrRun run = BuildOcrRun(picture, QStringLiteral("/t.jpg"), QStringLiteral("/w/result"), kEnglish);
     QCOMPARE(run.resultPath, base + QStringLiteral(".txt"));
-    QCOMPARE(run.arguments.value(1), base);
 }
 
 void TestOcrCore::makesABlackAndWhiteJpeg_data()
