@@ -8,6 +8,9 @@
 #include "ocr/RecognitionImage.h"
 #include "ocr/ResultFileCopy.h"
 #include "ocr/ResultFileStamp.h"
+#include "ocr/ResultPlacement.h"
+#include "ocr/ResultRecord.h"
+#include "ocr/TextBoxFill.h"
 #include "ocr/Utf8TextFile.h"
 
 #include <QFile>
@@ -15,7 +18,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -38,6 +48,79 @@ QImage GreySteps()
     return image;
 }
 
+// How long a refused picture may take at most before the image maker counts as hung.
+constexpr auto kImageDeadline = std::chrono::seconds(10);
+
+// MakeRecognitionImage on a thread of its own, waited for with a deadline: a maker that
+// blocks on a FIFO or decodes gigabytes fails the test in seconds, not by CTest's limit.
+RecognitionImageResult MakeImageWithin(const QString& picture, const QString& temp)
+{
+    auto made = std::make_shared<std::promise<RecognitionImageResult>>();
+    std::future<RecognitionImageResult> result = made->get_future();
+    std::thread([made, picture, temp] { made->set_value(MakeRecognitionImage(picture, temp)); }).detach();
+    if (result.wait_for(kImageDeadline) != std::future_status::ready)
+        qFatal("MakeRecognitionImage(%s) did not return within 10 s", qPrintable(picture));
+    return result.get();
+}
+
+// The progressive JPEG with the size in its frame header replaced.
+QByteArray WithClaimedProgressiveSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    if (frame < 0)
+        qFatal("the JPEG fixture has no progressive frame header");
+    // Marker, length, precision, then height and width, big-endian.
+    const qsizetype size = frame + 5;
+    jpeg[size] = char(height >> 8);
+    jpeg[size + 1] = char(height);
+    jpeg[size + 2] = char(width >> 8);
+    jpeg[size + 3] = char(width);
+    return jpeg;
+}
+
+bool MakeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool MakeLink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// Gives the file back the modification time it had, as a copy that keeps times does.
+bool SetModified(const QString& path, const timespec& modified)
+{
+    const timespec times[2] = {modified, modified};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+timespec ModifiedOf(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mtim;
+}
+
+// Writes the same number of other bytes in place and gives the file back its time: only
+// its change time tells.
+bool RewriteKeepingSizeAndTime(const QString& path, const QByteArray& bytes)
+{
+    const timespec modified = ModifiedOf(path);
+    // The change time moves on the kernel's clock tick; make sure one has passed.
+    QTest::qWait(20);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return SetModified(path, modified);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 }  // namespace
 
 class TestOcrCore : public QObject {
@@ -53,6 +136,9 @@ private Q_SLOTS:
     void makesABlackAndWhiteJpeg();
     void neverLeavesAnEarlierImage_data();
     void neverLeavesAnEarlierImage();
+    void refusesWhatThePictureReaderRefuses_data();
+    void refusesWhatThePictureReaderRefuses();
+    void removesAnImageCutShortByAFullDisk();
 
     void readsResultFiles_data();
     void readsResultFiles();
@@ -60,6 +146,15 @@ private Q_SLOTS:
     void missingResultFileFails();
 
     void stampTellsARewrittenResult();
+    void stampTellsARewriteWithTheSameSizeAndTime();
+    void recordKnowsOnlyUntouchedResultsOfThePicture();
+    void examinesWhatLiesAtTheResultsName();
+    void placesTheResultWhole_data();
+    void placesTheResultWhole();
+    void failedPlacementLeavesTheTargetAsItWas_data();
+    void failedPlacementLeavesTheTargetAsItWas();
+    void breaksOnlyLinesTooLongToShow_data();
+    void breaksOnlyLinesTooLongToShow();
 
     void copiesTheResultByteForByte_data();
     void copiesTheResultByteForByte();
@@ -193,6 +288,67 @@ void TestOcrCore::neverLeavesAnEarlierImage()
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("temp.jpg"))));
 }
 
+void TestOcrCore::refusesWhatThePictureReaderRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("result");
+    QTest::newRow("FIFO named x.jpg")
+        << QStringLiteral("fifo") << int(RecognitionImageResult::PictureUnreadable);
+    // A few hundred bytes whose header claims 30000 × 30000: gigabytes once decoded.
+    QTest::newRow("tiny progressive JPEG claiming 30000 x 30000")
+        << QStringLiteral("progressive") << int(RecognitionImageResult::PictureUnreadable);
+    QTest::newRow("tiny baseline JPEG claiming 30000 x 30000")
+        << QStringLiteral("baseline") << int(RecognitionImageResult::PictureUnreadable);
+    QTest::newRow("tiny baseline JPEG") << QStringLiteral("small") << int(RecognitionImageResult::Written);
+    QTest::newRow("picture cut short")
+        << QStringLiteral("cut") << int(RecognitionImageResult::PictureUnreadable);
+}
+
+void TestOcrCore::refusesWhatThePictureReaderRefuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("x.jpg"));
+    const QImage small = GreySteps().convertToFormat(QImage::Format_RGB32);
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(MakeFifo(picture));
+    else if (kind == QLatin1String("progressive"))
+        QVERIFY(WriteFile(picture, WithClaimedProgressiveSize(EncodeJpeg(small, true), 30000, 30000)));
+    else if (kind == QLatin1String("baseline"))
+        QVERIFY(WriteFile(picture, WithClaimedJpegSize(EncodeJpeg(small), 30000, 30000)));
+    else if (kind == QLatin1String("cut"))
+        QVERIFY(WriteFile(picture, NoisyJpeg(QSize(200, 100)).chopped(600)));
+    else
+        QVERIFY(WriteFile(picture, EncodeJpeg(small)));
+    const QString temp = dir.filePath(QStringLiteral("temp.jpg"));
+
+    QCOMPARE(int(MakeImageWithin(picture, temp)), result);
+    if (result == int(RecognitionImageResult::Written))
+        QCOMPARE(QImageReader(temp).size(), small.size());
+    else
+        QVERIFY(!QFile::exists(temp));
+}
+
+void TestOcrCore::removesAnImageCutShortByAFullDisk()
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("noise.jpg"));
+    // Noise stays noise in black and white: its image is far larger than the room left.
+    QVERIFY(WriteFile(picture, NoisyJpeg(QSize(400, 300))));
+    const QString temp = dir.filePath(QStringLiteral("temp.jpg"));
+    RecognitionImageResult made = RecognitionImageResult::Written;
+    {
+        const CScopedFullDisk full(4 * 1024);
+        made = MakeRecognitionImage(picture, temp);
+    }
+    QCOMPARE(made, RecognitionImageResult::NotWritten);
+    QVERIFY(!QFile::exists(temp));
+    // With room again the same picture gives its image.
+    QCOMPARE(MakeRecognitionImage(picture, temp), RecognitionImageResult::Written);
+    QVERIFY(QFileInfo(temp).size() > 4 * 1024);
+}
+
 void TestOcrCore::readsResultFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -256,6 +412,196 @@ void TestOcrCore::stampTellsARewrittenResult()
     QTest::qWait(20);
     QVERIFY(WriteFile(path, "same words"));
     QVERIFY(CResultFileStamp::Of(path) != first);
+}
+
+void TestOcrCore::stampTellsARewriteWithTheSameSizeAndTime()
+{
+    const QString path = m_dir.filePath(QStringLiteral("same-size.txt"));
+    QVERIFY(WriteFile(path, "the first words"));
+    const CResultFileStamp first = CResultFileStamp::Of(path);
+    QVERIFY(RewriteKeepingSizeAndTime(path, "other  words ok"));
+    QCOMPARE(QFileInfo(path).size(), qint64(15));
+    QCOMPARE(ModifiedOf(path).tv_nsec, ModifiedOf(path).tv_nsec);
+    QVERIFY(CResultFileStamp::Of(path) != first);
+    // What the record keeps of a stamp is the whole stamp.
+    const CResultFileStamp now = CResultFileStamp::Of(path);
+    QCOMPARE(CResultFileStamp::FromJson(now.ToJson()), now);
+    QVERIFY(CResultFileStamp::FromJson(first.ToJson()) != now);
+}
+
+void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
+{
+    QTemporaryDir dir;
+    const CResultRecord record(dir.filePath(QStringLiteral("record.json")));
+    const QString picture = dir.filePath(QStringLiteral("receipt one.jpg"));
+    const QString result = dir.filePath(QStringLiteral("receipt one.txt"));
+    QVERIFY(WriteFile(result, "the user's notes"));
+    QVERIFY(!record.IsEarlierResult(result, picture));
+
+    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.IsEarlierResult(result, picture));
+    // The same name is the result of another picture too (receipt one.bmp).
+    QVERIFY(!record.IsEarlierResult(result, dir.filePath(QStringLiteral("receipt one.bmp"))));
+
+    // Edited by the user, even with the size and time given back.
+    QVERIFY(RewriteKeepingSizeAndTime(result, "the user's NOTES"));
+    QVERIFY(!record.IsEarlierResult(result, picture));
+
+    // Replaced by another file of the same content.
+    QVERIFY(record.Remember(result, picture));
+    QVERIFY(QFile::remove(result));
+    QVERIFY(WriteFile(result, "the user's NOTES"));
+    QVERIFY(!record.IsEarlierResult(result, picture));
+
+    // A record that is no JSON, or that is gone, knows nothing and is started afresh.
+    QVERIFY(record.Remember(result, picture));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("record.json")), "\xFF not a record"));
+    QVERIFY(!record.IsEarlierResult(result, picture));
+    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.IsEarlierResult(result, picture));
+}
+
+void TestOcrCore::examinesWhatLiesAtTheResultsName()
+{
+    QTemporaryDir dir;
+    const CResultRecord record(dir.filePath(QStringLiteral("record.json")));
+    const QString picture = dir.filePath(QStringLiteral("p.jpg"));
+    const QString result = dir.filePath(QStringLiteral("p.txt"));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::Free);
+    QVERIFY(WriteFile(result, "notes"));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::OtherFile);
+    QVERIFY(record.Remember(result, picture));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::EarlierResult);
+    QVERIFY(QFile::remove(result));
+    // A link is looked at as the link, whether its target exists or not.
+    QVERIFY(MakeLink(dir.filePath(QStringLiteral("elsewhere.txt")), result));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::NotRegularFile);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("elsewhere.txt")), "someone's file"));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::NotRegularFile);
+    QVERIFY(QFile::remove(result));
+    QVERIFY(MakeFifo(result));
+    QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::NotRegularFile);
+}
+
+void TestOcrCore::placesTheResultWhole_data()
+{
+    QTest::addColumn<QString>("lying");  // what lies at the name before
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("placed");
+    QTest::newRow("nothing") << QString() << false << int(EResultPlaced::Placed);
+    QTest::newRow("a file, replaced") << QStringLiteral("file") << true << int(EResultPlaced::Placed);
+    QTest::newRow("a file, not to be replaced")
+        << QStringLiteral("file") << false << int(EResultPlaced::TargetTaken);
+    QTest::newRow("a link") << QStringLiteral("link") << true << int(EResultPlaced::NotRegularFile);
+    QTest::newRow("a link, not to be replaced")
+        << QStringLiteral("link") << false << int(EResultPlaced::NotRegularFile);
+    QTest::newRow("a dangling link") << QStringLiteral("dangling") << true
+                                     << int(EResultPlaced::NotRegularFile);
+    QTest::newRow("a folder") << QStringLiteral("folder") << true << int(EResultPlaced::NotRegularFile);
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << true << int(EResultPlaced::NotRegularFile);
+}
+
+void TestOcrCore::placesTheResultWhole()
+{
+    QFETCH(QString, lying);
+    QFETCH(bool, replace);
+    QFETCH(int, placed);
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("work/result.txt"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+    const QByteArray result = QStringLiteral("识别的文字\n").toUtf8() + QByteArray(200 * 1024, 'r');
+    QVERIFY(WriteFile(from, result));
+    // Where a planted link points: nothing may ever be written there.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+    const QString target = dir.filePath(QStringLiteral("pictures/receipt one.txt"));
+    if (lying == QLatin1String("file"))
+        QVERIFY(WriteFile(target, "kept"));
+    if (lying == QLatin1String("link"))
+        QVERIFY(WriteFile(elsewhere, "kept"));
+    if (lying == QLatin1String("link") || lying == QLatin1String("dangling"))
+        QVERIFY(MakeLink(elsewhere, target));
+    if (lying == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(target));
+    if (lying == QLatin1String("fifo"))
+        QVERIFY(MakeFifo(target));
+    const CResultFileStamp before = CResultFileStamp::Of(target);
+
+    QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
+    if (placed == int(EResultPlaced::Placed))
+        QCOMPARE(ReadAll(target), result);
+    else
+        QCOMPARE(CResultFileStamp::Of(target), before);
+    if (lying == QLatin1String("link"))
+        QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
+    if (lying == QLatin1String("dangling"))
+        QVERIFY(!QFile::exists(elsewhere));
+    QCOMPARE(ReadAll(from), result);
+    // No new file is left beside the target, whatever happened.
+    const QStringList left =
+        QDir(dir.filePath(QStringLiteral("pictures")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(left, QStringList{QStringLiteral("receipt one.txt")});
+}
+
+void TestOcrCore::failedPlacementLeavesTheTargetAsItWas_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("result missing") << QStringLiteral("missing");
+    QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
+    QTest::newRow("disk full part way") << QStringLiteral("full disk");
+}
+
+void TestOcrCore::failedPlacementLeavesTheTargetAsItWas()
+{
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("result.txt"));
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+    const QString target = folder + QStringLiteral("/p.txt");
+    QVERIFY(WriteFile(target, "kept"));
+    if (cause != QLatin1String("missing"))
+        QVERIFY(WriteFile(from, QByteArray(256 * 1024, 'n')));
+    if (cause == QLatin1String("read-only folder"))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    EResultPlaced placed = EResultPlaced::Placed;
+    {
+        std::optional<CScopedFullDisk> full;
+        if (cause == QLatin1String("full disk"))
+            full.emplace(64 * 1024);
+        placed = PlaceResultFile(from, target, true);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (cause == QLatin1String("read-only folder") && placed == EResultPlaced::Placed)
+        QSKIP("running as root: the folder can be written whatever its permissions");
+    QCOMPARE(placed, EResultPlaced::Failed);
+    QCOMPARE(ReadAll(target), QByteArray("kept"));
+    QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("p.txt")});
+}
+
+void TestOcrCore::breaksOnlyLinesTooLongToShow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString full(kLongestShownLine, u'字');
+    QTest::newRow("short lines") << QStringLiteral("a\nb\n") << QStringLiteral("a\nb\n");
+    QTest::newRow("a line of the longest length") << full + u'\n' << full + u'\n';
+    QTest::newRow("one more character") << full + u'x' << full + u'\n' + u'x';
+    QTest::newRow("two and a half lines, then a short one")
+        << full + full + QStringLiteral("abc\nshort") << full + u'\n' + full + QStringLiteral("\nabc\nshort");
+    // A character outside the BMP is never cut in two.
+    const QString pair = QStringLiteral("𠀀");
+    QTest::newRow("a pair at the cut") << QString(kLongestShownLine - 1, u'a') + pair + u'b'
+                                       << QString(kLongestShownLine - 1, u'a') + pair + u'\n' + u'b';
+}
+
+void TestOcrCore::breaksOnlyLinesTooLongToShow()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(BreakLongLines(text), shown);
+    QCOMPARE(HasLongLine(text), text != shown);
 }
 
 void TestOcrCore::copiesTheResultByteForByte_data()
