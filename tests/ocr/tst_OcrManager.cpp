@@ -6,6 +6,7 @@
 #include "ocr/OcrManager.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +17,8 @@
 namespace {
 
 const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
+const QString kStarter = QStringLiteral(RECOGNITION_STARTER);
+constexpr int kDeadlineMs = 5000;
 
 QStringList RecordedArguments(const QString& path)
 {
@@ -32,6 +35,26 @@ QStringList RecordedArguments(const QString& path)
 bool ProcessExists(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// Running, not merely a zombie that an orphan's new parent has yet to collect.
+bool ProcessRuns(qint64 pid)
+{
+    if (!ProcessExists(pid))
+        return false;
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = status.readAll();
+    // "pid (name) state ...": the name may hold anything but ends at the last ')'.
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
+qint64 RecordedPid(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
 // What the worker saw, read by the test once the worker is done.
@@ -71,6 +94,7 @@ private Q_SLOTS:
     void missingProgramEndsAtOnce();
     void stopKillsTheProgramAndEndsTheThread();
     void runsOneAfterAnother();
+    void programDiesWithTheProcessThatStartedIt();
 
 private:
     QTemporaryDir m_dir;
@@ -164,6 +188,30 @@ void TestOcrManager::runsOneAfterAnother()
         QTRY_VERIFY(seen.done);
         QCOMPARE(RecordedArguments(m_dir.filePath(QStringLiteral("args"))), arguments);
     }
+}
+
+void TestOcrManager::programDiesWithTheProcessThatStartedIt()
+{
+    qputenv("FAKE_OCR_HANG", "1");
+    const QString pidFile = m_dir.filePath(QStringLiteral("pid"));
+    QProcess starter;
+    starter.start(kStarter, {kStandIn});
+    QVERIFY2(starter.waitForStarted(kDeadlineMs), "the starter did not start");
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile), "the program was not started", kDeadlineMs);
+    const qint64 program = RecordedPid(pidFile);
+    QVERIFY(program > 0);
+    QVERIFY(ProcessRuns(program));
+    // Whatever the test finds, no program of it is left behind.
+    const auto endProgram = qScopeGuard([program] {
+        if (ProcessRuns(program))
+            ::kill(static_cast<pid_t>(program), SIGKILL);
+    });
+
+    // No handler, no destructor: only the kernel can end the program now.
+    ::kill(static_cast<pid_t>(starter.processId()), SIGKILL);
+    QVERIFY2(starter.waitForFinished(kDeadlineMs), "the killed starter did not end");
+    QTRY_VERIFY2_WITH_TIMEOUT(!ProcessRuns(program), "the program outlived the process that started it",
+                              kDeadlineMs);
 }
 
 QTEST_GUILESS_MAIN(TestOcrManager)
