@@ -23,7 +23,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 using platform::IDC_CANCEL;
 using platform::IDC_OK;
@@ -33,6 +39,7 @@ namespace {
 const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
 const QString kRecognizing = QStringLiteral("识别中，请稍等...");
 const QString kNoResultFile = QStringLiteral("文件目录请不要有空格!");
+constexpr int kDeadlineMs = 10000;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -65,6 +72,37 @@ bool ProcessExists(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// Ends the test process when the GUI thread is still held after the deadline: a window that
+// freezes for good would otherwise hold the test until CTest's limit.
+class CHangWatch {
+public:
+    explicit CHangWatch(const char* what)
+        : m_thread([this, what] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return m_done; }))
+                  qFatal("the window was held for more than %d ms: %s", kDeadlineMs, what);
+          })
+    {
+    }
+    ~CHangWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+    CHangWatch(const CHangWatch&) = delete;
+    CHangWatch& operator=(const CHangWatch&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 // The main window over a recognition program, recorded as the application's main window
 // so that the dialogs it opens are owned by it, as in the program.
 class RecordedMainWindow : public CScannerDlg {
@@ -95,6 +133,12 @@ private Q_SLOTS:
     void secondRunsBarStartsFromTheEndAndWraps();
     void unreadablePictureIsNotRecognised();
     void recognizeDuringARunIsRefused();
+    void fifoPictureDoesNotHoldTheWindow();
+    void asksBeforeReplacingAnotherFile_data();
+    void asksBeforeReplacingAnotherFile();
+    void replacesAnEarlierResultOfOursWithoutAsking();
+    void neverWritesThroughALinkAtTheResultsName();
+    void fillsAHugeResultInSlices();
     void closingWhileTheLanguageIsAskedStartsNothing();
     void closingDuringARunEndsTheProgram_data();
     void closingDuringARunEndsTheProgram();
@@ -447,6 +491,155 @@ void TestScannerDlgRecognize::recognizeDuringARunIsRefused()
         QCOMPARE(Text(dialog), QStringLiteral("first run's text"));
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("a.txt"))));
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("b.txt"))));
+        QVERIFY(user.boxes().isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::fifoPictureDoesNotHoldTheWindow()
+{
+    giveResult("text");
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        // Import takes it: a name is all it looks at.
+        const QString fifo = m_dir->filePath(QStringLiteral("x.jpg"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        dialog.AddPicture(fifo);
+        select(dialog, 0);
+        {
+            const CHangWatch watch("Recognize on a FIFO named x.jpg");
+            recognise(dialog);
+            QTRY_COMPARE_WITH_TIMEOUT(user.boxes().size(), 1, kDeadlineMs);
+        }
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("无法读取这张图片，没有识别。"));
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kDeadlineMs);
+        QVERIFY(Text(dialog).isEmpty());
+        QVERIFY(!QFile::exists(argsFile()));
+    });
+}
+
+void TestScannerDlgRecognize::asksBeforeReplacingAnotherFile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(platform::IDYES);
+    QTest::newRow("No") << int(platform::IDNO);
+}
+
+void TestScannerDlgRecognize::asksBeforeReplacingAnotherFile()
+{
+    QFETCH(int, answer);
+    giveResult("recognised words");
+    const QString notes = m_dir->filePath(QStringLiteral("receipt one.txt"));
+    QVERIFY(WriteFile(notes, "the user's own notes"));
+    RecordingModalSeam user;
+    user.answerBoxes({answer});
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog, QStringLiteral("receipt one.jpg"));
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kDeadlineMs);
+        QCOMPARE(user.boxes().size(), 1);
+        const RecordingModalSeam::RecordedBox asked = user.boxes().constFirst();
+        QCOMPARE(asked.request.text,
+                 QStringLiteral("「receipt one.txt」已存在，识别结果将替换它。要继续吗？"));
+        QCOMPARE(asked.request.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(asked.request.buttons, platform::MessageBoxButtons::YesNo);
+        QCOMPARE(asked.request.owner.data(), &dialog);
+        QCOMPARE(asked.thread, qApp->thread());
+        const bool yes = answer == int(platform::IDYES);
+        QCOMPARE(ReadAll(notes), yes ? QByteArray("recognised words") : QByteArray("the user's own notes"));
+        QCOMPARE(Text(dialog), yes ? QStringLiteral("recognised words") : QString());
+        // Nothing else was left beside the picture.
+        QCOMPARE(QDir(m_dir->path())
+                     .entryList({QStringLiteral("*.txt"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("receipt one.txt")});
+    });
+}
+
+void TestScannerDlgRecognize::replacesAnEarlierResultOfOursWithoutAsking()
+{
+    const QString result = m_dir->filePath(QStringLiteral("a.txt"));
+    RecordingModalSeam user;
+    user.answerBoxes({int(platform::IDNO)});
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        for (const QByteArray& words : {QByteArray("first run"), QByteArray("second run")}) {
+            giveResult(words);
+            recognise(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kDeadlineMs);
+            QCOMPARE(ReadAll(result), words);
+            QVERIFY(user.boxes().isEmpty());
+        }
+        // Once the user has changed it, it is theirs: asked about, and kept on No.
+        QVERIFY(WriteFile(result, "second run, with the user's corrections"));
+        giveResult("third run");
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kDeadlineMs);
+        QCOMPARE(user.boxes().size(), 1);
+        QCOMPARE(ReadAll(result), QByteArray("second run, with the user's corrections"));
+    });
+}
+
+void TestScannerDlgRecognize::neverWritesThroughALinkAtTheResultsName()
+{
+    giveResult("text that whoever made the picture chose");
+    const QString elsewhere = m_dir->filePath(QStringLiteral("someone's file"));
+    QVERIFY(WriteFile(elsewhere, "kept"));
+    const QString link = m_dir->filePath(QStringLiteral("a.txt"));
+    QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(link).constData()), 0);
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kDeadlineMs);
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes().constFirst().request;
+        QCOMPARE(box.text, QStringLiteral("「a.txt」不是普通文件，识别结果没有保存。"));
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(Text(dialog).isEmpty());
+    });
+}
+
+void TestScannerDlgRecognize::fillsAHugeResultInSlices()
+{
+    // Many lines, then one line far longer than the box shows as one.
+    QByteArray result;
+    for (int line = 0; result.size() < 4 * 1024 * 1024; ++line)
+        result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
+    const QByteArray longLine(100 * 1024, 'w');
+    result += longLine;
+    giveResult(result);
+    const QString target = m_dir->filePath(QStringLiteral("saved.txt"));
+    RecordingModalSeam user;
+    user.answerFileDialogs({target});
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        auto* box = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+        // Between two slices the event loop turns: seen with part of the text in the box.
+        bool seenPart = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this,
+                [&] { seenPart = seenPart || (dialog.IsRecognizing() && box->blockCount() > 1); });
+        watch.start(0);
+        recognise(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        watch.stop();
+        QVERIFY(seenPart);
+        const QString shown = Text(dialog);
+        const QString longShown = shown.mid(shown.lastIndexOf(QStringLiteral("page\n")) + 5);
+        QCOMPARE(QString(longShown).remove(u'\n'), QString::fromLatin1(longLine));
+        QCOMPARE(longShown.count(u'\n'), 100 * 1024 / 2048 - 1);
+        QVERIFY(shown.startsWith(QString::fromUtf8(result.left(1000))));
+        // The result file and Save keep the text as the program wrote it.
+        QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("a.txt"))), result);
+        QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
+        QCOMPARE(ReadAll(target), result);
         QVERIFY(user.boxes().isEmpty());
     });
 }
