@@ -104,6 +104,10 @@ protected:
     struct RecognitionRun;
     static void RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
                                     const RecognitionRun& run, CRecognitionProcess& program);
+    // Worker thread. Runs the program to its end with the bar going; false once the window
+    // is closing.
+    static bool RunProgramWithProgress(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                       CRecognitionProcess& program);
     // Worker thread. False when the result was not put there; the window has been told.
     static bool PutResultBesidePicture(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
                                        const RecognitionRun& run);

@@ -102,7 +102,6 @@ void CScannerDlg::OnRecognize()
 void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
                                       const RecognitionRun& run, CRecognitionProcess& program)
 {
-    using platform::WindowCall;
     const RecognitionImageResult image = run.folder->IsValid()
                                              ? MakeRecognitionImage(run.run.picture, run.tempImage)
                                              : RecognitionImageResult::NotWritten;
@@ -112,23 +111,7 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
                                         : kTempImageNotWritten);
         return;
     }
-    program.Start();
-    const WindowCall shown = mainWindow->Send([](QWidget& window) {
-        platform::CProgressBar* bar = MainWindowOf(window).m_progress;
-        bar->show();
-        bar->SetRange(0, kProgressEnd);
-        bar->SetStep(kProgressStep);
-    });
-    if (shown == WindowCall::Gone)
-        return;
-    // Steps are posted, so the wait never depends on how busy the window is.
-    while (!program.WaitForEnd(kPollMilliseconds)) {
-        if (mainWindow->Post([](QWidget& window) { MainWindowOf(window).m_progress->StepIt(); }) ==
-            WindowCall::Gone)
-            return;
-    }
-    if (mainWindow->Send([](QWidget& window) { MainWindowOf(window).m_progress->SetPos(kProgressEnd); }) ==
-        WindowCall::Gone)
+    if (!RunProgramWithProgress(mainWindow, program))
         return;
     // The folder is the run's own: a result in it can only be this run's.
     QString text;
@@ -141,6 +124,29 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
     text = BreakLongLines(text);
     mainWindow->Send(
         [text = std::move(text)](QWidget& window) { MainWindowOf(window).ShowRecognizedText(text); });
+}
+
+bool CScannerDlg::RunProgramWithProgress(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
+                                         CRecognitionProcess& program)
+{
+    using platform::WindowCall;
+    program.Start();
+    const WindowCall shown = mainWindow->Send([](QWidget& window) {
+        platform::CProgressBar* bar = MainWindowOf(window).m_progress;
+        bar->show();
+        bar->SetRange(0, kProgressEnd);
+        bar->SetStep(kProgressStep);
+    });
+    if (shown == WindowCall::Gone)
+        return false;
+    // Steps are posted, so the wait never depends on how busy the window is.
+    while (!program.WaitForEnd(kPollMilliseconds)) {
+        if (mainWindow->Post([](QWidget& window) { MainWindowOf(window).m_progress->StepIt(); }) ==
+            WindowCall::Gone)
+            return false;
+    }
+    return mainWindow->Send([](QWidget& window) { MainWindowOf(window).m_progress->SetPos(kProgressEnd); }) ==
+           WindowCall::Delivered;
 }
 
 bool CScannerDlg::PutResultBesidePicture(const std::shared_ptr<platform::CWindowChannel>& mainWindow,

@@ -120,6 +120,9 @@ int main(int argc, char* argv[])
     platform::SetMainWindow(&dialog);
     QTimer::singleShot(0, &dialog, [&] {
         auto* box = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+        // As in a run, the box has shown its progress text (and loaded its fonts) first.
+        box->setPlainText(QStringLiteral("识别中，请稍等..."));
+        QApplication::processEvents();
         const QString lines = ShortLines();
         Measure(box, "50 MB of short lines", lines);
         Measure(box, "50 MB on one line", OneLine());
