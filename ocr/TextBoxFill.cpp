@@ -13,6 +13,10 @@ constexpr qsizetype kLargestSliceChars = 1024 * 1024;
 // since the turn of the event loop after it also repaints the box.
 constexpr qint64 kSliceGoalNs = 4'000'000;
 
+// The box shows what has gone in this often; between those turns it isn't repainted, since
+// a repaint can cost as much as a slice.
+constexpr qint64 kRepaintEveryNs = 100'000'000;
+
 const QChar kLineEnd = QLatin1Char('\n');
 
 }  // namespace
@@ -65,9 +69,13 @@ CTextBoxFill::CTextBoxFill(QPlainTextEdit* box, QString text, std::function<void
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &CTextBoxFill::FillSlice);
     m_timer->start();
+    m_sinceRepaint.start();
 }
 
-CTextBoxFill::~CTextBoxFill() = default;
+CTextBoxFill::~CTextBoxFill()
+{
+    m_box->viewport()->setUpdatesEnabled(true);
+}
 
 void CTextBoxFill::FillSlice()
 {
@@ -81,10 +89,16 @@ void CTextBoxFill::FillSlice()
         if (end <= 0)
             end = m_text.size();
     }
+    const bool first = m_next == 0;
     QTextCursor cursor(m_box->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringView(m_text).mid(m_next, end - m_next).toString());
     m_next = end;
+    // The first slice is shown at once; after that, once in a while, and the whole at the end.
+    const bool show = first || m_next == m_text.size() || m_sinceRepaint.nsecsElapsed() >= kRepaintEveryNs;
+    m_box->viewport()->setUpdatesEnabled(show);
+    if (show)
+        m_sinceRepaint.restart();
     const qint64 took = clock.nsecsElapsed();
     if (took > 2 * kSliceGoalNs)
         m_sliceChars = qMax<qsizetype>(1, m_sliceChars / 2);

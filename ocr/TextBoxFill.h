@@ -4,8 +4,11 @@
 // milliseconds, so the window repaints and answers between them. A slice ends at a line's
 // end, since the box lays out a line again whenever text is added to it; a line so long
 // that laying it out alone would hold the window is shown over several lines of the box
-// (BreakLongLines, on the thread that read the text).
+// (BreakLongLines, on the thread that read the text). The box is repainted with the first
+// slice, every 100 ms and at the end, not after every slice: a repaint costs as much as a
+// slice, and the text at its top, which it shows, does not change meanwhile.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -40,4 +43,5 @@ private:
     qsizetype m_sliceChars;
     std::function<void()> m_done;
     QTimer* m_timer;
+    QElapsedTimer m_sinceRepaint;
 };
