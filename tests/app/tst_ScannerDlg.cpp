@@ -12,6 +12,7 @@
 #include "platform/PictureAddedEvent.h"
 #include "res/ResourceIds.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void endsWith_data();
     void endsWith();
     void enterInTheTextBoxDoesNotEnd();
+    void enterAndEscOnEveryKindOfControl_data();
+    void enterAndEscOnEveryKindOfControl();
     void announcedPicturesAppearInOrder();
     void unreadablePictureLeavesAnEmptyPlace_data();
     void unreadablePictureLeavesAnEmptyPlace();
@@ -237,6 +240,96 @@ void TestScannerDlg::enterInTheTextBoxDoesNotEnd()
         QTest::keyClick(text, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
     });
+}
+
+void TestScannerDlg::enterAndEscOnEveryKindOfControl_data()
+{
+    // The preview and the progress bar never take the focus, so no key reaches them.
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");      // kEndedByTheTest: the window stays open
+    QTest::addColumn<bool>("pressesIt");  // the focused button runs its command
+    const int kept = kEndedByTheTest;
+    const struct {
+        const char* kind;
+        int id;
+        bool button;
+        int enterResult;
+    } controls[] = {
+        {"strip", res::IDC_PICTURE_LIST, false, platform::IDC_OK},
+        {"text box", res::IDC_RECOGNIZED_TEXT, false, kept},
+        {"icon button with a caption", res::IDC_RECOGNIZE, true, kept},
+        {"menu button", res::IDC_FILE_MENU, true, kept},
+        {"icon button without a caption", res::IDC_ROTATE_LEFT, true, kept},
+        {"flat button", res::IDC_IMPORT, true, kept},
+    };
+    for (const auto& c : controls) {
+        QTest::addRow("%s, Enter", c.kind) << c.id << int(Qt::Key_Return) << c.enterResult << c.button;
+        QTest::addRow("%s, keypad Enter", c.kind) << c.id << int(Qt::Key_Enter) << c.enterResult << c.button;
+        QTest::addRow("%s, Esc", c.kind) << c.id << int(Qt::Key_Escape) << int(platform::IDC_CANCEL) << false;
+    }
+}
+
+// Keys as the user types them, into the window, after a click on a thumbnail has taken the
+// focus from the button that had it when the window opened.
+void TestScannerDlg::enterAndEscOnEveryKindOfControl()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(bool, pressesIt);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<int> pressed;
+    // What a pressed button opens above the window (a popup menu, the language dialog) is
+    // closed at once, as a user would with Esc.
+    QStringList opened;
+    QTimer closeAbove;
+    connect(&closeAbove, &QTimer::timeout, [&] {
+        QWidget* above = QApplication::activePopupWidget();
+        if (!above && QApplication::activeModalWidget() != &dialog)
+            above = QApplication::activeModalWidget();
+        if (above) {
+            opened << QString::fromLatin1(above->metaObject()->className());
+            above->close();
+        }
+    });
+    closeAbove.start(10);
+    const int ended = RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const platform::ControlTemplate& each : dialog.Template()->controls) {
+            if (auto* button = qobject_cast<QAbstractButton*>(dialog.control(each.id)))
+                connect(button, &QAbstractButton::clicked, &dialog,
+                        [&pressed, id = each.id] { pressed << id; });
+        }
+        QVERIFY2(dialog.focusWidget() && dialog.focusWidget()->inherits("QPushButton"),
+                 "a button has the focus when the window opens");
+        dialog.AddPicture(writePicture(QStringLiteral("a.jpg"), Qt::red));
+        CListView* strip = Strip(dialog);
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->visualItemRect(strip->item(0)).center());
+        QCOMPARE(dialog.focusWidget(), strip);
+        QWidget* target = dialog.control(control);
+        if (control == res::IDC_RECOGNIZED_TEXT)
+            QTest::mouseClick(static_cast<QPlainTextEdit*>(target)->viewport(), Qt::LeftButton);
+        for (int tabs = 0; dialog.focusWidget() != target && tabs < 20; ++tabs)
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(dialog.focusWidget(), target);
+
+        QTest::keyClick(dialog.windowHandle(), Qt::Key(key));
+    });
+    QCOMPARE(ended, result);
+    QCOMPARE(pressed, pressesIt ? QList<int>{control} : QList<int>{});
+    // A pressed button runs its command: 识别 asks for the language of the selected
+    // picture, 文件 shows its menu, 导入图片 asks for a file; nothing else opens anything.
+    QStringList expected;
+    if (pressesIt && control == res::IDC_RECOGNIZE)
+        expected << QStringLiteral("CLanguageDlg");
+    if (pressesIt && control == res::IDC_FILE_MENU)
+        expected << QStringLiteral("QMenu");
+    QCOMPARE(opened, expected);
+    QCOMPARE(user.fileDialogs().size(), pressesIt && control == res::IDC_IMPORT ? 1 : 0);
+    QVERIFY(user.boxes().isEmpty());
 }
 
 void TestScannerDlg::announcedPicturesAppearInOrder()

@@ -128,8 +128,11 @@ void TestModalBoxes::convertsTheOriginalFilterText_data()
     QTest::addColumn<QString>("original");
     QTest::addColumn<QStringList>("qt");
     QTest::newRow("pictures") << QStringLiteral("图像文件(*.JPG)|*.JPG|所有文件(*.*)|*.*||")
-                              << QStringList{QStringLiteral("图像文件(*.JPG) (*.JPG)"),
-                                             QStringLiteral("所有文件(*.*) (*.*)")};
+                              << QStringList{QStringLiteral("图像文件(*.JPG)"),
+                                             QStringLiteral("所有文件(*.*)")};
+    QTest::newRow("description showing other patterns")
+        << QStringLiteral("图片(*.jpg)|*.jpg;*.bmp||")
+        << QStringList{QStringLiteral("图片(*.jpg) (*.jpg *.bmp)")};
     QTest::newRow("several patterns")
         << QStringLiteral("图片|*.jpg;*.bmp||") << QStringList{QStringLiteral("图片 (*.jpg *.bmp)")};
     QTest::newRow("empty") << QString() << QStringList{};
