@@ -10,6 +10,7 @@
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
+#include "platform/PictureControl.h"
 #include "res/ResourceIds.h"
 
 #include <QAbstractButton>
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void unreadablePictureLeavesAnEmptyPlace();
     void startsWithAnEmptyStripWhateverTheFolderHolds();
     void selectedPictureIsTheLowestSelectedItem();
+    void spaceOnAFocusedThumbnailActsAsTheClick();
 
 private:
     QString writePicture(const QString& name, QColor colour);
@@ -439,6 +441,42 @@ void TestScannerDlg::selectedPictureIsTheLowestSelectedItem()
         QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier,
                           QPoint(area->width() - 3, area->height() - 3));
         QCOMPARE(dialog.SelectedPicture(), -1);
+    });
+}
+
+// Arrow keys move the focus and the selection, as before; Space on the focused thumbnail
+// shows its picture in the preview and makes it the current one, as a click does.
+void TestScannerDlg::spaceOnAFocusedThumbnailActsAsTheClick()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < colours.size(); ++i)
+            dialog.AddPicture(writePicture(QStringLiteral("p%1.jpg").arg(i), colours[i]));
+        CListView* strip = Strip(dialog);
+        auto* preview = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW);
+        const auto shown = [&] {
+            const QImage picture = preview->Picture();
+            return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        };
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->visualItemRect(strip->item(0)).center());
+        QVERIFY(Near(shown(), Qt::red));
+
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Right);
+        QCOMPARE(strip->currentRow(), 1);
+        QVERIFY(Near(shown(), Qt::red));  // moving alone changes nothing shown
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+        QCOMPARE(dialog.SelectedPicture(), 1);
+        QVERIFY(Near(shown(), Qt::green));
+
+        // It is the current picture now: the preview is drawn from it at the next repaint.
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Right);
+        dialog.repaint();
+        QVERIFY(Near(shown(), Qt::green));
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+        QVERIFY(Near(shown(), Qt::blue));
     });
 }
 
