@@ -458,7 +458,8 @@ void TestScannerDlg::spaceOnAFocusedThumbnailActsAsTheClick()
         auto* preview = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW);
         const auto shown = [&] {
             const QImage picture = preview->Picture();
-            return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            return picture.isNull() ? QColor()
+                                    : picture.pixelColor(picture.width() / 2, picture.height() / 2);
         };
         QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
                           strip->visualItemRect(strip->item(0)).center());
