@@ -1,6 +1,7 @@
 // Message boxes and file dialogs: the real ones as the user sees them (answered by a timer),
 // and the seam that stands in for the user, also for callers on other threads.
 
+#include "Deadline.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
 
@@ -95,7 +96,7 @@ void TestModalBoxes::boxFromAnotherThreadIsShownOnTheGuiThreadAndWaitsForTheUser
         callerWaited = userAnswered.load();
     });
     QTRY_VERIFY(!user.boxes().isEmpty());
-    caller.join();
+    JoinWithin(caller, QStringLiteral("the caller thread to end"));
     QVERIFY(callerWaited);
     QCOMPARE(answer, int(IDCANCEL));
     QCOMPARE(user.boxes().size(), 1);
@@ -117,7 +118,7 @@ void TestModalBoxes::boxForTheActiveWindowIsOwnedByIt()
                                   MessageBoxIcon::Stop);
     });
     QTRY_COMPARE(user.boxes().size(), 1);
-    caller.join();
+    JoinWithin(caller, QStringLiteral("the caller thread to end"));
     const MessageBoxRequest shown = user.boxes().first().request;
     QCOMPARE(shown.owner.data(), &window);
     QCOMPARE(shown.icon, MessageBoxIcon::Stop);

@@ -5,6 +5,7 @@
 // - WaitUntil: waits on the GUI thread, events processed, for a condition.
 // - CWatchdog: guards a wait that blocks the GUI thread (a join, a blocking call): when
 //   the guarded stretch outlasts its limit, the test program ends at once, naming it.
+// - JoinWithin: a thread's join under a watchdog.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -80,3 +81,10 @@ private:
     bool m_over = false;
     std::thread m_thread;
 };
+
+// Joins `thread`, which has to end within `limit`, or the test program ends naming `what`.
+inline void JoinWithin(std::thread& thread, const QString& what, std::chrono::milliseconds limit = kWaitLimit)
+{
+    const CWatchdog watchdog(what, limit);
+    thread.join();
+}
