@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 #include <memory>
@@ -17,7 +18,8 @@ const QString kCatalogue = QStringLiteral("qtbase_zh_CN");
 
 bool InstallStockTranslations()
 {
-    static QTranslator* installed = nullptr;
+    // Owned by the application, so it ends with it.
+    static QPointer<QTranslator> installed;
     if (installed)
         return true;
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void endsWith_data();
     void endsWith();
     void enterInTheTextBoxDoesNotEnd();
+    void tabWalksTheControlsInTheTemplatesOrder();
     void enterAndEscOnEveryKindOfControl_data();
     void enterAndEscOnEveryKindOfControl();
     void announcedPicturesAppearInOrder();
@@ -241,6 +242,26 @@ void TestScannerDlg::enterInTheTextBoxDoesNotEnd()
         text->setFocus();
         QTest::keyClick(text, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
+    });
+}
+
+void TestScannerDlg::tabWalksTheControlsInTheTemplatesOrder()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QList<QWidget*> expected;
+        for (const platform::ControlTemplate& each : dialog.Template()->controls) {
+            if (platform::HasStyle(each.styles, platform::CS_TABSTOP))
+                expected << dialog.control(each.id);
+        }
+        QCOMPARE(dialog.focusWidget(), expected.first());
+        QList<QWidget*> walked{dialog.focusWidget()};
+        for (int i = 1; i < expected.size() + 1; ++i) {
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+            walked << dialog.focusWidget();
+        }
+        QCOMPARE(walked, expected + QList<QWidget*>{expected.first()});  // and round again
     });
 }
 

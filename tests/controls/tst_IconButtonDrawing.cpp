@@ -321,18 +321,18 @@ void TestIconButtonDrawing::focusShowsADottedFrameInside()
         const bool edge = x == frame.left() || x == frame.right() || y == frame.top() || y == frame.bottom();
         return edge && frame.contains(x, y);
     };
+    const QRect iconRect = icon ? Find(rest, kHot) : QRect();
     int dots = 0;
     for (int y = 0; y < kButton.height(); ++y) {
         for (int x = 0; x < kButton.width(); ++x) {
             const bool dot = onFrame(x, y) && (x - frame.left() + y - frame.top()) % 2 == 0;
-            const bool iconHere = icon && Find(rest, kHot).contains(x, y);
+            const bool iconHere = iconRect.contains(x, y);
             if (dot && !iconHere) {
                 QCOMPARE(focused.pixelColor(x, y), ink);
                 ++dots;
-            } else if (!dot && (!parentBackground || !onFrame(x, y))) {
-                // Off the dots only a fill of its own may change (the focus fill).
-                if (parentBackground)
-                    QCOMPARE(focused.pixelColor(x, y), rest.pixelColor(x, y));
+            } else if (!dot && parentBackground) {
+                // Nothing else changes; over a fill of its own, the focus fill may.
+                QCOMPARE(focused.pixelColor(x, y), rest.pixelColor(x, y));
             }
         }
     }

@@ -20,8 +20,10 @@
 // What DoModal returns when the dialog was still open after `whileOpen`.
 inline constexpr int kEndedByTheTest = -2;
 
-// A whole run of a window, a recognition by the real program included, on a slow machine.
-inline constexpr std::chrono::milliseconds kModalRunLimit{30000};
+// A whole run of a window, recognitions by the real program in three languages included,
+// on a slow, loaded machine; with twice as much for a blocked thread, still below CTest's
+// limit.
+inline constexpr std::chrono::milliseconds kModalRunLimit{120000};
 
 // Closes whatever popup menu or modal window is open above `dialog`, then `dialog` itself:
 // what the test waited on never came, so its nested event loops are let go.
@@ -43,13 +45,13 @@ inline void CloseEverythingAbove(platform::CDialog& dialog)
 // Calls `whileOpen` once the dialog is open, then ends the dialog unless `whileOpen`
 // ended it itself. Returns what DoModal returned. A run still open after `limit` (a modal
 // window nobody answers, a wait that never ends) fails, naming the dialog, and everything
-// open is closed; a run that blocks the thread past three times `limit` ends the program.
+// open is closed; a run that blocks the thread past twice `limit` ends the program.
 inline int RunModal(platform::CDialog& dialog, const std::function<void()>& whileOpen,
                     std::chrono::milliseconds limit = kModalRunLimit)
 {
     const QString what = QStringLiteral("the modal run of a %1 to end")
                              .arg(QString::fromLatin1(dialog.metaObject()->className()));
-    const CWatchdog blocked(what, 3 * limit);
+    const CWatchdog blocked(what, 2 * limit);
     QTimer overdue;
     overdue.setInterval(50);
     QObject::connect(&overdue, &QTimer::timeout, &dialog, [&] { CloseEverythingAbove(dialog); });
