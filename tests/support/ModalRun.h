@@ -81,19 +81,28 @@ void WhenModalOpens(Answer answer, QObject* watcher = nullptr)
     timer->setInterval(10);
     const QDeadlineTimer deadline(kWaitLimit);
     const bool mustOpen = watcher == nullptr;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, deadline, mustOpen] {
+    // A test that has ended since is not the one to blame.
+    const QByteArray test = QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, deadline, mustOpen, test] {
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
         if (!window && !deadline.hasExpired())
             return;
         timer->stop();
         timer->deleteLater();
-        if (window)
+        if (window) {
             answer(window);
-        else if (mustOpen)
-            QTest::qFail(qPrintable(QStringLiteral("waited %1 ms for a %2 to open in vain")
-                                        .arg(kWaitLimit.count())
-                                        .arg(QString::fromLatin1(Window::staticMetaObject.className()))),
-                         __FILE__, __LINE__);
+            return;
+        }
+        if (!mustOpen)
+            return;
+        const QString message = QStringLiteral("waited %1 ms for a %2 to open in vain")
+                                    .arg(kWaitLimit.count())
+                                    .arg(QString::fromLatin1(Window::staticMetaObject.className()));
+        const QByteArray now = QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+        if (now == test)
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+        else
+            qWarning("%s (in %s)", qPrintable(message), test.constData());
     });
     timer->start();
 }
