@@ -3,9 +3,12 @@
 #include "MediaFramework.h"
 #include "ScannerDlg.h"
 #include "platform/MainWindow.h"
+#include "platform/StockTranslations.h"
 
 bool CScannerApp::InitInstance()
 {
+    // Before any window: Qt's own dialogs and boxes speak the program's language.
+    platform::InstallStockTranslations();
     // The camera relies on the media framework being set up on this, the user-interface,
     // thread: the main window does that right after its first paint, and before any
     // command it runs.

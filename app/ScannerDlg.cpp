@@ -19,6 +19,7 @@
 #include "res/Resources.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -119,6 +120,7 @@ bool CScannerDlg::OnInitDialog()
     MakeSureCaptureFolderExists();
     LayoutControls();
     SetUpButtons();
+    NameControls();
     WatchNativeWindow();
     m_progress->hide();
     return true;
@@ -253,6 +255,8 @@ void CScannerDlg::AddPicture(const QString& path)
             m_pThumbnails->Set(n, QPixmap::fromImage(thumbnail));
     }
     m_list->InsertItem(n, QString(), n);
+    // The item shows no label; a screen reader says the picture's file name.
+    m_list->SetItemAccessibleName(n, QFileInfo(path).fileName());
     m_pictures.Append(path);
 }
 

@@ -73,6 +73,8 @@ protected:
     // Commands (ScannerDlgCommands.cpp)
     void OnAbout();
     void SetUpButtons();
+    // Names every control for screen readers; the caption-less buttons get tooltips too.
+    void NameControls();
     void OnSysCommand(int command);
     void AddAboutToWindowMenu();
     void ShowWindowMenu(QPoint globalPosition);

@@ -14,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QWindow>
 
 namespace {
@@ -54,6 +55,39 @@ void SetUpIconButton(CIconButton* button, int icon)
     button->UseParentBackground(true);
 }
 
+// What a screen reader says for the controls that show no caption of their own.
+struct ControlName {
+    int control;
+    QString name;
+};
+const ControlName kControlNames[] = {
+    {res::IDC_PICTURE_LIST, QStringLiteral("图片列表")},
+    {res::IDC_PREVIEW, QStringLiteral("图片预览")},
+    {res::IDC_RECOGNIZED_TEXT, QStringLiteral("识别结果")},
+    {res::IDC_PROGRESS, QStringLiteral("识别进度")},
+};
+
+// The caption-less icon buttons are named, and explained by a tooltip, with the text of
+// the menu item that runs the same command.
+struct IconButtonName {
+    int button;
+    int menu;
+    int command;
+};
+const IconButtonName kIconButtonNames[] = {
+    {res::IDC_ROTATE_LEFT, res::IDR_IMAGE_MENU, res::ID_IMAGE_ROTATE_LEFT},
+    {res::IDC_ROTATE_RIGHT, res::IDR_IMAGE_MENU, res::ID_IMAGE_ROTATE_RIGHT},
+    {res::IDC_CLEAR_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_CLEAR},
+    {res::IDC_SAVE_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_SAVE_AS},
+};
+
+// A caption as it is said: without the "&" that marks its underlined letter.
+QString SpokenCaption(QString caption)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
+    return caption.replace(mnemonic, QStringLiteral("\\1"));
+}
+
 bool IsCtrlD(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_D && (key.modifiers() & Qt::ControlModifier);
@@ -89,6 +123,26 @@ void CScannerDlg::SetUpButtons()
     m_btnAbout->UseParentBackground(true);
     SetUpIconButton(m_btnClearText, res::IDI_CLEAR_TEXT);
     SetUpIconButton(m_btnSaveText, res::IDI_SAVE_TEXT);
+}
+
+void CScannerDlg::NameControls()
+{
+    for (const platform::ControlTemplate& each : Template()->controls) {
+        if (QWidget* widget = control(each.id); widget && !each.caption.isEmpty())
+            widget->setAccessibleName(SpokenCaption(each.caption));
+    }
+    for (const ControlName& each : kControlNames) {
+        if (QWidget* widget = control(each.control))
+            widget->setAccessibleName(each.name);
+    }
+    for (const IconButtonName& each : kIconButtonNames) {
+        QWidget* button = control(each.button);
+        const QString name = res::LoadMenuItemText(each.menu, each.command);
+        if (!button || name.isEmpty())
+            continue;
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    }
 }
 
 void CScannerDlg::AddAboutToWindowMenu()

@@ -44,7 +44,6 @@ void CIconButton::PreSubclassWindow()
         // The check state is the button's own from now on; Qt's would flip a second time.
         setCheckable(false);
     }
-    m_default = isDefault();
 }
 
 int CIconButton::LoadIcons(int hotId, int normalId)
@@ -164,13 +163,10 @@ int CIconButton::SetCheck(int state)
 void CIconButton::SetButtonStyle(unsigned style)
 {
     constexpr unsigned kTypeBits = 0x1F;
-    if ((style & kTypeBits) == BS_DEFPUSHBUTTON) {
-        m_default = true;
+    if ((style & kTypeBits) == BS_DEFPUSHBUTTON)
         setDefault(true);
-    } else if ((style & kTypeBits) == BS_PUSHBUTTON) {
-        m_default = false;
+    else if ((style & kTypeBits) == BS_PUSHBUTTON)
         setDefault(false);
-    }
 }
 
 void CIconButton::UseParentBackground(bool repaint)
@@ -304,17 +300,9 @@ void CIconButton::leaveEvent(QEvent* event)
     EndHover();
 }
 
-void CIconButton::focusInEvent(QFocusEvent* event)
-{
-    QPushButton::focusInEvent(event);
-    // The dialog hands the default role to a push button that takes the focus.
-    m_default = isDefault();
-}
-
 void CIconButton::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
-    m_default = isDefault();
     EndHover();
 }
 
@@ -327,7 +315,8 @@ void CIconButton::changeEvent(QEvent* event)
                 EndHover();
             break;
         case QEvent::EnabledChange:
-            if (!isEnabled()) {
+            // Only the button's own disabling; a disabled parent leaves the focus alone.
+            if (testAttribute(Qt::WA_ForceDisabled)) {
                 MoveFocusOn();
                 EndHover();
             }
@@ -368,11 +357,26 @@ bool CIconButton::event(QEvent* event)
 
 void CIconButton::MoveFocusOn()
 {
-    // Qt has already given the focus to the next tab stop if the button had it; when it
-    // found none, the dialog takes the focus itself.
-    QWidget* top = window();
-    if (top && top != this && !top->focusWidget() && parentWidget())
-        parentWidget()->setFocus(Qt::TabFocusReason);
+    // Whichever control had the focus, it goes to the next tab stop after this button among
+    // its parent's controls, or to the parent itself when there is none.
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    if (QWidget* next = NextTabStop())
+        next->setFocus(Qt::TabFocusReason);
+    else
+        parent->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* CIconButton::NextTabStop() const
+{
+    const QWidget* parent = parentWidget();
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        const bool tabStop = (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(parent);
+        if (tabStop && parent->isAncestorOf(w))
+            return w;
+    }
+    return nullptr;
 }
 
 void CIconButton::EndHover()

@@ -73,7 +73,8 @@ public:
     void SetButtonStyle(unsigned style);
 
     bool IsHovered() const { return m_hover; }
-    bool IsDefaultButton() const { return m_default; }
+    // The default flag is Qt's own default role, which the dialog moves with the focus.
+    bool IsDefaultButton() const { return isDefault(); }
     bool IsCheckBoxMode() const { return m_checkBoxMode; }
     bool IsMenuShown() const { return m_menuShown; }
     bool HasMenu() const { return m_menu.HasMenu(); }
@@ -107,7 +108,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -122,6 +122,7 @@ private:
     void OpenLinkTarget() const;
     void EndHover();
     void MoveFocusOn();
+    QWidget* NextTabStop() const;
     void Repaint(bool repaint);
     void ReleaseImages();
     void DropSnapshot();
@@ -129,12 +130,13 @@ private:
     void DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption);
     QRect PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const;
     void DrawCaption(QPainter& painter, const QString& caption, QRect rect) const;
+    // The caption's colour in the button's present state (not disabled).
+    QColor CaptionColour() const;
 
     bool m_hover = false;
     bool m_pressed = false;
     bool m_focused = false;
     bool m_disabled = false;
-    bool m_default = false;
     bool m_checkBoxMode = false;
     int m_check = 0;
     unsigned char m_placement = IMAGE_LEFT;

@@ -3,6 +3,8 @@
 
 #include "IconButton.h"
 
+#include "platform/FocusFrame.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -74,11 +76,21 @@ void CIconButton::DrawItem(QPainter& painter, const QRect& item, ItemState state
             captionRect.translate(1, 1);
         DrawCaption(painter, caption, captionRect);
     }
+    // The flat look alone would show the keyboard focus only as a fill, which the parent's
+    // background replaces: the frame makes it visible on every button.
+    if (m_focused)
+        platform::DrawFocusFrame(painter, item, CaptionColour());
+}
+
+QColor CIconButton::CaptionColour() const
+{
+    return m_colours[(m_hover || m_pressed) ? HOT_TEXT : NORMAL_TEXT];
 }
 
 void CIconButton::DrawCaption(QPainter& painter, const QString& caption, QRect rect) const
 {
-    constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    // "&" underlines the letter after it and is not shown itself; "&&" shows one "&".
+    constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
     const QRect centring = rect;
     // Measured from the rectangle's top-left, then centred as a block of lines.
     QRect measured = painter.boundingRect(rect, kFlags, caption);
@@ -92,7 +104,7 @@ void CIconButton::DrawCaption(QPainter& painter, const QString& caption, QRect r
         painter.drawText(measured, kFlags, caption);
         return;
     }
-    painter.setPen(m_colours[(m_hover || m_pressed) ? HOT_TEXT : NORMAL_TEXT]);
+    painter.setPen(CaptionColour());
     painter.drawText(measured, kFlags, caption);
 }
 

@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -38,6 +39,13 @@ CDialog::CDialog(const DialogTemplate* dialogTemplate, QWidget* parent)
     : QDialog(parent ? parent : MainWindow()),
       m_template(dialogTemplate)
 {
+    // Qt's dialog remembers the first push button it made default and gives the role back
+    // to it whenever a focused push button loses the focus, so Enter on a list would press
+    // that button. The role is put right after every move of the focus instead.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            KeepOnlyTemplateDefaults();
+    });
 }
 
 int CDialog::DoModal()
@@ -106,8 +114,10 @@ void CDialog::setVisible(bool visible)
 
 void CDialog::KeepOnlyTemplateDefaults()
 {
-    // Qt makes some button the default when a dialog is shown; here only the template's
-    // default button is one, and a focused button only while it has the focus.
+    // Here only the template's default button is one, and a focused push button only while
+    // it has the focus.
+    if (!m_template)
+        return;
     for (const ControlTemplate& control : m_template->controls) {
         auto* button = qobject_cast<QPushButton*>(m_builder.control(control.id));
         if (button && button->isDefault() && !button->hasFocus() &&
@@ -116,20 +126,31 @@ void CDialog::KeepOnlyTemplateDefaults()
     }
 }
 
-bool CDialog::HasDefaultButton() const
+QPushButton* CDialog::TemplateDefaultButton() const
 {
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
-    return std::any_of(buttons.begin(), buttons.end(),
-                       [](const QPushButton* button) { return button->isDefault() && button->isVisible(); });
+    if (!m_template)
+        return nullptr;
+    for (const ControlTemplate& control : m_template->controls) {
+        if (HasStyle(control.styles, CS_DEFPUSHBUTTON))
+            return qobject_cast<QPushButton*>(m_builder.control(control.id));
+    }
+    return nullptr;
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Enter that no control took ends the dialog as OK, as the original dialog manager
-    // does; Qt's own dialog would only press a default button.
+    // Enter that no control took presses the template's default button where it is shown,
+    // and otherwise ends the dialog as OK, as the original dialog manager does; a focused
+    // push button takes Enter itself before it gets here.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && !HasDefaultButton()) {
-        OnCommand(IDC_OK);
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        QPushButton* byDefault = TemplateDefaultButton();
+        if (byDefault && byDefault->isVisible()) {
+            if (byDefault->isEnabled())
+                byDefault->click();
+        } else {
+            OnCommand(IDC_OK);
+        }
         return;
     }
     QDialog::keyPressEvent(event);

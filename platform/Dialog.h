@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace platform {
 
 class CDialog : public QDialog {
@@ -50,7 +52,8 @@ protected:
 private:
     void CreateWindowFromTemplate();
     void ConnectButtons();
-    bool HasDefaultButton() const;
+    // The template's default push button, or null when it has none.
+    QPushButton* TemplateDefaultButton() const;
     void KeepOnlyTemplateDefaults();
 
     const DialogTemplate* m_template;

@@ -1,7 +1,8 @@
 #include "FlatButton.h"
 
+#include "FocusFrame.h"
+
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace platform {
 
@@ -32,12 +33,8 @@ void CFlatButton::paintEvent(QPaintEvent*)
     const QRect caption = pressed ? all.translated(1, 1) : all;
     painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(caption, Qt::AlignCenter | Qt::TextShowMnemonic, text());
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = all.adjusted(3, 3, -3, -3);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    if (hasFocus())
+        DrawFocusFrame(painter, all, colours.color(QPalette::Active, QPalette::ButtonText));
 }
 
 }  // namespace platform

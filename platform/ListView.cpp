@@ -2,6 +2,7 @@
 
 #include "ImageList.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace platform {
@@ -67,6 +68,21 @@ void CListView::mouseReleaseEvent(QMouseEvent* event)
     QListWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         Q_EMIT NotifyClick();
+}
+
+void CListView::keyPressEvent(QKeyEvent* event)
+{
+    // Space selects the focused item as a click on it would, then tells it as the click.
+    QListWidget::keyPressEvent(event);
+    const bool space = event->key() == Qt::Key_Space && !(event->modifiers() & Qt::AltModifier);
+    if (space && currentItem())
+        Q_EMIT NotifyClick();
+}
+
+void CListView::SetItemAccessibleName(int index, const QString& name)
+{
+    if (QListWidgetItem* it = item(index))
+        it->setData(Qt::AccessibleTextRole, name);
 }
 
 int CListView::GetNextSelectedItem(int start) const

@@ -2,7 +2,8 @@
 // The icon-view list control: items shown as pictures from an image list, never sorted or
 // moved, several selectable (Ctrl+click adds, a click on empty space clears). Every left
 // click on it, on an item or on empty space, is told as NotifyClick once the selection
-// has followed the click (the original control's NM_CLICK); keys and other buttons are not.
+// has followed the click (the original control's NM_CLICK), and so is Space on the focused
+// item, the keyboard's click; other keys and buttons are not.
 
 #include <QColor>
 #include <QListWidget>
@@ -30,6 +31,9 @@ public:
     // The image number item `index` shows, or -1.
     int ItemImage(int index) const;
 
+    // The name a screen reader says for item `index`, which shows no label of its own.
+    void SetItemAccessibleName(int index, const QString& name);
+
     // The first selected item after `start` (-1: from the beginning), or -1 when none is.
     int GetNextSelectedItem(int start = -1) const;
 
@@ -38,6 +42,7 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const CImageList* m_images = nullptr;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
@@ -42,13 +43,40 @@ int Answer(int standardButton)
     }
 }
 
+// Room the window manager's frame takes beside a caption: its close, minimise and maximise
+// buttons and the frame's edges.
+constexpr int kTitleBarButtonsWidth = 160;
+
+// A box as wide as a short text needs would leave no room for its caption ("温馨提示" on
+// the narrow "请选择图片文件" box shows as "…"): the box is kept at least as wide as its
+// caption in the title bar's font and the frame's buttons beside it.
+void KeepCaptionWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = title.horizontalAdvance(box.windowTitle()) + kTitleBarButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int ShowMessageBox(const MessageBoxRequest& request)
 {
     if (ModalSeam* seam = g_modalSeam.load())
         return seam->messageBox(request);
     QMessageBox box(request.icon == MessageBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
                     request.caption, request.text, StandardButtons(request.buttons), request.owner.data());
+    KeepCaptionWhole(box);
     return Answer(box.exec());
+}
+
+// Whether an original filter's description already shows its patterns at its end, as
+// "图像文件(*.JPG)" does for "*.JPG".
+bool ShowsItsPatterns(const QString& description, const QString& patterns)
+{
+    const QString shown = QStringLiteral("(%1)").arg(patterns);
+    return description.trimmed().endsWith(shown, Qt::CaseInsensitive);
 }
 
 // Shows a box on the GUI thread for `request` and answers its button. A caller on another
@@ -92,7 +120,11 @@ QStringList QtNameFilters(const QString& originalFilter)
             break;
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // Qt takes the patterns from the parenthesis at the end; each entry shows them once.
+        if (ShowsItsPatterns(parts[i], patterns))
+            filters << parts[i];
+        else
+            filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     return filters;
 }

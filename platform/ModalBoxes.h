@@ -54,8 +54,8 @@ int MessageBoxForActiveWindow(const QString& text, const QString& caption,
 // user cancelled. GUI thread only.
 QString FileDialog(const FileDialogRequest& request);
 
-// Qt's name filter for an original filter text: "A(*.JPG)|*.JPG|B(*.*)|*.*||" gives
-// "A(*.JPG) (*.JPG)" and "B(*.*) (*.*)".
+// Qt's name filter for an original filter text: "A(*.JPG)|*.JPG|B|*.*||" gives "A(*.JPG)"
+// (the description shows its patterns already) and "B (*.*)".
 QStringList QtNameFilters(const QString& originalFilter);
 
 // A stand-in for the user. While one is installed, message boxes and file dialogs are not

@@ -100,4 +100,25 @@ const MenuTemplate* LoadMenu(int id)
     }
 }
 
+namespace {
+
+QString FindItemText(const QList<MenuItemTemplate>& items, int command)
+{
+    for (const MenuItemTemplate& item : items) {
+        if (!item.IsSubmenu() && item.id == command)
+            return item.text;
+        if (const QString found = FindItemText(item.items, command); !found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString LoadMenuItemText(int menuId, int command)
+{
+    const MenuTemplate* menu = LoadMenu(menuId);
+    return menu ? FindItemText(menu->items, command) : QString();
+}
+
 }  // namespace res

@@ -22,5 +22,8 @@ QIcon LoadIcon(int id);
 // The icon drawn at its own size (the size its artwork is made for); null when missing.
 QImage LoadIconImage(int id);
 const MenuTemplate* LoadMenu(int id);
+// The text of the item of menu `menuId` that posts `command`, wherever it stands in the
+// menu; empty when there is none.
+QString LoadMenuItemText(int menuId, int command);
 
 }  // namespace res

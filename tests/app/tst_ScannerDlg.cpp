@@ -10,8 +10,10 @@
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
+#include "platform/PictureControl.h"
 #include "res/ResourceIds.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -59,11 +61,15 @@ private Q_SLOTS:
     void endsWith_data();
     void endsWith();
     void enterInTheTextBoxDoesNotEnd();
+    void tabWalksTheControlsInTheTemplatesOrder();
+    void enterAndEscOnEveryKindOfControl_data();
+    void enterAndEscOnEveryKindOfControl();
     void announcedPicturesAppearInOrder();
     void unreadablePictureLeavesAnEmptyPlace_data();
     void unreadablePictureLeavesAnEmptyPlace();
     void startsWithAnEmptyStripWhateverTheFolderHolds();
     void selectedPictureIsTheLowestSelectedItem();
+    void spaceOnAFocusedThumbnailActsAsTheClick();
 
 private:
     QString writePicture(const QString& name, QColor colour);
@@ -239,6 +245,116 @@ void TestScannerDlg::enterInTheTextBoxDoesNotEnd()
     });
 }
 
+void TestScannerDlg::tabWalksTheControlsInTheTemplatesOrder()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QList<QWidget*> expected;
+        for (const platform::ControlTemplate& each : dialog.Template()->controls) {
+            if (platform::HasStyle(each.styles, platform::CS_TABSTOP))
+                expected << dialog.control(each.id);
+        }
+        QCOMPARE(dialog.focusWidget(), expected.first());
+        QList<QWidget*> walked{dialog.focusWidget()};
+        for (int i = 1; i < expected.size() + 1; ++i) {
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+            walked << dialog.focusWidget();
+        }
+        QCOMPARE(walked, expected + QList<QWidget*>{expected.first()});  // and round again
+    });
+}
+
+void TestScannerDlg::enterAndEscOnEveryKindOfControl_data()
+{
+    // The preview and the progress bar never take the focus, so no key reaches them.
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");      // kEndedByTheTest: the window stays open
+    QTest::addColumn<bool>("pressesIt");  // the focused button runs its command
+    const int kept = kEndedByTheTest;
+    const struct {
+        const char* kind;
+        int id;
+        bool button;
+        int enterResult;
+    } controls[] = {
+        {"strip", res::IDC_PICTURE_LIST, false, platform::IDC_OK},
+        {"text box", res::IDC_RECOGNIZED_TEXT, false, kept},
+        {"icon button with a caption", res::IDC_RECOGNIZE, true, kept},
+        {"menu button", res::IDC_FILE_MENU, true, kept},
+        {"icon button without a caption", res::IDC_ROTATE_LEFT, true, kept},
+        {"flat button", res::IDC_IMPORT, true, kept},
+    };
+    for (const auto& c : controls) {
+        QTest::addRow("%s, Enter", c.kind) << c.id << int(Qt::Key_Return) << c.enterResult << c.button;
+        QTest::addRow("%s, keypad Enter", c.kind) << c.id << int(Qt::Key_Enter) << c.enterResult << c.button;
+        QTest::addRow("%s, Esc", c.kind) << c.id << int(Qt::Key_Escape) << int(platform::IDC_CANCEL) << false;
+    }
+}
+
+// Keys as the user types them, into the window, after a click on a thumbnail has taken the
+// focus from the button that had it when the window opened.
+void TestScannerDlg::enterAndEscOnEveryKindOfControl()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(bool, pressesIt);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<int> pressed;
+    // What a pressed button opens above the window (a popup menu, the language dialog) is
+    // closed at once, as a user would with Esc.
+    QStringList opened;
+    QTimer closeAbove;
+    connect(&closeAbove, &QTimer::timeout, [&] {
+        QWidget* above = QApplication::activePopupWidget();
+        if (!above && QApplication::activeModalWidget() != &dialog)
+            above = QApplication::activeModalWidget();
+        if (above) {
+            opened << QString::fromLatin1(above->metaObject()->className());
+            above->close();
+        }
+    });
+    closeAbove.start(10);
+    const int ended = RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const platform::ControlTemplate& each : dialog.Template()->controls) {
+            if (auto* button = qobject_cast<QAbstractButton*>(dialog.control(each.id)))
+                connect(button, &QAbstractButton::clicked, &dialog,
+                        [&pressed, id = each.id] { pressed << id; });
+        }
+        QVERIFY2(dialog.focusWidget() && dialog.focusWidget()->inherits("QPushButton"),
+                 "a button has the focus when the window opens");
+        dialog.AddPicture(writePicture(QStringLiteral("a.jpg"), Qt::red));
+        CListView* strip = Strip(dialog);
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->visualItemRect(strip->item(0)).center());
+        QCOMPARE(dialog.focusWidget(), strip);
+        QWidget* target = dialog.control(control);
+        if (control == res::IDC_RECOGNIZED_TEXT)
+            QTest::mouseClick(static_cast<QPlainTextEdit*>(target)->viewport(), Qt::LeftButton);
+        for (int tabs = 0; dialog.focusWidget() != target && tabs < 20; ++tabs)
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(dialog.focusWidget(), target);
+
+        QTest::keyClick(dialog.windowHandle(), Qt::Key(key));
+    });
+    QCOMPARE(ended, result);
+    QCOMPARE(pressed, pressesIt ? QList<int>{control} : QList<int>{});
+    // A pressed button runs its command: 识别 asks for the language of the selected
+    // picture, 文件 shows its menu, 导入图片 asks for a file; nothing else opens anything.
+    QStringList expected;
+    if (pressesIt && control == res::IDC_RECOGNIZE)
+        expected << QStringLiteral("CLanguageDlg");
+    if (pressesIt && control == res::IDC_FILE_MENU)
+        expected << QStringLiteral("QMenu");
+    QCOMPARE(opened, expected);
+    QCOMPARE(user.fileDialogs().size(), pressesIt && control == res::IDC_IMPORT ? 1 : 0);
+    QVERIFY(user.boxes().isEmpty());
+}
+
 void TestScannerDlg::announcedPicturesAppearInOrder()
 {
     const QStringList paths{writePicture(QStringLiteral("red.jpg"), Qt::red),
@@ -346,6 +462,43 @@ void TestScannerDlg::selectedPictureIsTheLowestSelectedItem()
         QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier,
                           QPoint(area->width() - 3, area->height() - 3));
         QCOMPARE(dialog.SelectedPicture(), -1);
+    });
+}
+
+// Arrow keys move the focus and the selection, as before; Space on the focused thumbnail
+// shows its picture in the preview and makes it the current one, as a click does.
+void TestScannerDlg::spaceOnAFocusedThumbnailActsAsTheClick()
+{
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < colours.size(); ++i)
+            dialog.AddPicture(writePicture(QStringLiteral("p%1.jpg").arg(i), colours[i]));
+        CListView* strip = Strip(dialog);
+        auto* preview = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW);
+        const auto shown = [&] {
+            const QImage picture = preview->Picture();
+            return picture.isNull() ? QColor()
+                                    : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        };
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->visualItemRect(strip->item(0)).center());
+        QVERIFY(Near(shown(), Qt::red));
+
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Right);
+        QCOMPARE(strip->currentRow(), 1);
+        QVERIFY(Near(shown(), Qt::red));  // moving alone changes nothing shown
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+        QCOMPARE(dialog.SelectedPicture(), 1);
+        QVERIFY(Near(shown(), Qt::green));
+
+        // It is the current picture now: the preview is drawn from it at the next repaint.
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Right);
+        dialog.repaint();
+        QVERIFY(Near(shown(), Qt::green));
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+        QVERIFY(Near(shown(), Qt::blue));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "res/ResourceIds.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QtTest>
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void greyValues();
     void linkTargetIsCutAndOpenedOnAClick();
     void disablingMovesTheFocusOn();
+    void disablingMovesTheFocusOnWhoeverHadIt();
     void defaultButtonProtocol();
 
 private:
@@ -406,6 +408,47 @@ void TestIconButton::disablingMovesTheFocusOn()
     button->setFocus();
     button->setEnabled(false);
     QCOMPARE(QApplication::focusWidget(), next);
+}
+
+void TestIconButton::disablingMovesTheFocusOnWhoeverHadIt()
+{
+    // Tab order: before, the button, a control that takes no focus, a hidden one, a
+    // disabled one, after. The focus goes to "after", the next tab stop, wherever it was.
+    auto* before = new QPushButton(m_window.get());
+    CCountingButton* button = makeButton();
+    auto* label = new QLabel(QStringLiteral("标签"), m_window.get());
+    auto* hidden = new QPushButton(m_window.get());
+    auto* disabled = new QPushButton(m_window.get());
+    auto* after = new QPushButton(m_window.get());
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(label),
+                       static_cast<QWidget*>(disabled), static_cast<QWidget*>(after)})
+        w->show();
+    hidden->hide();
+    disabled->setEnabled(false);
+    QWidget::setTabOrder(before, button);
+    QWidget::setTabOrder(button, label);
+    QWidget::setTabOrder(label, hidden);
+    QWidget::setTabOrder(hidden, disabled);
+    QWidget::setTabOrder(disabled, after);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    before->setFocus();
+    button->setEnabled(false);
+    QCOMPARE(QApplication::focusWidget(), after);
+
+    // Enabling moves nothing; nor does disabling the window the button sits in, which
+    // doesn't disable the button itself.
+    button->setEnabled(true);
+    before->setFocus();
+    QCOMPARE(QApplication::focusWidget(), before);
+    auto* holder = new QWidget(m_window.get());
+    holder->setGeometry(200, 20, 80, 40);
+    auto* inner = new CIconButton(holder);
+    inner->setGeometry(0, 0, 40, 20);
+    holder->show();
+    holder->setEnabled(false);
+    QVERIFY(!inner->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), before);
 }
 
 void TestIconButton::defaultButtonProtocol()

@@ -33,6 +33,9 @@ private Q_SLOTS:
     void iconWithoutCaption_data();
     void iconWithoutCaption();
     void snapshotIsTakenOnceAndKeptUntilDropped();
+    void focusShowsADottedFrameInside_data();
+    void focusShowsADottedFrameInside();
+    void ampersandUnderlinesTheNextLetter();
 
 private:
     CCountingButton* makeButton(const QString& caption);
@@ -120,8 +123,9 @@ void TestIconButtonDrawing::pressedIsSunkenWithIconAndCaptionMoved()
     QCOMPARE(pressed.pixelColor(kButton.width() - 1, kButton.height() / 2), light);
     QCOMPARE(pressed.pixelColor(kButton.width() / 2, kButton.height() - 1), light);
     QCOMPARE(Find(pressed, kHot), Find(rest, kNormal).translated(1, 1));
-    // The caption moved with it: the picture below the icon is the resting one, one pixel on.
-    const QRect below(2, 53, kButton.width() - 4, kButton.height() - 56);
+    // The caption moved with it: the picture below the icon is the resting one, one pixel on
+    // (inside the focus frame that the press gave the button, which doesn't move).
+    const QRect below(4, 53, kButton.width() - 9, kButton.height() - 58);
     QCOMPARE(pressed.copy(below.translated(1, 1)), rest.copy(below));
 }
 
@@ -274,6 +278,108 @@ void TestIconButtonDrawing::snapshotIsTakenOnceAndKeptUntilDropped()
 
     button->UseParentBackground(true);
     QCOMPARE(Shot(*button).pixelColor(1, 1), QColor(Qt::yellow));
+}
+
+void TestIconButtonDrawing::focusShowsADottedFrameInside_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("parentBackground");
+    QTest::newRow("caption over the parent's background") << QStringLiteral("说明") << false << true;
+    QTest::newRow("icon and caption") << QStringLiteral("扫描") << true << true;
+    QTest::newRow("caption over its own fill") << QStringLiteral("说明") << false << false;
+}
+
+// Focused, the button shows a dotted frame three pixels inside its edge in the caption's
+// colour, every other pixel; nothing else of it changes.
+void TestIconButtonDrawing::focusShowsADottedFrameInside()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, icon);
+    QFETCH(bool, parentBackground);
+    auto* button = new CCountingButton(m_parent.get());
+    button->setText(caption);
+    button->setGeometry(QRect(QPoint(20, 20), kButton));
+    if (icon)
+        button->AssignIcons(SolidIcon(QSize(24, 24), kHot));
+    if (parentBackground)
+        button->UseParentBackground(false);
+    const QColor ink(15, 15, 60);
+    button->SetStateColor(CIconButton::NORMAL_TEXT, ink, false);
+    auto* other = new QPushButton(m_parent.get());
+    other->setGeometry(200, 150, 20, 20);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_parent.get()));
+    other->setFocus();
+    const QImage rest = Shot(*button);
+    button->setFocus();
+    QVERIFY(button->hasFocus());
+    const QImage focused = Shot(*button);
+
+    const QRect frame = QRect(QPoint(), kButton).adjusted(3, 3, -3, -3);
+    const auto onFrame = [&](int x, int y) {
+        const bool edge = x == frame.left() || x == frame.right() || y == frame.top() || y == frame.bottom();
+        return edge && frame.contains(x, y);
+    };
+    const QRect iconRect = icon ? Find(rest, kHot) : QRect();
+    int dots = 0;
+    for (int y = 0; y < kButton.height(); ++y) {
+        for (int x = 0; x < kButton.width(); ++x) {
+            const bool dot = onFrame(x, y) && (x - frame.left() + y - frame.top()) % 2 == 0;
+            const bool iconHere = iconRect.contains(x, y);
+            if (dot && !iconHere) {
+                QCOMPARE(focused.pixelColor(x, y), ink);
+                ++dots;
+            } else if (!dot && parentBackground) {
+                // Nothing else changes; over a fill of its own, the focus fill may.
+                QCOMPARE(focused.pixelColor(x, y), rest.pixelColor(x, y));
+            }
+        }
+    }
+    QVERIFY(dots > kButton.width());
+    if (parentBackground) {
+        // Between two dots the background shows through.
+        QCOMPARE(focused.pixelColor(frame.left() + 1, frame.top()), kParent);
+        QCOMPARE(focused.pixelColor(frame.left(), frame.top() + 1), kParent);
+    }
+}
+
+void TestIconButtonDrawing::ampersandUnderlinesTheNextLetter()
+{
+    // Two buttons with the same caption but for the "&": the letters stand at the same
+    // places, and the marked one has its underline below them besides.
+    auto* plain = new CCountingButton(m_parent.get());
+    auto* marked = new CCountingButton(m_parent.get());
+    plain->setText(QStringLiteral("Scan"));
+    marked->setText(QStringLiteral("&Scan"));
+    for (CIconButton* b : {static_cast<CIconButton*>(plain), static_cast<CIconButton*>(marked)}) {
+        b->setGeometry(QRect(QPoint(20, 20), kButton));
+        b->SetStateColor(CIconButton::NORMAL_TEXT, Qt::black, false);
+        b->UseParentBackground(false);
+        b->setFocusPolicy(Qt::NoFocus);  // no focus frame in either
+    }
+    marked->move(20, 110);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
+    const QImage plainShot = Shot(*plain);
+    const QImage markedShot = Shot(*marked);
+    const QRect letters = Find(plainShot, Qt::black);
+    QVERIFY(!letters.isEmpty());
+    // No "&" drawn: the same ink wherever the plain caption has ink.
+    for (int y = letters.top(); y <= letters.bottom(); ++y)
+        for (int x = letters.left(); x <= letters.right(); ++x)
+            if (plainShot.pixelColor(x, y) == QColor(Qt::black))
+                QCOMPARE(markedShot.pixelColor(x, y), QColor(Qt::black));
+    const QRect markedInk = Find(markedShot, Qt::black);
+    QVERIFY2(markedInk.bottom() > letters.bottom() || markedInk.height() > letters.height(),
+             "an underline below the letters");
+    // The underline sits under the first letter only, not under the whole caption.
+    int underlined = 0;
+    for (int x = 0; x < kButton.width(); ++x)
+        if (markedShot.pixelColor(x, markedInk.bottom()) == QColor(Qt::black))
+            ++underlined;
+    QVERIFY(underlined > 2);
+    QVERIFY(underlined < letters.width() / 2);
 }
 
 QTEST_MAIN(TestIconButtonDrawing)

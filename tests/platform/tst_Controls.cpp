@@ -29,6 +29,7 @@ private Q_SLOTS:
     void listItemsShowTheirOwnImages();
     void listNotifiesEveryLeftClickAfterTheSelection_data();
     void listNotifiesEveryLeftClickAfterTheSelection();
+    void listNotifiesSpaceOnTheFocusedItemAsAClick();
     void pictureControlStretchesItsPictureOrShowsItsFrame();
     void progressStepsAndWrapsPastItsMaximum_data();
     void progressStepsAndWrapsPastItsMaximum();
@@ -117,6 +118,35 @@ void TestControls::listNotifiesEveryLeftClickAfterTheSelection()
 
     QCOMPARE(notified, notifications);
     QCOMPARE(selected, selectedWhenNotified);
+}
+
+void TestControls::listNotifiesSpaceOnTheFocusedItemAsAClick()
+{
+    CImageList images(QSize(45, 37));
+    CListView list;
+    list.SetImageList(&images);
+    list.resize(300, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QList<int> selectedWhenNotified;
+    QObject::connect(&list, &CListView::NotifyClick,
+                     [&] { selectedWhenNotified << list.GetNextSelectedItem(); });
+    QTest::keyClick(&list, Qt::Key_Space);  // an empty list: nothing to click
+    QVERIFY(selectedWhenNotified.isEmpty());
+
+    for (int i = 0; i < 3; ++i)
+        list.InsertItem(i, QString(), i);
+    list.setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(&list, Qt::Key_Right);
+    QTest::keyClick(&list, Qt::Key_Right);
+    QVERIFY(selectedWhenNotified.isEmpty());  // moving is no click
+    QTest::keyClick(&list, Qt::Key_Space);
+    QCOMPARE(selectedWhenNotified, QList<int>{2});
+    // Ctrl+Space adds the focused item to the selection, as Ctrl+click does.
+    QTest::keyClick(&list, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(selectedWhenNotified, (QList<int>{2, 1}));
+    QVERIFY(list.item(2)->isSelected());
 }
 
 void TestControls::pictureControlStretchesItsPictureOrShowsItsFrame()

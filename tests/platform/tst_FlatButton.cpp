@@ -46,6 +46,7 @@ class TestFlatButton : public QObject {
 private Q_SLOTS:
     void init();
     void flatButtonShowsAFrameAndSinksWhenPressed();
+    void focusShowsADottedFrameInside();
     void textBoxNeverShowsAHorizontalScrollBar();
 
 private:
@@ -70,6 +71,7 @@ void TestFlatButton::flatButtonShowsAFrameAndSinksWhenPressed()
     const QColor dark = Pixel(button->palette().color(QPalette::Dark));
     const QColor light = Pixel(button->palette().color(QPalette::Light));
     const QColor face = Pixel(button->palette().color(QPalette::Button));
+    m_builder.control(kText)->setFocus();  // no focus frame at rest
     const QImage rest = button->grab().toImage();
     const int w = rest.width(), h = rest.height();
     for (const QPoint at : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)})
@@ -91,8 +93,36 @@ void TestFlatButton::flatButtonShowsAFrameAndSinksWhenPressed()
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(pressed.pixelColor(1, h / 2), dark);
     QCOMPARE(pressed.pixelColor(w / 2, 1), dark);
-    const QRect inside = ink.adjusted(-1, -1, 1, 1);
+    // Inside the focus frame that the press gave the button, which doesn't move.
+    const QRect inside = ink.adjusted(-1, -1, 1, 1) & rest.rect().adjusted(4, 4, -5, -5);
     QCOMPARE(pressed.copy(inside.translated(1, 1)), rest.copy(inside));
+}
+
+// Reached with Tab, the button shows a dotted frame three pixels inside its edge in the
+// caption's colour, every other pixel; the caption and the face around it stay.
+void TestFlatButton::focusShowsADottedFrameInside()
+{
+    auto* button = qobject_cast<QPushButton*>(m_builder.control(kFlat));
+    QWidget* text = m_builder.control(kText);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    text->setFocus();
+    const QImage rest = button->grab().toImage();
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    const QColor ink = Pixel(button->palette().color(QPalette::ButtonText));
+    const QColor face = Pixel(button->palette().color(QPalette::Button));
+    const QRect frame = rest.rect().adjusted(3, 3, -3, -3);
+    for (int x = frame.left(); x <= frame.right(); ++x) {
+        const bool dot = (x - frame.left()) % 2 == 0;
+        QCOMPARE(focused.pixelColor(x, frame.top()), dot ? ink : face);
+    }
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        const bool dot = (y - frame.top()) % 2 == 0;
+        QCOMPARE(focused.pixelColor(frame.left(), y), dot ? ink : face);
+    }
+    const QRect inside = frame.adjusted(1, 1, -1, -1);
+    QCOMPARE(focused.copy(inside), rest.copy(inside));
 }
 
 void TestFlatButton::textBoxNeverShowsAHorizontalScrollBar()

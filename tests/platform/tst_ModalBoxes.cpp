@@ -1,6 +1,7 @@
 // Message boxes and file dialogs: the real ones as the user sees them (answered by a timer),
 // and the seam that stands in for the user, also for callers on other threads.
 
+#include "Deadline.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
 
@@ -95,7 +96,7 @@ void TestModalBoxes::boxFromAnotherThreadIsShownOnTheGuiThreadAndWaitsForTheUser
         callerWaited = userAnswered.load();
     });
     QTRY_VERIFY(!user.boxes().isEmpty());
-    caller.join();
+    JoinWithin(caller, QStringLiteral("the caller thread to end"));
     QVERIFY(callerWaited);
     QCOMPARE(answer, int(IDCANCEL));
     QCOMPARE(user.boxes().size(), 1);
@@ -117,7 +118,7 @@ void TestModalBoxes::boxForTheActiveWindowIsOwnedByIt()
                                   MessageBoxIcon::Stop);
     });
     QTRY_COMPARE(user.boxes().size(), 1);
-    caller.join();
+    JoinWithin(caller, QStringLiteral("the caller thread to end"));
     const MessageBoxRequest shown = user.boxes().first().request;
     QCOMPARE(shown.owner.data(), &window);
     QCOMPARE(shown.icon, MessageBoxIcon::Stop);
@@ -128,8 +129,11 @@ void TestModalBoxes::convertsTheOriginalFilterText_data()
     QTest::addColumn<QString>("original");
     QTest::addColumn<QStringList>("qt");
     QTest::newRow("pictures") << QStringLiteral("图像文件(*.JPG)|*.JPG|所有文件(*.*)|*.*||")
-                              << QStringList{QStringLiteral("图像文件(*.JPG) (*.JPG)"),
-                                             QStringLiteral("所有文件(*.*) (*.*)")};
+                              << QStringList{QStringLiteral("图像文件(*.JPG)"),
+                                             QStringLiteral("所有文件(*.*)")};
+    QTest::newRow("description showing other patterns")
+        << QStringLiteral("图片(*.jpg)|*.jpg;*.bmp||")
+        << QStringList{QStringLiteral("图片(*.jpg) (*.jpg *.bmp)")};
     QTest::newRow("several patterns")
         << QStringLiteral("图片|*.jpg;*.bmp||") << QStringList{QStringLiteral("图片 (*.jpg *.bmp)")};
     QTest::newRow("empty") << QString() << QStringList{};

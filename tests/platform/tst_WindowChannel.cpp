@@ -2,6 +2,7 @@
 // open, answered Gone once it closes, and never able to hold a closing window that waits
 // for the calling thread.
 
+#include "Deadline.h"
 #include "RecordingModalSeam.h"
 
 #include "platform/ModalBoxes.h"
@@ -45,7 +46,7 @@ int AnswerWhenTheOwnerClosesWhileTheBoxIsUp(RecordingModalSeam& seam, QWidget& w
     seam.onMessageBox = [&](const MessageBoxRequest& request) {
         if (request.owner == &window) {
             channel->Close();
-            worker->join();
+            JoinWithin(*worker, QStringLiteral("the worker thread to end"));
         }
         return IDOK;
     };
@@ -93,7 +94,7 @@ void TestWindowChannel::sentAndPostedCallsRunOnTheGuiThreadWithTheWindowInOrder(
         }
     });
     QVERIFY(SpinUntil([&] { return seen->size() == 6; }));
-    worker.join();
+    JoinWithin(worker, QStringLiteral("the worker thread to end"));
 
     QVERIFY(!wrongThreadOrWindow);
     QCOMPARE(*seen, (std::vector<int>{0, 10, 1, 11, 2, 12}));
@@ -121,7 +122,7 @@ void TestWindowChannel::aClosedChannelAnswersGoneAndRunsNothing()
         sent = channel->Send([ran](QWidget&) { ++*ran; });
         posted = channel->Post([ran](QWidget&) { ++*ran; });
     });
-    worker.join();
+    JoinWithin(worker, QStringLiteral("the worker thread to end"));
     QCoreApplication::processEvents();
 
     QCOMPARE(sent, WindowCall::Gone);
@@ -143,10 +144,16 @@ void TestWindowChannel::closingReleasesASenderWhoseCallHasNotStarted()
         sending = true;
         answer = channel->Send([ran](QWidget&) { *ran = true; });
     });
-    while (!sending)
-        std::this_thread::yield();
+    {
+        const CWatchdog watchdog(QStringLiteral("the worker to start sending"));
+        while (!sending)
+            std::this_thread::yield();
+    }
     channel->Close();
-    worker.join();  // would never return if the close did not release the sender
+    JoinWithin(
+        worker,
+        QStringLiteral(
+            "the worker thread to end"));  // would never return if the close did not release the sender
 
     QCOMPARE(answer, WindowCall::Gone);
     QCoreApplication::processEvents();
@@ -169,7 +176,7 @@ void TestWindowChannel::closingReleasesASenderWhoseCallIsRunning()
             QEventLoop nested;
             QTimer::singleShot(20, &nested, [&] {
                 channel->Close();
-                worker->join();
+                JoinWithin(*worker, QStringLiteral("the worker thread to end"));
                 joinedInsideTheCall = true;
                 nested.quit();
             });
@@ -192,7 +199,7 @@ void TestWindowChannel::destroyingTheWindowClosesItsChannel()
     QVERIFY(!channel->IsOpen());
     WindowCall answer = WindowCall::Delivered;
     std::thread worker([&] { answer = channel->Send([](QWidget&) {}); });
-    worker.join();
+    JoinWithin(worker, QStringLiteral("the worker thread to end"));
     QCOMPARE(answer, WindowCall::Gone);
 }
 
@@ -243,7 +250,7 @@ void TestWindowChannel::boxForTheActiveWindowIsReleasedWhenThatWindowCloses()
     std::thread later(
         [&] { answer = MessageBoxForActiveWindow(QStringLiteral("正文"), QStringLiteral("标题")); });
     QVERIFY(SpinUntil([&] { return seam.boxes().size() == 2; }));
-    later.join();
+    JoinWithin(later, QStringLiteral("the later thread to end"));
     QCOMPARE(answer, IDOK);
 }
 
@@ -269,7 +276,7 @@ void TestWindowChannel::manySendersRaceTheCloseAndEveryDeliveredCallRanOnce()
     QVERIFY(SpinUntil([&] { return ran->load() >= kCallsEach; }));
     channel->Close();
     for (std::thread& worker : workers)
-        worker.join();
+        JoinWithin(worker, QStringLiteral("the worker thread to end"));
     const int ranAtClose = ran->load();
     QCoreApplication::processEvents();
 

@@ -1,0 +1,145 @@
+// The main window as a screen reader meets it: every control and every thumbnail has a
+// name, and the buttons without a caption a tooltip too, read through the desktop's
+// accessibility bus (AT-SPI) from outside the program, as a screen reader reads them.
+
+#include "Deadline.h"
+#include "ModalRun.h"
+#include "PictureFixtures.h"
+#include "RecordingModalSeam.h"
+
+#include "app/ScannerDlg.h"
+#include "res/ResourceIds.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// One object of the tree as the bus shows it.
+struct AccessibleObject {
+    int depth = 0;
+    QString role;
+    QString name;
+    QString description;
+};
+
+// The tree of this program, read by the accessible-tree script while the event loop runs:
+// Qt answers the bus's questions on this thread.
+QList<AccessibleObject> ReadAccessibilityTree()
+{
+    QProcess reader;
+    reader.start(QStringLiteral(ACCESSIBLE_TREE), {QString::number(QCoreApplication::applicationPid())});
+    if (!WaitUntil([&] { return reader.state() == QProcess::NotRunning; },
+                   QStringLiteral("the accessibility tree to be read")))
+        return {};
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        qWarning("accessible-tree: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    QList<AccessibleObject> tree;
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 4)
+            tree.append({fields[0].toInt(), fields[1], fields[2], fields[3]});
+    }
+    return tree;
+}
+
+const AccessibleObject* Find(const QList<AccessibleObject>& tree, const QString& role, const QString& name)
+{
+    for (const AccessibleObject& object : tree) {
+        if (object.role == role && object.name == name)
+            return &object;
+    }
+    return nullptr;
+}
+
+QString Describe(const QList<AccessibleObject>& tree)
+{
+    QStringList lines;
+    for (const AccessibleObject& object : tree)
+        lines << QStringLiteral("%1%2 「%3」 「%4」")
+                     .arg(QString(object.depth * 2, QLatin1Char(' ')), object.role, object.name,
+                          object.description);
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyControlAndThumbnailHasAName();
+};
+
+void TestAccessibility::everyControlAndThumbnailHasAName()
+{
+    QTemporaryDir pictures;
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QStringList names{QStringLiteral("收据 一.jpg"), QStringLiteral("page2.JPG")};
+    for (const QString& name : names)
+        QVERIFY(WriteFile(pictures.filePath(name), EncodeJpeg(image)));
+
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<AccessibleObject> tree;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (const QString& name : names)
+            dialog.AddPicture(pictures.filePath(name));
+        tree = ReadAccessibilityTree();
+    });
+    QVERIFY2(!tree.isEmpty(), "the program's tree on the accessibility bus");
+    const QString shown = Describe(tree);
+
+    // Role, name and (for the caption-less buttons) the tooltip, which AT-SPI gives as the
+    // description.
+    const struct {
+        const char* role;
+        QString name;
+        QString description;
+    } expected[] = {
+        {"push button", QStringLiteral("扫描"), {}},
+        {"push button", QStringLiteral("识别"), {}},
+        {"push button", QStringLiteral("导入图片"), {}},
+        {"push button", QStringLiteral("导出图片"), {}},
+        {"push button", QStringLiteral("文件"), {}},
+        {"push button", QStringLiteral("图像"), {}},
+        {"push button", QStringLiteral("编辑"), {}},
+        {"push button", QStringLiteral("说明"), {}},
+        {"push button", QStringLiteral("左转90度"), QStringLiteral("左转90度")},
+        {"push button", QStringLiteral("右转90度"), QStringLiteral("右转90度")},
+        {"push button", QStringLiteral("清空"), QStringLiteral("清空")},
+        {"push button", QStringLiteral("文件另存为"), QStringLiteral("文件另存为")},
+        {"list", QStringLiteral("图片列表"), {}},
+        {"list item", names[0], {}},
+        {"list item", names[1], {}},
+        {"text", QStringLiteral("识别结果"), {}},
+    };
+    for (const auto& control : expected) {
+        const AccessibleObject* found = Find(tree, QString::fromLatin1(control.role), control.name);
+        QVERIFY2(found, qPrintable(QStringLiteral("%1 「%2」 in\n%3")
+                                       .arg(QString::fromLatin1(control.role), control.name, shown)));
+        if (!control.description.isEmpty())
+            QCOMPARE(found->description, control.description);
+    }
+    // The preview is named whatever role the bus gives a picture.
+    const bool preview = std::any_of(tree.begin(), tree.end(), [](const AccessibleObject& object) {
+        return object.name == QStringLiteral("图片预览");
+    });
+    QVERIFY2(preview, qPrintable(shown));
+    // Nothing the user can reach with the keyboard or the mouse goes unnamed.
+    for (const AccessibleObject& object : tree) {
+        static const QStringList kControls{QStringLiteral("push button"), QStringLiteral("list"),
+                                           QStringLiteral("list item"), QStringLiteral("text")};
+        if (kControls.contains(object.role))
+            QVERIFY2(!object.name.isEmpty(),
+                     qPrintable(QStringLiteral("an unnamed %1 in\n%2").arg(object.role, shown)));
+    }
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_Accessibility.moc"
