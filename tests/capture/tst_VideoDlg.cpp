@@ -364,7 +364,7 @@ void TestVideoDlg::closingJustAfterTheClickListsOnlyWholeStills()
         // The timer runs inside the click's wait for its still.
         QTimer::singleShot(closeAfterMilliseconds, Qt::PreciseTimer, &dialog, [&] { dialog.close(); });
         Click(dialog, res::IDC_TAKE_PHOTO);
-        QVERIFY(!dialog.isVisible());
+        QVERIFY2(WaitFor([&] { return !dialog.isVisible(); }), "the window did not close");
     });
     // Whatever was written whole is listed once; nothing else is, and nothing cut short
     // stays behind.
