@@ -259,14 +259,17 @@ void TestPictureTurn::photoOf64MegapixelsTurnsBothWays()
     QImage photo(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         std::memcpy(photo.scanLine(y), noise.constScanLine(y % kNoisyRows), size_t(photo.bytesPerLine()));
-    const QString path = Place(QStringLiteral("photo.jpg"), EncodeJpeg(photo));
+    const QByteArray original = EncodeJpeg(photo);
     photo = QImage();
-    QVERIFY2(QFileInfo(path).size() < 64 << 20, "the fixture is larger than a real photo");
+    QVERIFY2(original.size() < 64 << 20, "the fixture is larger than a real photo");
 
+    // Right, by decoding; then left from the photo as it was, on its coefficients.
+    const QString path = Place(QStringLiteral("photo.jpg"), original);
     QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
     QCOMPARE(CPictureReader(path).Size(), size.transposed());
+    Place(QStringLiteral("photo.jpg"), original);
     QVERIFY(TurnPictureFile(path, EQuarterTurn::CounterClockwise));
-    QCOMPARE(CPictureReader(path).Size(), size);
+    QCOMPARE(CPictureReader(path).Size(), size.transposed());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("photo.jpg")});
 }
