@@ -190,8 +190,6 @@ void CVideoDlg::OnStreamError()
     m_bStreamFailed = true;
     if (m_preview)
         m_preview->SetFrameSource(nullptr);
-    if (m_pWait)
-        m_pWait->quit();  // no frame will come for the still waited for
 }
 
 void CVideoDlg::OnBlackWhite()
