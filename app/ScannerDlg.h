@@ -97,6 +97,10 @@ protected:
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
     void OnExport();
+    // The boxes of a file that could not be written: an error box owned by this window,
+    // and the one that names the copy (an export, a saved text) that failed.
+    void ShowErrorBox(const QString& text);
+    void ShowSaveFailed(const QString& target);
 
     // Text recognition (ScannerDlgRecognize.cpp)
     void OnRecognize();

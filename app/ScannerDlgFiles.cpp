@@ -14,6 +14,8 @@ const QString kPictureFilter = QStringLiteral("图像文件(*.JPG)|*.JPG|所有�
 const QString kExportExtension = QStringLiteral("jpg");
 const QString kNotAPictureText = QStringLiteral("请选择图片文件");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
+const QString kErrorCaption = QStringLiteral("错误");
+const QString kCantSaveText = QStringLiteral("无法保存文件：");
 
 // The endings an imported file may have, compared exactly: ".jpeg" or ".Jpg" are refused.
 bool HasPictureEnding(const QString& path)
@@ -51,7 +53,8 @@ void CScannerDlg::OnImport()
 }
 
 // The selection only decides whether the export runs; the copy is of the current picture,
-// the one clicked last. Nothing is said afterwards, whether the copy worked or not.
+// the one clicked last. A copy that was made is not confirmed; one that failed is told, or
+// the user would take a copy that does not exist for one that does.
 void CScannerDlg::OnExport()
 {
     if (SelectedPicture() < 0)
@@ -62,5 +65,17 @@ void CScannerDlg::OnExport()
     const QString target = platform::FileDialog(request);
     if (target.isEmpty())
         return;
-    CopyPictureFile(m_strCurrentPicture, target);
+    if (!CopyPictureFile(m_strCurrentPicture, target))
+        ShowSaveFailed(target);
+}
+
+void CScannerDlg::ShowErrorBox(const QString& text)
+{
+    platform::MessageBox(this, text, kErrorCaption, platform::MessageBoxButtons::Ok,
+                         platform::MessageBoxIcon::Stop);
+}
+
+void CScannerDlg::ShowSaveFailed(const QString& target)
+{
+    ShowErrorBox(kCantSaveText + target);
 }

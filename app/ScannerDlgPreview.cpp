@@ -9,6 +9,12 @@
 
 #include <QRegion>
 
+namespace {
+
+const QString kCantTurnText = QStringLiteral("无法旋转这张图片。");
+
+}  // namespace
+
 // Only a click on the strip changes the current picture; moving the selection with the
 // keyboard does not.
 void CScannerDlg::OnClickPictureList()
@@ -54,14 +60,17 @@ void CScannerDlg::OnRotateRight()
     TurnCurrentPicture(EQuarterTurn::Clockwise);
 }
 
-// The preview turns at once; the file is turned from the full picture. When the file
-// can't be rewritten it stays as it was, and the next repaint, which reads it again, shows
-// it unturned.
+// The file is turned first, from the full picture, and the preview follows only a turn that
+// was made: it never shows what the file does not hold. A turn that can't be made (a
+// picture too large to decode, a file that can't be rewritten) is told.
 void CScannerDlg::TurnCurrentPicture(EQuarterTurn turn)
 {
     if (!m_pPreviewImage || m_pPreviewImage->isNull())
         return;
+    if (!TurnPictureFile(m_strCurrentPicture, turn)) {
+        ShowErrorBox(kCantTurnText);
+        return;
+    }
     *m_pPreviewImage = TurnedImage(*m_pPreviewImage, turn);
     m_preview->SetPicture(*m_pPreviewImage);
-    TurnPictureFile(m_strCurrentPicture, turn);
 }

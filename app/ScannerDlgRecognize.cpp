@@ -256,7 +256,7 @@ void CScannerDlg::OnSaveText()
     request.initialFile = m_szOcrResultPath;
     request.overwritePrompt = true;
     const QString chosen = platform::FileDialog(request);
-    // Silent either way: what is saved is the result file as the program wrote it.
-    if (!chosen.isEmpty())
-        CopyResultFile(m_szOcrResultPath, chosen);
+    // What is saved is the result file as the program wrote it; only a failure is told.
+    if (!chosen.isEmpty() && !CopyResultFile(m_szOcrResultPath, chosen))
+        ShowSaveFailed(chosen);
 }

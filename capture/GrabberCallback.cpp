@@ -1,7 +1,10 @@
 #include "capture/GrabberCallback.h"
 
 #include "library/StillName.h"
+#include "platform/ModalBoxes.h"
 #include "platform/WindowChannel.h"
+
+#include <QFile>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,6 +17,14 @@
 #include <vector>
 
 std::atomic<int> g_blackWhite{0};
+
+namespace {
+
+// A still that failed without a box of the writer's own (no file could be made, no memory).
+const QString kCantSaveStillText = QStringLiteral("无法保存文件：");
+const QString kErrorCaption = QStringLiteral("错误");
+
+}  // namespace
 
 namespace capture {
 namespace {
@@ -31,11 +42,6 @@ long SourceIndex(int index, int size, float inverseFrameSize)
     const float scale = float(size) * inverseFrameSize;
     return static_cast<long>(index / double(scale) + 0.5);
 }
-
-struct FrameDeleter {
-    void operator()(unsigned char* frame) const { std::free(frame); }
-};
-using StillBuffer = std::unique_ptr<unsigned char, FrameDeleter>;
 
 }  // namespace
 
@@ -234,8 +240,36 @@ HRESULT CGrabberCallback::BufferCB(double, const unsigned char* buffer, qint32 l
 
 void CGrabberCallback::WriteStill(const Request& request, qint32 length)
 {
+    // Boxes for this still answer Gone at once once the window closes (see CWorkingFor).
+    const platform::CWorkingFor workingFor(m_ownerChannel);
     QString written = request.path;
     bool ok = false;
+    bool told = false;
+    if (StillBuffer image = ResampledStill(request, length)) {
+        const QString claimed = ClaimStillPath(request.path);
+        // Without a file of its own nothing is written: the name asked for may be another
+        // still's, which must not be replaced.
+        if (!claimed.isEmpty()) {
+            written = claimed;
+            ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(request.width),
+                                     quint32(request.height)) == 1;
+            told = m_writer.FailureShown();
+            // A still cut short (a full disk) or left empty is no still: it goes again.
+            if (!ok)
+                QFile::remove(claimed);
+        }
+    }
+    if (!ok && !told)
+        platform::MessageBoxForActiveWindow(kCantSaveStillText + written, kErrorCaption,
+                                            platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Stop);
+    if (m_stillDone)
+        m_stillDone(request.number, written, ok);
+}
+
+// The still's pixels at the size asked for, or null for a size that is not positive, that
+// overflows, or that can't be allocated.
+CGrabberCallback::StillBuffer CGrabberCallback::ResampledStill(const Request& request, qint32 length) const
+{
     const std::size_t stride = request.width > 0 ? StillStride(request.width) : 0;
     // The writer reads stride × height bytes of whatever it is given, so it is handed a
     // frame only when the buffer really holds that many.
@@ -243,15 +277,7 @@ void CGrabberCallback::WriteStill(const Request& request, qint32 length)
                            stride <= std::numeric_limits<std::size_t>::max() / std::size_t(request.height);
     StillBuffer image(
         sizeValid ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height))) : nullptr);
-    if (image) {
+    if (image)
         ResampleFrame(m_pFrame, length, image.get(), request.width, request.height, stride);
-        if (const QString claimed = ClaimStillPath(request.path); !claimed.isEmpty())
-            written = claimed;
-        const platform::CWorkingFor workingFor(m_ownerChannel);
-        ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(request.width),
-                                 quint32(request.height)) == 1;
-    }
-    image.reset();
-    if (m_stillDone)
-        m_stillDone(request.number, written, ok);
+    return image;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,8 @@ void BlackWhiteTransform(void* image);
 class CGrabberCallback {
 public:
     // Runs on the streaming thread once a taken request has been written (or failed):
-    // the request's number, the path actually written and whether the file was written.
+    // the request's number, the path actually written and whether the file was written
+    // whole. A still that failed has been told to the user and left no file behind.
     using StillDone = std::function<void(quint64 request, const QString& path, bool written)>;
 
     explicit CGrabberCallback(int width = capture::kFrameWidth, int height = capture::kFrameHeight);
@@ -96,8 +98,16 @@ private:
         int height = 0;
         quint64 number = 0;
     };
+    struct FrameDeleter {
+        void operator()(unsigned char* frame) const { std::free(frame); }
+    };
+    using StillBuffer = std::unique_ptr<unsigned char, FrameDeleter>;
+
     bool CopyFrame(const unsigned char* buffer, qint32 length);
+    // Writes the still under a name of its own, and tells a failure: the writer's own box
+    // where it shows one, else one box here; a file it could not write whole is removed.
     void WriteStill(const Request& request, qint32 length);
+    StillBuffer ResampledStill(const Request& request, qint32 length) const;
 
     // The request, handed over as one unit under m_lock.
     std::mutex m_lock;

@@ -16,6 +16,10 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // What the window asks of the camera, and the size of its stills.
@@ -29,6 +33,35 @@ const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
 
 }  // namespace
+
+namespace capture {
+
+// What the grabber reported of each still it took, in order.
+struct StillReport {
+    quint64 request = 0;
+    QString path;
+    bool written = false;
+};
+
+class CStillReports {
+public:
+    void Add(StillReport report)
+    {
+        const std::lock_guard lock(m_lock);
+        m_reports.push_back(std::move(report));
+    }
+    std::vector<StillReport> TakeAll()
+    {
+        const std::lock_guard lock(m_lock);
+        return std::exchange(m_reports, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<StillReport> m_reports;
+};
+
+}  // namespace capture
 
 const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
     {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto},
@@ -65,7 +98,7 @@ bool CVideoDlg::OnInitDialog()
     m_pCapture = std::make_unique<CCaptureGraph>(kVideoWidth, kVideoHeight, kVideoFrameRate);
     ConnectStreamEvents();
     if (m_pCapture->Build(m_preview, kFirstVideoDevice, kFirstAudioDevice) == CCaptureGraph::kNoCamera) {
-        platform::MessageBox(this, kNoCameraText, kNoticeCaption);
+        TellNoCamera();
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return true;
     }
@@ -77,14 +110,16 @@ bool CVideoDlg::OnInitDialog()
 void CVideoDlg::ConnectStreamEvents()
 {
     // Both come on the streaming thread and reach the window only through its channel,
-    // which drops them once the window is closing.
+    // which drops them once the window is closing; the stills' reports wait for the window
+    // in m_stillReports all the same.
     const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
-    m_pCapture->SetStillDone([channel](quint64 request, const QString& path, bool) {
-        if (const auto open = channel.lock())
-            open->Post([request, path](QWidget& window) {
-                static_cast<CVideoDlg&>(window).OnStillDone(request, path);
-            });
-    });
+    m_stillReports = std::make_shared<capture::CStillReports>();
+    m_pCapture->SetStillDone(
+        [channel, reports = m_stillReports](quint64 request, const QString& path, bool written) {
+            reports->Add({request, path, written});
+            if (const auto open = channel.lock())
+                open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).TakeStillReports(); });
+        });
     m_pCapture->SetStreamError([channel](const QString&) {
         if (const auto open = channel.lock())
             open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).OnStreamError(); });
@@ -96,41 +131,56 @@ bool CVideoDlg::OnCommand(int id)
     return platform::DispatchCommand<CVideoDlg>(this, kCommands, id) || CDialog::OnCommand(id);
 }
 
+// Only a still written whole is announced, under the name it was written to. A still
+// that failed has been told by the grabber; one that can't come, the camera being gone,
+// is told here.
 void CVideoDlg::OnTakePhoto()
 {
     if (!m_pCapture)
         return;
+    if (m_bStreamFailed) {
+        TellNoCamera();
+        return;
+    }
     const QString path = StillPath(QDateTime::currentDateTime());
     const quint64 request = m_pCapture->RequestStill(path, kVideoWidth, kVideoHeight);
-    const QString announced = WaitForStill(request, path);
-    if (QWidget* mainWindow = platform::MainWindow())
-        platform::SendPictureAdded(mainWindow, announced);
+    if (request == 0 || (!WaitForStill(request) && m_bStreamFailed))
+        TellNoCamera();
 }
 
-QString CVideoDlg::WaitForStill(quint64 request, const QString& requestedPath)
+bool CVideoDlg::WaitForStill(quint64 request)
 {
-    if (request == 0)
-        return requestedPath;
     // The live picture keeps moving while the window waits, and the user's input waits
     // with it, so clicks on "拍照" are still handled one after another.
     QEventLoop wait;
     m_nWaitingFor = request;
-    m_strWrittenPath.clear();
+    m_bWaitedReported = false;
     m_pWait = &wait;
     QTimer::singleShot(kStillWaitMilliseconds, Qt::PreciseTimer, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     m_nWaitingFor = 0;
     m_pWait.clear();
-    // Not written in time: announced under the name asked for, as always.
-    return m_strWrittenPath.isEmpty() ? requestedPath : m_strWrittenPath;
+    return m_bWaitedReported;
 }
 
-void CVideoDlg::OnStillDone(quint64 request, const QString& path)
+void CVideoDlg::TakeStillReports()
 {
-    if (request != m_nWaitingFor || !m_pWait)
+    if (!m_stillReports)
         return;
-    m_strWrittenPath = path;
-    m_pWait->quit();
+    for (const capture::StillReport& report : m_stillReports->TakeAll()) {
+        if (report.written)
+            if (QWidget* mainWindow = platform::MainWindow())
+                platform::SendPictureAdded(mainWindow, report.path);
+        if (report.request == m_nWaitingFor && m_pWait) {
+            m_bWaitedReported = true;
+            m_pWait->quit();
+        }
+    }
+}
+
+void CVideoDlg::TellNoCamera()
+{
+    platform::MessageBox(this, kNoCameraText, kNoticeCaption);
 }
 
 void CVideoDlg::OnStreamError()
@@ -163,6 +213,8 @@ void CVideoDlg::OnClose()
     if (m_pWait)
         m_pWait->quit();
     m_pCapture.reset();
+    // The streaming thread has stopped: a still it finished meanwhile is announced now.
+    TakeStillReports();
 }
 
 void CVideoDlg::done(int result)

@@ -18,12 +18,14 @@ class CWindowChannel;
 
 namespace capture {
 class CVideoPreview;
-}
+class CStillReports;
+}  // namespace capture
 
 class CVideoDlg : public platform::CDialog {
     Q_OBJECT
 public:
-    // The longest the window waits for a still before it announces it all the same.
+    // The longest "拍照" waits for its still before it lets the user go on; a still that
+    // comes later is announced when it comes.
     static constexpr int kStillWaitMilliseconds = 300;
 
     explicit CVideoDlg(QWidget* parent = nullptr);
@@ -53,17 +55,22 @@ private:
 
     void DoDataExchange();
     void ConnectStreamEvents();
-    void OnStillDone(quint64 request, const QString& path);
+    void TakeStillReports();
     void OnStreamError();
-    QString WaitForStill(quint64 request, const QString& requestedPath);
+    // Waits for the still's report; false when none came within the wait.
+    bool WaitForStill(quint64 request);
+    void TellNoCamera();
 
     capture::CVideoPreview* m_preview = nullptr;
     std::unique_ptr<CCaptureGraph> m_pCapture;
     std::shared_ptr<platform::CWindowChannel> m_channel;
+    // Filled by the streaming thread, taken on the GUI thread; outlives the channel, so
+    // that a still finished while the window closes is still announced.
+    std::shared_ptr<capture::CStillReports> m_stillReports;
     bool m_bStreamFailed = false;
 
-    // The still the window is waiting for, while it waits.
+    // The still the window is waiting for, while it waits, and whether its report came.
     quint64 m_nWaitingFor = 0;
-    QString m_strWrittenPath;
+    bool m_bWaitedReported = false;
     QPointer<QEventLoop> m_pWait;
 };

@@ -88,6 +88,7 @@ int JpegFile::WriteFrame(const QString& path, const unsigned char* frame, int co
 int JpegFile::WriteRgbRows(const QString& path, const unsigned char* rows, quint32 width, quint32 height,
                            int colour, int quality)
 {
+    m_bFailureShown = false;
     if (!rows || width == 0 || height == 0)
         return 0;
 
@@ -114,6 +115,7 @@ int JpegFile::WriteRgbRows(const QString& path, const unsigned char* rows, quint
             m_strLastError = QString::fromLatin1(kCantOpenFormat).arg(path);
             return 0;
         case jpegwriter::CompressResult::Failed:
+            m_bFailureShown = true;  // every fatal error shows its box before the jump
             break;
     }
     return 0;

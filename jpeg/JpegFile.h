@@ -46,7 +46,14 @@ public:
     [[noreturn]] static void FatalErrorExit(jpeg_common_struct* library);
     static void ShowLibraryMessage(jpeg_common_struct* library);
 
+    // Whether the last write, when it failed, already showed the library's own box (a
+    // fatal error); other failures are the caller's to tell.
+    bool FailureShown() const { return m_bFailureShown; }
+
     // Text of the last recorded failure; "No Error" until one happens. Only the failures
     // that have a text of their own set it, and a successful write leaves it as it was.
     QString m_strLastError;
+
+private:
+    bool m_bFailureShown = false;
 };

@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,10 @@ namespace {
 
 constexpr qint64 kCopyChunkBytes = qint64(1) << 20;
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPermissionBits = 07777;
+// Names are random: a clash with a file already there is tried again a few times.
+constexpr int kTemporaryNameAttempts = 16;
 
 // An open descriptor, closed however the read ends.
 class CFileDescriptor {
@@ -75,6 +79,73 @@ qint64 ReadUpTo(int fd, char* into, qint64 capacity)
     return done;
 }
 
+// Where a write to `path` lands: a link is written through to the file it names, as an
+// editor does, so the link itself stays.
+QString LinkTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// A new file in `folder` under a short name of its own, removed again unless it is renamed
+// over its target. The name does not grow with the target's: a target named with nearly
+// the file system's longest name still gets a temporary file beside it.
+class CTemporaryBeside {
+public:
+    explicit CTemporaryBeside(const QString& folder)
+    {
+        for (int attempt = 0; attempt < kTemporaryNameAttempts && m_fd < 0; ++attempt) {
+            const QString name = QStringLiteral("~%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                               QLatin1Char('0'));
+            m_name = QFile::encodeName(folder + QLatin1Char('/') + name);
+            // The mode asked for is what the process's umask allows, as for any new file.
+            m_fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kNewFileMode);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
+    ~CTemporaryBeside()
+    {
+        if (m_fd < 0)
+            return;
+        ::close(m_fd);
+        if (!m_renamed)
+            ::unlink(m_name.constData());
+    }
+    CTemporaryBeside(const CTemporaryBeside&) = delete;
+    CTemporaryBeside& operator=(const CTemporaryBeside&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+
+    // A file that is replaced keeps its permissions.
+    bool KeepModeOf(const QByteArray& target) const
+    {
+        struct stat info {};
+        if (::stat(target.constData(), &info) != 0)
+            return errno == ENOENT;
+        return ::fchmod(m_fd, info.st_mode & kPermissionBits) == 0;
+    }
+
+    // Only once the content is on the disk does the name change hands.
+    bool RenameOver(const QByteArray& target)
+    {
+        if (::fsync(m_fd) != 0 || ::rename(m_name.constData(), target.constData()) != 0)
+            return false;
+        m_renamed = true;
+        return true;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
 }  // namespace
 
 std::optional<QByteArray> ReadPictureFile(const QString& path, qint64 maxBytes)
@@ -104,17 +175,21 @@ bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&
 {
     if (path.isEmpty() || IsWriteProtected(path))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString target = LinkTarget(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    CTemporaryBeside temporary(QFileInfo(target).absolutePath());
+    if (!temporary.IsOpen())
         return false;
-    // The device buffers what is written, and Qt's commit renames the file even when that
-    // buffer could not reach the disk (a full one): the flush is checked here, or a cut-short
-    // file would replace the old one.
-    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
+    {
+        QFile file;
+        if (!file.open(temporary.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return false;
+        // QFile buffers what is written: the flush is checked too, or a disk that fills up
+        // while the buffer is written out would go unnoticed.
+        if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError)
+            return false;
     }
-    return file.commit();
+    return temporary.KeepModeOf(targetName) && temporary.RenameOver(targetName);
 }
 
 bool ReplaceFileContent(const QString& path, const QByteArray& bytes)

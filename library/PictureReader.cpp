@@ -22,9 +22,9 @@ int PixelBytes(QImage::Format format)
     return bits > 0 ? (bits + 7) / 8 : kWidestPixelBytes;
 }
 
-bool FitsBudget(QSize size, QImage::Format format)
+bool FitsBudget(QSize size, QImage::Format format, qint64 budgetBytes)
 {
-    return !size.isEmpty() && qint64(size.width()) * size.height() * PixelBytes(format) <= kDecodeBudgetBytes;
+    return !size.isEmpty() && qint64(size.width()) * size.height() * PixelBytes(format) <= budgetBytes;
 }
 
 }  // namespace
@@ -80,15 +80,15 @@ void CPictureReader::ExamineOther()
     m_size = reader.size();
 }
 
-QImage CPictureReader::Read(QSize atLeast) const
+QImage CPictureReader::Read(QSize atLeast, qint64 budgetBytes) const
 {
     switch (m_format) {
         case EPictureFormat::Jpeg:
-            return DecodeJpeg(m_bytes, atLeast, kDecodeBudgetBytes);
+            return DecodeJpeg(m_bytes, atLeast, budgetBytes);
         case EPictureFormat::Bmp:
-            return ReadThroughQt(kBmpFormat);
+            return ReadThroughQt(kBmpFormat, budgetBytes);
         case EPictureFormat::Other:
-            return ReadThroughQt(QByteArray());
+            return ReadThroughQt(QByteArray(), budgetBytes);
         case EPictureFormat::None:
             break;
     }
@@ -96,12 +96,12 @@ QImage CPictureReader::Read(QSize atLeast) const
 }
 
 // Kinds other than JPEG are decoded whole: Qt can't decode them at reduced size.
-QImage CPictureReader::ReadThroughQt(const QByteArray& format) const
+QImage CPictureReader::ReadThroughQt(const QByteArray& format, qint64 budgetBytes) const
 {
     QBuffer buffer;
     buffer.setData(m_bytes);
     QImageReader reader(&buffer, format);
-    if (!FitsBudget(reader.size(), reader.imageFormat()))
+    if (!FitsBudget(reader.size(), reader.imageFormat(), budgetBytes))
         return {};
     return reader.read();
 }

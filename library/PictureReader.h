@@ -47,14 +47,14 @@ public:
 
     // The whole picture, decoded at reduced size where the kind allows it (JPEG, in eighths)
     // but never below `atLeast` in either direction; at full size when `atLeast` is empty.
-    // Null when it is no picture or decoding it would need more than the budget.
-    QImage Read(QSize atLeast = QSize()) const;
+    // Null when it is no picture or decoding it would need more than `budgetBytes`.
+    QImage Read(QSize atLeast = QSize(), qint64 budgetBytes = kDecodeBudgetBytes) const;
 
 private:
     void ExamineJpeg();
     void ExamineBmp();
     void ExamineOther();
-    QImage ReadThroughQt(const QByteArray& format) const;
+    QImage ReadThroughQt(const QByteArray& format, qint64 budgetBytes) const;
 
     QByteArray m_bytes;
     EPictureFormat m_format = EPictureFormat::None;

@@ -6,6 +6,8 @@
 
 #include <QTransform>
 
+#include <algorithm>
+
 #include <turbojpeg.h>
 
 namespace {
@@ -44,9 +46,18 @@ QImage TurnedImage(const QImage& image, EQuarterTurn turn)
     return image.transformed(QTransform().rotate(degrees));
 }
 
+qint64 TurnBudgetBytes(qint64 fileBytes)
+{
+    const qint64 earned = fileBytes > kMaxTurnBudgetBytes / kTurnBudgetPerFileByte
+                              ? kMaxTurnBudgetBytes
+                              : fileBytes * kTurnBudgetPerFileByte;
+    return std::clamp(earned, kDecodeBudgetBytes, kMaxTurnBudgetBytes);
+}
+
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
 {
-    if (jpeg.Format() != EPictureFormat::Jpeg || jpeg.CoefficientBytes() > kDecodeBudgetBytes)
+    if (jpeg.Format() != EPictureFormat::Jpeg ||
+        jpeg.CoefficientBytes() > TurnBudgetBytes(jpeg.Bytes().size()))
         return std::nullopt;
     const CTransformHandle handle;
     if (!handle.Get())
@@ -70,7 +81,7 @@ bool TurnPictureFile(const QString& path, EQuarterTurn turn)
         return false;
     if (const std::optional<QByteArray> turned = TurnJpegLosslessly(reader, turn))
         return ReplaceFileContent(path, *turned);
-    const QImage whole = reader.Read();
+    const QImage whole = reader.Read(QSize(), TurnBudgetBytes(reader.Bytes().size()));
     if (whole.isNull())
         return false;
     const QImage result = TurnedImage(whole, turn);

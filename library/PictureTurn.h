@@ -19,11 +19,21 @@ enum class EQuarterTurn { Clockwise, CounterClockwise };
 // The image turned; no pixel is interpolated.
 QImage TurnedImage(const QImage& image, EQuarterTurn turn);
 
+// What a turn of a file of `fileBytes` may hold at once, for its source and again for its
+// result. A real photo's compressed data grows with its pixels, a header that lies about
+// them does not: so the budget grows with the file, from the reader's own budget (which
+// any file gets, however small) up to what a 100-megapixel photo needs decoded whole.
+qint64 TurnBudgetBytes(qint64 fileBytes);
+
+// The largest budget a turn gets, and the decoded bytes each byte of the file earns.
+inline constexpr qint64 kMaxTurnBudgetBytes = qint64(768) << 20;
+inline constexpr qint64 kTurnBudgetPerFileByte = 128;
+
 // The JPEG turned losslessly, or nothing when the turn would not be perfect, the data
-// can't be transformed, or source and result would not fit the decode budget each.
+// can't be transformed, or source and result would not fit the turn's budget each.
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
 
 // Turns the picture in the file at `path` and writes it back over that file. False, with
-// the file as it was, when it is no picture, can't be decoded within the budget, or the
-// write fails (write-protected, disk full).
+// the file as it was, when it is no picture, can't be decoded within the turn's budget, or
+// the write fails (write-protected, disk full, no room for the temporary file).
 bool TurnPictureFile(const QString& path, EQuarterTurn turn);

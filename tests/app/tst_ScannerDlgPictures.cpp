@@ -140,8 +140,8 @@ private Q_SLOTS:
     void onlyAClickChangesTheCurrentPicture();
     void turnRightReachesFileAndSurvivesRepaint();
     void fourLeftTurnsOfStillGiveItsPixelsBack();
-    void failedRewriteShowsTurnUntilRepaint_data();
-    void failedRewriteShowsTurnUntilRepaint();
+    void failedTurnIsToldAndPreviewStaysAsTheFileIs_data();
+    void failedTurnIsToldAndPreviewStaysAsTheFileIs();
     void unreadablePictureLeavesPreviewEmptyAndTurnsNothing();
     void repaintingPreviewNeverRepaintsWindow();
 
@@ -155,6 +155,8 @@ private Q_SLOTS:
     void exportReplacesExistingFileAfterQuestion();
     void exportOntoItselfChangesNothing();
     void exportOfBmpKeepsItsBytes();
+    void failedExportIsToldAndLeavesNothingAtItsTarget_data();
+    void failedExportIsToldAndLeavesNothingAtItsTarget();
     void exportThroughTheRealDialogAddsEndingAndAsksBeforeReplacing();
 
 private:
@@ -279,34 +281,53 @@ void TestScannerDlgPictures::fourLeftTurnsOfStillGiveItsPixelsBack()
     });
 }
 
-void TestScannerDlgPictures::failedRewriteShowsTurnUntilRepaint_data()
+void TestScannerDlgPictures::failedTurnIsToldAndPreviewStaysAsTheFileIs_data()
 {
-    QTest::addColumn<bool>("fullDisk");  // else: a read-only file
-    QTest::newRow("read-only file") << false;
-    QTest::newRow("full disk") << true;
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only file") << "read-only";
+    QTest::newRow("full disk") << "full disk";
+    QTest::newRow("file gone since it was shown") << "gone";
 }
 
-void TestScannerDlgPictures::failedRewriteShowsTurnUntilRepaint()
+void TestScannerDlgPictures::failedTurnIsToldAndPreviewStaysAsTheFileIs()
 {
-    QFETCH(bool, fullDisk);
+    QFETCH(QString, obstacle);
     const QByteArray jpeg = EncodeJpeg(m_grid);
     const QString path = Write(QStringLiteral("locked.jpg"), jpeg);
-    if (!fullDisk)
+    if (obstacle == QLatin1String("read-only"))
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QDir folder(m_elsewhere.path());
+    QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+    if (obstacle == QLatin1String("gone"))
+        before.removeAll(QStringLiteral("locked.jpg"));
+    RecordingModalSeam user;
     CScannerDlg dialog;
     RunModal(dialog, [&] {
         dialog.AddPicture(path);
         ClickItem(dialog, 0);
+        if (obstacle == QLatin1String("gone"))
+            QVERIFY(QFile::remove(path));
         {
-            const CScopedFullDisk disk(fullDisk ? jpeg.size() / 2 : RLIM_INFINITY);
+            const CScopedFullDisk disk(obstacle == QLatin1String("full disk") ? jpeg.size() / 2
+                                                                              : RLIM_INFINITY);
             Click(dialog, res::IDC_ROTATE_RIGHT);
         }
 
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes()[0].request;
+        QCOMPARE(box.text, QStringLiteral("无法旋转这张图片。"));
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(box.owner.data(), &dialog);
+        // Never shown turned: not before the next repaint, not after it.
         QString mismatch;
-        QVERIFY2(ShowsStretched(Shown(dialog), TurnedRight(m_grid), &mismatch), qPrintable(mismatch));
-        QCOMPARE(ReadFileBytes(path), jpeg);
-        Uncover(dialog);
         QVERIFY2(ShowsStretched(Shown(dialog), m_grid, &mismatch), qPrintable(mismatch));
+        Uncover(dialog);
+        if (obstacle != QLatin1String("gone")) {
+            QVERIFY2(ShowsStretched(Shown(dialog), m_grid, &mismatch), qPrintable(mismatch));
+            QCOMPARE(ReadFileBytes(path), jpeg);
+        }
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), before);  // no temporary file left
     });
 }
 
@@ -550,6 +571,67 @@ void TestScannerDlgPictures::exportOfBmpKeepsItsBytes()
         Click(dialog, res::IDC_EXPORT);
         QCOMPARE(ReadFileBytes(target), bmp);
     });
+}
+
+void TestScannerDlgPictures::failedExportIsToldAndLeavesNothingAtItsTarget_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("targetExists");
+    for (const bool exists : {false, true}) {
+        const char* over = exists ? "over a file" : "new file";
+        QTest::addRow("folder that can't be written, %s", over) << "read-only folder" << exists;
+        QTest::addRow("full disk, %s", over) << "full disk" << exists;
+        QTest::addRow("source gone, %s", over) << "source gone" << exists;
+    }
+    QTest::newRow("folder gone") << "folder gone" << false;
+}
+
+void TestScannerDlgPictures::failedExportIsToldAndLeavesNothingAtItsTarget()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, targetExists);
+    const QByteArray bytes = NoisyJpeg(kStill);
+    const QString path = Write(QStringLiteral("page.jpg"), bytes);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("copy.jpg"));
+    const QByteArray before("what was there");
+    if (targetExists)
+        QVERIFY(WriteFile(target, before));
+    const QFileDevice::Permissions writable = QFile::permissions(folder.path());
+    if (obstacle == QLatin1String("read-only folder"))
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder.path(), writable); });
+    if (QFileInfo(folder.path()).isWritable() && obstacle == QLatin1String("read-only folder"))
+        QSKIP("the folder's permissions don't hold for this user (root)");
+    RecordingModalSeam user;
+    user.answerFileDialogs({target});
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(path);
+        ClickItem(dialog, 0);
+        if (obstacle == QLatin1String("source gone"))
+            QVERIFY(QFile::remove(path));
+        if (obstacle == QLatin1String("folder gone"))
+            QVERIFY(QDir(folder.path()).removeRecursively());
+        {
+            const CScopedFullDisk disk(obstacle == QLatin1String("full disk") ? bytes.size() / 2
+                                                                              : RLIM_INFINITY);
+            Click(dialog, res::IDC_EXPORT);
+        }
+
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes()[0].request;
+        QCOMPARE(box.text, QStringLiteral("无法保存文件：") + target);
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(box.buttons, platform::MessageBoxButtons::Ok);
+        QCOMPARE(box.owner.data(), &dialog);
+    });
+    QFile::setPermissions(folder.path(), writable);
+    const QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(left, targetExists ? QStringList{QStringLiteral("copy.jpg")} : QStringList{});
+    if (targetExists)
+        QCOMPARE(ReadFileBytes(target), before);
 }
 
 void TestScannerDlgPictures::exportThroughTheRealDialogAddsEndingAndAsksBeforeReplacing()

@@ -3,6 +3,7 @@
 // program that records its arguments and writes what the test gives it; then clearing and
 // saving the text.
 
+#include "FullDisk.h"
 #include "LanguageAnswer.h"
 #include "ModalRun.h"
 #include "PictureFixtures.h"
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void clearThenSaveDoesNothing();
     void savesTheResultFileByteForByte();
     void saveDuringARunCopiesWhatTheResultPathNames();
+    void failedSaveIsToldAndLeavesNothingAtItsTarget_data();
+    void failedSaveIsToldAndLeavesNothingAtItsTarget();
 
 private:
     QString writePicture(const QString& name);
@@ -766,6 +769,47 @@ void TestScannerDlgRecognize::saveDuringARunCopiesWhatTheResultPathNames()
         QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
         QCOMPARE(ReadAll(target), QByteArray("previous result"));
     });
+}
+
+void TestScannerDlgRecognize::failedSaveIsToldAndLeavesNothingAtItsTarget_data()
+{
+    QTest::addColumn<bool>("fullDisk");  // else: a folder that can't be written
+    QTest::newRow("folder that can't be written") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TestScannerDlgRecognize::failedSaveIsToldAndLeavesNothingAtItsTarget()
+{
+    QFETCH(bool, fullDisk);
+    giveResult("a result longer than the room left");
+    RecordingModalSeam user;
+    const QString folder = m_dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/saved.txt");
+    user.answerFileDialogs({target});
+    if (!fullDisk)
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    if (!fullDisk && QFileInfo(folder).isWritable())
+        QSKIP("the folder's permissions don't hold for this user (root)");
+    RecordedMainWindow dialog;
+    RunModal(dialog, [&] {
+        addAndSelect(dialog);
+        recognise(dialog);
+        QTRY_VERIFY(RunEnded(dialog));
+        {
+            const CScopedFullDisk disk(fullDisk ? 4 : RLIM_INFINITY);
+            QTest::mouseClick(dialog.control(res::IDC_SAVE_TEXT), Qt::LeftButton);
+        }
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes()[0].request;
+        QCOMPARE(box.text, QStringLiteral("无法保存文件：") + target);
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+        QCOMPARE(box.owner.data(), &dialog);
+    });
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 QTEST_MAIN(TestScannerDlgRecognize)

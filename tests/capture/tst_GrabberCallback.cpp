@@ -1,11 +1,17 @@
 // The frame grabber and the black-and-white transform, fed frames directly as the
 // streaming thread feeds them; stills are read back with a real JPEG decoder.
 
+#include "FullDisk.h"
+#include "PictureFixtures.h"
+#include "RecordingModalSeam.h"
+
 #include "capture/GrabberCallback.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +85,16 @@ bool SamePixel(const unsigned char* a, const unsigned char* b)
     return std::memcmp(a, b, kFrameBytesPerPixel) == 0;
 }
 
+// Bytes of no pattern, so that a still of them compresses to far more than 16 KB.
+std::vector<unsigned char> NoiseFrame()
+{
+    std::vector<unsigned char> frame(static_cast<std::size_t>(kFrameBytes));
+    QRandomGenerator random(640);
+    for (unsigned char& byte : frame)
+        byte = static_cast<unsigned char>(random.bounded(256));
+    return frame;
+}
+
 struct Done {
     quint64 request = 0;
     QString path;
@@ -108,6 +124,9 @@ private Q_SLOTS:
     void twoRequestsBeforeAFrameGiveOneFileUnderTheLater();
     void stillNeverReplacesAnExistingFile();
     void failedWriteIsReportedAndConsumesTheRequest();
+    void stillThatCantBeCreatedNeverWritesOverTheNameAskedFor();
+    void stillCutShortByAFullDiskIsToldByTheWriterAndRemoved_data();
+    void stillCutShortByAFullDiskIsToldByTheWriterAndRemoved();
     void shortBufferGivesAStillWithoutReadingPastIt();
 
     void blackWhiteAveragesGreenAndRed_data();
@@ -277,6 +296,7 @@ void TestGrabberCallback::failedWriteIsReportedAndConsumesTheRequest()
         done.append({request, path, written});
     });
     const QString path = Path(QStringLiteral("no such folder/still.jpg"));
+    RecordingModalSeam user;
     grabber.RequestStill(path, kFrameWidth, kFrameHeight);
     const auto frame = NumberedFrame();
     QCOMPARE(grabber.BufferCB(0.0, frame.data(), kFrameBytes), S_OK);
@@ -284,6 +304,72 @@ void TestGrabberCallback::failedWriteIsReportedAndConsumesTheRequest()
     QCOMPARE(done.size(), 1);
     QCOMPARE(done[0].path, path);
     QVERIFY(!done[0].written);
+    // The writer has no box for this: the grabber shows one, once.
+    QCOMPARE(user.boxes().size(), 1);
+    const platform::MessageBoxRequest box = user.boxes()[0].request;
+    QCOMPARE(box.text, QStringLiteral("无法保存文件：") + path);
+    QCOMPARE(box.caption, QStringLiteral("错误"));
+    QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+}
+
+void TestGrabberCallback::stillThatCantBeCreatedNeverWritesOverTheNameAskedFor()
+{
+    // A folder that can't be written, holding a writable file under the name asked for: no
+    // name of its own can be made, and the file there is another still.
+    const QString path = Path(QStringLiteral("12000001012026.jpg"));
+    QVERIFY(WriteFile(path, "an earlier still"));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFileInfo(m_dir->path()).isWritable())
+        QSKIP("the folder's permissions don't hold for this user (root)");
+    RecordingModalSeam user;
+    CGrabberCallback grabber;
+    Done done;
+    grabber.SetStillDone([&](quint64 request, const QString& written, bool ok) {
+        done = {request, written, ok};
+    });
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    const auto frame = NumberedFrame();
+    grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+
+    QVERIFY(!done.written);
+    QCOMPARE(ReadFileBytes(path), QByteArray("an earlier still"));
+    QCOMPARE(user.boxes().size(), 1);
+    QCOMPARE(user.boxes()[0].request.text, QStringLiteral("无法保存文件：") + path);
+}
+
+void TestGrabberCallback::stillCutShortByAFullDiskIsToldByTheWriterAndRemoved_data()
+{
+    QTest::addColumn<int>("roomBytes");
+    QTest::newRow("no room: an empty still") << 0;
+    QTest::newRow("16 KB of room: a still cut short") << 16384;
+}
+
+void TestGrabberCallback::stillCutShortByAFullDiskIsToldByTheWriterAndRemoved()
+{
+    QFETCH(int, roomBytes);
+    RecordingModalSeam user;
+    CGrabberCallback grabber;
+    Done done;
+    grabber.SetStillDone([&](quint64 request, const QString& written, bool ok) {
+        done = {request, written, ok};
+    });
+    const QString path = Path(QStringLiteral("full.jpg"));
+    grabber.RequestStill(path, kFrameWidth, kFrameHeight);
+    const auto frame = NoiseFrame();
+    {
+        const CScopedFullDisk disk{rlim_t(roomBytes)};
+        grabber.BufferCB(0.0, frame.data(), kFrameBytes);
+    }
+
+    QVERIFY(!done.written);
+    QCOMPARE(done.path, path);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The writer's own box, and no second one for the same failure.
+    QCOMPARE(user.boxes().size(), 1);
+    QCOMPARE(user.boxes()[0].request.caption, QStringLiteral("JPEG Fatal Error"));
 }
 
 void TestGrabberCallback::shortBufferGivesAStillWithoutReadingPastIt()

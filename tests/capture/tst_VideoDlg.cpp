@@ -12,6 +12,8 @@
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
+#include "library/StillName.h"
+#include "platform/ListView.h"
 #include "platform/MainWindow.h"
 #include "platform/PictureAddedEvent.h"
 #include "platform/WindowChannel.h"
@@ -84,6 +86,11 @@ private Q_SLOTS:
     void unplugStopsThePictureAndTheWindowStillCloses();
     void closingWhileTheWritersErrorBoxIsUpDoesNotHang();
     void stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown();
+    void stillThatFailsIsToldOnceNeitherListedNorLeft_data();
+    void stillThatFailsIsToldOnceNeitherListedNorLeft();
+    void closingJustAfterTheClickListsOnlyWholeStills_data();
+    void closingJustAfterTheClickListsOnlyWholeStills();
+    void stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo();
     void scanInTheMainWindowOpensTheCameraAndFillsTheStrip();
 
 private:
@@ -235,13 +242,20 @@ void TestVideoDlg::unplugStopsThePictureAndTheWindowStillCloses()
     UseCameras("unplug");
     qputenv("SCANNER_FAKE_UNPLUG_FRAMES", "5");
     const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_UNPLUG_FRAMES"); });
+    RecordingModalSeam seam;
     CVideoDlg dialog;
     RunModal(dialog, [&] {
         QVERIFY(WaitFor([&] { return dialog.StreamFailed(); }));
         QVERIFY(dialog.Preview()->ShownFrame().isNull());
-        // No frame comes any more: the photo is announced after the longest wait all the same.
-        Click(dialog, res::IDC_TAKE_PHOTO);
-        QCOMPARE(m_main->paths.size(), 1);
+        // No frame comes any more: each click is told so, and nothing is listed.
+        for (int click = 1; click <= 3; ++click) {
+            Click(dialog, res::IDC_TAKE_PHOTO);
+            QCOMPARE(seam.boxes().size(), click);
+            QCOMPARE(seam.boxes().constLast().request.text, QStringLiteral("请插入USB视频设备!"));
+            QCOMPARE(seam.boxes().constLast().request.owner.data(), &dialog);
+        }
+        QVERIFY(m_main->paths.isEmpty());
+        QVERIFY(Stills().isEmpty());
         QVERIFY(dialog.close());
         QVERIFY(dialog.Capture() == nullptr);
     });
@@ -273,8 +287,135 @@ void TestVideoDlg::closingWhileTheWritersErrorBoxIsUpDoesNotHang()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].request.text, QStringLiteral("Output file write error --- out of disk space?"));
     QCOMPARE(boxes[0].request.owner.data(), &dialog);
-    // Announced all the same, as a still that could not be written always was.
-    QCOMPARE(m_main->paths.size(), 1);
+    // The writer's box is the one box; the still it could not write is neither listed nor
+    // left in the folder.
+    QVERIFY(m_main->paths.isEmpty());
+    QVERIFY(Stills().isEmpty());
+}
+
+void TestVideoDlg::stillThatFailsIsToldOnceNeitherListedNorLeft_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("caption");  // of the one box the user sees
+    QTest::newRow("full disk, no room") << "no room"
+                                        << "JPEG Fatal Error";
+    QTest::newRow("full disk, 16 KB of room") << "16 KB"
+                                              << "JPEG Fatal Error";
+    QTest::newRow("capture folder that can't be written") << "read-only folder"
+                                                          << "错误";
+    QTest::newRow("capture folder gone") << "folder gone"
+                                         << "错误";
+}
+
+void TestVideoDlg::stillThatFailsIsToldOnceNeitherListedNorLeft()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, caption);
+    const QFileDevice::Permissions writable = QFile::permissions(CaptureFolder());
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(CaptureFolder(), writable); });
+    if (obstacle == QLatin1String("read-only folder")) {
+        QVERIFY(QFile::setPermissions(CaptureFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        if (QFileInfo(CaptureFolderWithoutSlash()).isWritable())
+            QSKIP("the folder's permissions don't hold for this user (root)");
+    }
+    // A page gives stills of far more than 16 KB.
+    UseCameras("page");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        if (obstacle == QLatin1String("folder gone"))
+            QVERIFY(QDir(CaptureFolder()).removeRecursively());
+        const rlim_t room = obstacle == QLatin1String("no room") ? 0
+                            : obstacle == QLatin1String("16 KB") ? 16384
+                                                                 : RLIM_INFINITY;
+        const CScopedFullDisk fullDisk(room);
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        // The failure may be reported after the wait: the window keeps running meanwhile.
+        QVERIFY2(WaitFor([&] { return !seam.boxes().isEmpty(); }), "no box told the failure");
+        QTest::qWait(100);
+    });
+    QCOMPARE(seam.boxes().size(), 1);
+    const platform::MessageBoxRequest box = seam.boxes()[0].request;
+    QCOMPARE(box.caption, caption);
+    QCOMPARE(box.icon, platform::MessageBoxIcon::Stop);
+    if (caption == QLatin1String("错误"))
+        QVERIFY(box.text.startsWith(QStringLiteral("无法保存文件：") + CaptureFolder()));
+    QVERIFY(m_main->paths.isEmpty());
+    QFile::setPermissions(CaptureFolder(), writable);
+    QVERIFY(Stills().isEmpty());
+    MakeSureCaptureFolderExists();
+}
+
+void TestVideoDlg::closingJustAfterTheClickListsOnlyWholeStills_data()
+{
+    QTest::addColumn<int>("closeAfterMilliseconds");
+    for (const int milliseconds : {0, 5, 20, 60})
+        QTest::addRow("%d ms", milliseconds) << milliseconds;
+}
+
+void TestVideoDlg::closingJustAfterTheClickListsOnlyWholeStills()
+{
+    QFETCH(int, closeAfterMilliseconds);
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // The timer runs inside the click's wait for its still.
+        QTimer::singleShot(closeAfterMilliseconds, Qt::PreciseTimer, &dialog, [&] { dialog.close(); });
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QVERIFY2(WaitFor([&] { return !dialog.isVisible(); }), "the window did not close");
+    });
+    // Whatever was written whole is listed once; nothing else is, and nothing cut short
+    // stays behind.
+    for (const bool complete : m_main->completeWhenAnnounced)
+        QVERIFY(complete);
+    QStringList listed;
+    for (const QString& path : m_main->paths)
+        listed.append(QFileInfo(path).fileName());
+    QCOMPARE(listed, Stills());
+    QVERIFY(seam.boxes().isEmpty());
+}
+
+void TestVideoDlg::stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo()
+{
+    // A dangling link is a name the naming on the click sees as free and the writer's
+    // exclusive creation sees as taken, as a file made between the two would be. One for
+    // each of the next seconds, so the click's second has one whenever it falls.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 5; ++second) {
+        const QString name = StillFileName(now.addSecs(second));
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/still"), CaptureFolder() + name));
+        taken.append(name);
+    }
+    const auto removeLinks = qScopeGuard([&] {
+        for (const QString& name : taken)
+            QFile::remove(CaptureFolder() + name);
+    });
+    platform::SetMainWindow(nullptr);
+    CScannerDlg scanner;
+    platform::SetMainWindow(&scanner);
+    RunModal(scanner, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* video = qobject_cast<CVideoDlg*>(QApplication::activeModalWidget());
+            if (!video)
+                return;
+            if (Live(*video))
+                Click(*video, res::IDC_TAKE_PHOTO);
+            video->close();
+        });
+        QTest::mouseClick(scanner.control<QPushButton>(res::IDC_SCAN), Qt::LeftButton);
+        QCOMPARE(scanner.Pictures().Count(), 1);
+        const QString listed = scanner.Pictures().At(0);
+        QVERIFY2(listed.endsWith(QStringLiteral("-2.jpg")), qPrintable(listed));
+        QVERIFY(taken.contains(
+            QFileInfo(listed).fileName().replace(QStringLiteral("-2.jpg"), QStringLiteral(".jpg"))));
+        QVERIFY(!QImage(listed).isNull());
+        const auto* strip = scanner.control<platform::CListView>(res::IDC_PICTURE_LIST);
+        QVERIFY(!strip->item(0)->icon().pixmap(QSize(45, 37)).toImage().isNull());
+    });
+    platform::SetMainWindow(m_main.get());
 }
 
 void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown()

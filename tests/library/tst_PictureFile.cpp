@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +36,9 @@ private Q_SLOTS:
     void copyOntoItselfChangesNothing();
     void failedCopyChangesNothing_data();
     void failedCopyChangesNothing();
+    void copyToNameNearTheLongestNameIsMade_data();
+    void copyToNameNearTheLongestNameIsMade();
+    void replacedFileKeepsItsPermissionsAndLinks();
 
 private:
     QTemporaryDir m_dir;
@@ -140,11 +144,60 @@ void TestPictureFile::failedCopyChangesNothing()
     }
 
     // No temporary file is left beside the target.
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("target.jpg?*")}, QDir::AllEntries), QStringList());
+    QStringList left =
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(QStringLiteral("scan.bmp"));
+    left.removeAll(QStringLiteral("target.jpg"));
+    left.removeAll(QStringLiteral("x.jpg"));
+    QCOMPARE(left, QStringList());
     if (failure == QLatin1String("folder"))
         QVERIFY(QFileInfo(target).isDir());
     else
         QCOMPARE(ReadFileBytes(target), old);
+}
+
+void TestPictureFile::copyToNameNearTheLongestNameIsMade_data()
+{
+    QTest::addColumn<int>("nameBytes");
+    QTest::addColumn<bool>("over");  // over a file of that name, else a new one
+    for (const int bytes : {249, 252, 255}) {
+        QTest::addRow("%d bytes, new", bytes) << bytes << false;
+        QTest::addRow("%d bytes, over a file", bytes) << bytes << true;
+    }
+}
+
+void TestPictureFile::copyToNameNearTheLongestNameIsMade()
+{
+    QFETCH(int, nameBytes);
+    QFETCH(bool, over);
+    const QString name = QString(nameBytes - 4, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QString target = m_dir.filePath(name);
+    if (over)
+        QVERIFY(WriteFile(target, "old"));
+
+    QVERIFY(CopyPictureFile(m_source, target));
+
+    QCOMPARE(ReadFileBytes(target), m_bytes);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestPictureFile::replacedFileKeepsItsPermissionsAndLinks()
+{
+    // A file replaced keeps its mode; a link to it stays a link and the file it names is
+    // the one replaced, as when the file is edited in place.
+    const QString target = m_dir.filePath(QStringLiteral("shared.jpg"));
+    QVERIFY(WriteFile(target, "old"));
+    const QFileDevice::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, mode));
+    const QString link = m_dir.filePath(QStringLiteral("link.jpg"));
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(CopyPictureFile(m_source, link));
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadFileBytes(target), m_bytes);
+    QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser), mode);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFile)

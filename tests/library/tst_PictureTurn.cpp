@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -62,6 +65,11 @@ private Q_SLOTS:
     void bmpStaysBmpAndLosesNothing();
     void failedRewriteLeavesFileAsItWas_data();
     void failedRewriteLeavesFileAsItWas();
+    void turnBudgetGrowsWithTheFileNotWithItsHeader_data();
+    void turnBudgetGrowsWithTheFileNotWithItsHeader();
+    void photoOf64MegapixelsTurnsBothWays();
+    void pictureNamedNearTheLongestNameTurns_data();
+    void pictureNamedNearTheLongestNameTurns();
 
 private:
     QString Place(const QString& name, const QByteArray& bytes);
@@ -198,6 +206,99 @@ void TestPictureTurn::failedRewriteLeavesFileAsItWas()
     QVERIFY(!turned);
     QCOMPARE(ReadFileBytes(path), original);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{name});
+}
+
+void TestPictureTurn::turnBudgetGrowsWithTheFileNotWithItsHeader_data()
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<qint64>("needed");  // what the turn holds at once, for source or result
+    QTest::addColumn<bool>("fits");
+    // 9248 × 6936 decoded whole at 4 bytes a pixel, and 11648 × 8736 (100 MP) likewise, with
+    // its coefficients too when it is progressive.
+    const qint64 photo64 = qint64(9248) * 6936 * 4;
+    const qint64 photo100 = qint64(11648) * 8736 * 4;
+    const qint64 progressive100 = photo100 + qint64(11648) * 8736 * 3;
+    QTest::newRow("64 MP photo of 8 MB") << 8 * kMiB << photo64 << true;
+    QTest::newRow("64 MP photo of 2 MB (a page, mostly white)") << 2 * kMiB << photo64 << true;
+    QTest::newRow("100 MP photo of 12 MB") << 12 * kMiB << photo100 << true;
+    QTest::newRow("100 MP progressive photo of 12 MB") << 12 * kMiB << progressive100 << true;
+    QTest::newRow("any file within the reader's own budget") << qint64(600) << 200 * kMiB << true;
+    QTest::newRow("600-byte header claiming 64 MP") << qint64(600) << photo64 << false;
+    QTest::newRow("600-byte header claiming 30000 × 30000")
+        << qint64(600) << qint64(30000) * 30000 * 4 << false;
+    QTest::newRow("256 MiB file claiming 30000 × 30000") << 256 * kMiB << qint64(30000) * 30000 * 4 << false;
+    QTest::newRow("largest file size: no overflow")
+        << std::numeric_limits<qint64>::max() << 768 * kMiB << true;
+}
+
+void TestPictureTurn::turnBudgetGrowsWithTheFileNotWithItsHeader()
+{
+    QFETCH(qint64, fileBytes);
+    QFETCH(qint64, needed);
+    QFETCH(bool, fits);
+    QCOMPARE(needed <= TurnBudgetBytes(fileBytes), fits);
+    QVERIFY(TurnBudgetBytes(fileBytes) <= kMaxTurnBudgetBytes);
+}
+
+void TestPictureTurn::photoOf64MegapixelsTurnsBothWays()
+{
+    // 6936 rows are not whole MCUs of 16: the right turn can't be lossless and decodes the
+    // photo whole (245 MiB), past the reader's own budget. Rows of noise repeated, so that
+    // it compresses as a detailed photo does and costs little to make.
+    const QSize size(9248, 6936);
+    constexpr int kNoisyRows = 61;
+    QImage noise(size.width(), kNoisyRows, QImage::Format_RGB32);
+    QRandomGenerator random(9248);
+    for (int y = 0; y < kNoisyRows; ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        random.fillRange(line, size.width());
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = (line[x] & 0x3F3F3Fu) + 0xFF404040u;  // the grain of a real photo's detail
+    }
+    QImage photo(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(photo.scanLine(y), noise.constScanLine(y % kNoisyRows), size_t(photo.bytesPerLine()));
+    const QByteArray original = EncodeJpeg(photo);
+    photo = QImage();
+    QVERIFY2(original.size() < 64 << 20, "the fixture is larger than a real photo");
+
+    // Right, by decoding; then left from the photo as it was, on its coefficients.
+    const QString path = Place(QStringLiteral("photo.jpg"), original);
+    QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
+    QCOMPARE(CPictureReader(path).Size(), size.transposed());
+    Place(QStringLiteral("photo.jpg"), original);
+    QVERIFY(TurnPictureFile(path, EQuarterTurn::CounterClockwise));
+    QCOMPARE(CPictureReader(path).Size(), size.transposed());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("photo.jpg")});
+}
+
+void TestPictureTurn::pictureNamedNearTheLongestNameTurns_data()
+{
+    QTest::addColumn<int>("nameBytes");
+    for (const int bytes : {249, 252, 255})
+        QTest::addRow("%d bytes", bytes) << bytes;
+}
+
+void TestPictureTurn::pictureNamedNearTheLongestNameTurns()
+{
+    QFETCH(int, nameBytes);
+    // Three-byte characters as far as they go, so that the name is counted in bytes.
+    const QString ending = QStringLiteral(".jpg");
+    const int wide = (nameBytes - int(ending.size())) / 3;
+    const QString name =
+        QString(wide, QChar(0x56FE)) + QString(nameBytes - 4 - 3 * wide, QLatin1Char('a')) + ending;
+    QCOMPARE(QFile::encodeName(name).size(), nameBytes);
+    const QString still = Place(name, NoisyJpeg(kStill));
+    const QString odd = Place(QStringLiteral("b") + name.mid(1), NoisyJpeg(kNotWholeMcus));
+
+    QVERIFY(TurnPictureFile(still, EQuarterTurn::Clockwise));
+    QVERIFY(TurnPictureFile(odd, EQuarterTurn::CounterClockwise));
+
+    QCOMPARE(CPictureReader(still).Size(), kStill.transposed());
+    QCOMPARE(CPictureReader(odd).Size(), kNotWholeMcus.transposed());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPictureTurn)
