@@ -12,6 +12,8 @@
 #include <memory>
 
 class COcrManager;
+class CPdfExporter;
+struct CPdfExportResult;
 class CRecognitionProcess;
 class CIconButton;
 
@@ -104,6 +106,17 @@ protected:
     void EndRecognition();
     void StopRecognition();
 
+    // The searchable PDF of the run's pictures (ScannerDlgPdf.cpp)
+    void OnExportPdf();
+    // The selected pictures in strip order, or every picture when none is selected.
+    QStringList PdfPages() const;
+    QString ChoosePdfTarget();
+    void ShowPdfResult(const CPdfExportResult& result, const QString& target);
+    void StopPdfExport();
+    // Recognition and the PDF export both show their progress on the one bar: while either
+    // runs, both are refused.
+    bool ProgressBarBusy() const { return m_bRecognizing || m_bExportingPdf; }
+
     int OnPictureAdded(const QString& path);
     void OnSize();
     void OnClose();
@@ -140,6 +153,8 @@ private:
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;
     bool m_bRecognizing = false;
+    std::unique_ptr<CPdfExporter> m_pdf;
+    bool m_bExportingPdf = false;
     // The result file as it was before the latest run: an earlier run's result that this
     // run's program did not replace is not shown as this run's.
     CResultFileStamp m_ocrResultBefore;

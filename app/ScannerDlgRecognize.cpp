@@ -48,7 +48,7 @@ void CScannerDlg::OnRecognize()
     // One run at a time: a second one would share the temporary image, the bar and the
     // run's members with the first. The button is disabled meanwhile; this covers a command
     // that arrives by another way.
-    if (m_bRecognizing || !m_channel)
+    if (ProgressBarBusy() || !m_channel)
         return;
     const int selected = SelectedPicture();
     if (selected < 0) {
