@@ -88,7 +88,8 @@ QByteArray RunTool(const QString& program, const QStringList& arguments)
 QList<CPdfPageText> PdfWords(const QString& pdf)
 {
     QList<CPdfPageText> pages;
-    QXmlStreamReader xml(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    QXmlStreamReader xml(
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -112,7 +113,8 @@ int PdfPageCount(const QString& pdf)
 {
     const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}));
     const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption).match(info);
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(info);
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 

@@ -18,7 +18,8 @@
 
 namespace {
 
-const QByteArray kTsvHeader = "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+const QByteArray kTsvHeader =
+    "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
 
 QByteArray Row(int level, int left, int top, int width, int height, const char* text = "")
 {
@@ -99,7 +100,8 @@ void TestPdfCore::readsWordLists_data()
         << kTsvHeader + "4\t1\t1\t1\t1\t0\t0\t0\t50\t10\t-1\t\r\n" + "5\tx\n" + Row(5, 0, 0, 0, 10, "flat") +
                "5\t1\t1\t1\t1\t1\t2\t0\tten\t10\t90\tbad\n" + "5\t1\t1\t1\t1\t1\t3\t1\t7\t9\t90\tgood\r\n"
         << QStringList{QStringLiteral("good")} << QRect(3, 1, 7, 9);
-    QTest::newRow("word before any line") << kTsvHeader + Row(5, 0, 0, 5, 5, "stray") << QStringList{} << QRect();
+    QTest::newRow("word before any line")
+        << kTsvHeader + Row(5, 0, 0, 5, 5, "stray") << QStringList{} << QRect();
 }
 
 void TestPdfCore::readsWordLists()
@@ -207,10 +209,12 @@ void TestPdfCore::documentHoldsPicturesAndTextWhereTheyArePrinted()
     };
     const QSizeF pageSize(720, 576);  // 100 pixels an inch
     CPdfDocument document(GlyphlessFont());
-    const CPageImage dct = ImageFor(folder.filePath(QStringLiteral("page.jpg")), folder.filePath(QStringLiteral("a")));
+    const CPageImage dct =
+        ImageFor(folder.filePath(QStringLiteral("page.jpg")), folder.filePath(QStringLiteral("a")));
     QCOMPARE(dct.encoding, CPageImage::EEncoding::Dct);
     document.AddPage(pageSize, dct, TextLayerOperators(lines, size, pageSize, kTextFontName));
-    const CPageImage samples = ImageFor(folder.filePath(QStringLiteral("page.bmp")), folder.filePath(QStringLiteral("b")));
+    const CPageImage samples =
+        ImageFor(folder.filePath(QStringLiteral("page.bmp")), folder.filePath(QStringLiteral("b")));
     QCOMPARE(samples.encoding, CPageImage::EEncoding::Samples);
     document.AddPage(QSizeF(216, 144), samples, {});
     document.AddBlankPage(QSizeF(595, 842));
@@ -231,19 +235,21 @@ void TestPdfCore::documentHoldsPicturesAndTextWhereTheyArePrinted()
     const QList<QByteArray> jpegs = PdfJpegs(pdf, images.path());
     QVERIFY(!jpegs.isEmpty());
     QCOMPARE(jpegs.first(), jpeg);
-    QVERIFY(!RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("2"),
-                                                   pdf, images.filePath(QStringLiteral("lossless"))})
+    QVERIFY(!RunTool(QStringLiteral("pdfimages"),
+                     {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("2"), pdf,
+                      images.filePath(QStringLiteral("lossless"))})
                  .isNull());
-    QCOMPARE(QImage(images.filePath(QStringLiteral("lossless-000.png"))).convertToFormat(QImage::Format_RGB888),
-             bmpPicture);
+    QCOMPARE(
+        QImage(images.filePath(QStringLiteral("lossless-000.png"))).convertToFormat(QImage::Format_RGB888),
+        bmpPicture);
 
     const QList<CPdfPageText> pages = PdfWords(pdf);
     QCOMPARE(pages.size(), 3);
     QStringList texts;
     for (const CPdfWord& word : pages.first().words)
         texts << word.text;
-    QCOMPARE(texts, (QStringList{QStringLiteral("Searchable"), QStringLiteral("pages,"), QStringLiteral("copied"),
-                                 QStringLiteral("数码扫描仪。")}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("Searchable"), QStringLiteral("pages,"),
+                                 QStringLiteral("copied"), QStringLiteral("数码扫描仪。")}));
     const QList<QRect> boxes = {QRect(100, 100, 150, 50), QRect(280, 100, 90, 50), QRect(400, 100, 300, 50),
                                 QRect(100, 300, 400, 60)};  // the line's height, its words' extent
     for (int i = 0; i < boxes.size(); ++i) {
@@ -252,7 +258,8 @@ void TestPdfCore::documentHoldsPicturesAndTextWhereTheyArePrinted()
         const QRectF got = pages.first().words[i].box;
         const double slack = 0.005 * pageSize.width();
         QVERIFY2(qAbs(got.left() - expected.left()) < slack && qAbs(got.right() - expected.right()) < slack &&
-                     qAbs(got.top() - expected.top()) < slack && qAbs(got.bottom() - expected.bottom()) < slack,
+                     qAbs(got.top() - expected.top()) < slack &&
+                     qAbs(got.bottom() - expected.bottom()) < slack,
                  qPrintable(texts[i]));
     }
     QVERIFY(pages[1].words.isEmpty() && pages[2].words.isEmpty());
