@@ -10,12 +10,12 @@ constexpr double kMinimumFontPoints = 0.5;
 constexpr char16_t kSpace = u' ';
 constexpr char16_t kReplacement = 0xFFFD;
 
-struct CJkRange {
+struct CCjkRange {
     char32_t first;
     char32_t last;
 };
 
-constexpr CJkRange kCjkRanges[] = {
+constexpr CCjkRange kCjkRanges[] = {
     {0x2E80, 0x2FDF},    // radicals
     {0x3000, 0x303F},    // CJK symbols and punctuation
     {0x3040, 0x30FF},    // kana
@@ -130,7 +130,7 @@ private:
 
 bool IsCjkCharacter(char32_t character)
 {
-    return std::any_of(std::begin(kCjkRanges), std::end(kCjkRanges), [character](const CJkRange& range) {
+    return std::any_of(std::begin(kCjkRanges), std::end(kCjkRanges), [character](const CCjkRange& range) {
         return character >= range.first && character <= range.last;
     });
 }
