@@ -170,7 +170,8 @@ void TestPdfCore::sizesPagesFromRealDensities_data()
     QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << kFixedDotsPerInch;
     QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << kFixedDotsPerInch;
     QTest::newRow("BMP, 150 per inch") << bmp150 << 150.0;
-    QTest::newRow("BMP, no density") << WithBmpField(bmp150, 38, 8, 0) << kFixedDotsPerInch;
+    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0)
+                                     << kFixedDotsPerInch;
 }
 
 void TestPdfCore::sizesPagesFromRealDensities()
