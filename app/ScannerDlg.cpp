@@ -5,6 +5,7 @@
 #include "library/CapturePaths.h"
 #include "library/Thumbnail.h"
 #include "ocr/OcrManager.h"
+#include "pdf/PdfExporter.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureAddedEvent.h"
@@ -51,6 +52,7 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::IDC_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_FILE_IMPORT, &CScannerDlg::OnImport},
     {res::ID_FILE_EXPORT, &CScannerDlg::OnExport},
+    {res::ID_FILE_EXPORT_PDF, &CScannerDlg::OnExportPdf},
     {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
@@ -74,7 +76,8 @@ CScannerDlg::CScannerDlg() : CScannerDlg(RecognitionProgramPath()) {}
 CScannerDlg::CScannerDlg(const QString& recognitionProgram)
     : CDialog(res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG)),
       m_hIcon(res::LoadIcon(res::IDR_MAINFRAME)),
-      m_ocr(std::make_unique<COcrManager>(recognitionProgram))
+      m_ocr(std::make_unique<COcrManager>(recognitionProgram)),
+      m_pdf(std::make_unique<CPdfExporter>())
 {
     Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
         return MakeControl(control, parent);
@@ -103,6 +106,7 @@ CScannerDlg::~CScannerDlg()
 {
     CloseChannel();
     StopRecognition();
+    StopPdfExport();
     if (m_list)
         m_list->SetImageList(nullptr);
 }
@@ -186,6 +190,7 @@ void CScannerDlg::OnClose()
 {
     CloseChannel();
     StopRecognition();
+    StopPdfExport();
     if (m_pThumbnails) {
         m_list->SetImageList(nullptr);
         m_pThumbnails.reset();
@@ -203,6 +208,7 @@ void CScannerDlg::done(int result)
     // Esc and Enter end the window without passing through OnClose.
     CloseChannel();
     StopRecognition();
+    StopPdfExport();
     CDialog::done(result);
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 class COcrManager;
+class CPdfExporter;
+struct CPdfExportResult;
 class CRecognitionProcess;
 class CTextBoxFill;
 class CIconButton;
@@ -127,6 +129,17 @@ protected:
     void EndRecognition();
     void StopRecognition();
 
+    // The searchable PDF of the run's pictures (ScannerDlgPdf.cpp)
+    void OnExportPdf();
+    // The selected pictures in strip order, or every picture when none is selected.
+    QStringList PdfPages() const;
+    QString ChoosePdfTarget();
+    void ShowPdfResult(const CPdfExportResult& result, const QString& target);
+    void StopPdfExport();
+    // Recognition and the PDF export both show their progress on the one bar: while either
+    // runs, both are refused.
+    bool ProgressBarBusy() const { return m_bRecognizing || m_bExportingPdf; }
+
     int OnPictureAdded(const QString& path);
     void OnSize();
     void OnClose();
@@ -165,6 +178,8 @@ private:
     bool m_bRecognizing = false;
     // The recognized text going into the box a slice at a time; a child of the box.
     QPointer<CTextBoxFill> m_textFill;
+    std::unique_ptr<CPdfExporter> m_pdf;
+    bool m_bExportingPdf = false;
     CIconButton* m_btnScan = nullptr;
     CIconButton* m_btnRecognize = nullptr;
     CIconButton* m_btnFile = nullptr;

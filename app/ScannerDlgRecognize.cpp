@@ -68,10 +68,10 @@ struct CScannerDlg::RecognitionRun {
 
 void CScannerDlg::OnRecognize()
 {
-    // One run at a time: a second one would share the temporary image, the bar and the
-    // run's members with the first. The button stays enabled; this refuses the command
-    // however it arrives.
-    if (m_bRecognizing || !m_channel)
+    // One run at a time, and none during a PDF export: a second one would share the work
+    // folder, the bar and the run's members with the first. The button stays enabled; this
+    // refuses the command however it arrives.
+    if (ProgressBarBusy() || !m_channel)
         return;
     const int selected = SelectedPicture();
     if (selected < 0) {

@@ -21,8 +21,10 @@ MenuTemplate OnePopup(int id, const char* caption, QList<MenuItemTemplate> items
 
 const MenuTemplate& FileMenuTemplate()
 {
-    static const MenuTemplate menu = OnePopup(
-        IDR_FILE_MENU, "文件", {Command(ID_FILE_IMPORT, "导入文件"), Command(ID_FILE_EXPORT, "导出文件")});
+    static const MenuTemplate menu =
+        OnePopup(IDR_FILE_MENU, "文件",
+                 {Command(ID_FILE_IMPORT, "导入文件"), Command(ID_FILE_EXPORT, "导出文件"),
+                  Command(ID_FILE_EXPORT_PDF, "导出PDF文件")});
     return menu;
 }
 

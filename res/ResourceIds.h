@@ -17,6 +17,7 @@ constexpr int IDR_EDIT_MENU = 137;
 // Menu commands
 constexpr int ID_FILE_IMPORT = 32771;
 constexpr int ID_FILE_EXPORT = 32772;
+constexpr int ID_FILE_EXPORT_PDF = 32773;
 constexpr int ID_IMAGE_ROTATE_LEFT = 32775;
 constexpr int ID_IMAGE_ROTATE_RIGHT = 32776;
 constexpr int ID_EDIT_CLEAR = 32777;

@@ -130,7 +130,9 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
         int chosen;
     };
     const QList<Case> cases = {
-        {res::IDC_FILE_MENU, {QStringLiteral("导入文件"), QStringLiteral("导出文件")}, res::ID_FILE_EXPORT},
+        {res::IDC_FILE_MENU,
+         {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件")},
+         res::ID_FILE_EXPORT_PDF},
         {res::IDC_IMAGE_MENU,
          {QStringLiteral("左转90度"), QStringLiteral("右转90度")},
          res::ID_IMAGE_ROTATE_RIGHT},

@@ -1,0 +1,239 @@
+// The searchable PDF's goals, side by side in one process on the offscreen platform with the
+// real recognition program:
+// - time: the whole export through the main window ("导出PDF文件", the language dialog
+//   answered at once, the save dialog through the seam, the closing box) against the
+//   recognition program run directly on the same pictures for the same word lists, and
+//   against it writing its own PDF of each picture;
+// - the longest time the GUI thread's event loop went without turning during an export;
+// - the file's size against the PDF the program writes itself for the same pictures;
+// - memory over a 50-page export of small pictures: what the process holds after 10 pages
+//   and after 50.
+
+#include "PdfTestPages.h"
+#include "RecordingModalSeam.h"
+
+#include "app/ScannerDlg.h"
+#include "library/CapturePaths.h"
+#include "ocr/LanguageDlg.h"
+#include "pdf/PdfExport.h"
+#include "platform/Commands.h"
+#include "platform/MainWindow.h"
+#include "res/ResourceIds.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kPages = 3;
+constexpr int kMemoryPages = 50;
+constexpr int kTickMs = 1;
+constexpr double kCostGoal = 1.10;
+constexpr double kSizeGoal = 1.05;
+constexpr double kGapGoalMs = 50.0;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Min(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double Max(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+void PrintRatios(const char* what, const std::vector<double>& ratios, double goal)
+{
+    std::printf("  %-40s min %.3f  median %.3f  max %.3f   (goal <= %.2f: %s)\n", what, Min(ratios),
+                Median(ratios), Max(ratios), goal, Median(ratios) <= goal ? "met" : "NOT met");
+}
+
+QStringList MakePictures(const QTemporaryDir& folder, int count, QSize size, int pixelSize)
+{
+    QStringList pictures;
+    const QStringList lines = EnglishLines();
+    for (int i = 0; i < count; ++i) {
+        const QStringList text = size.height() > 300 ? lines : QStringList{lines[i % lines.size()]};
+        pictures << folder.filePath(QStringLiteral("page%1.jpg").arg(i));
+        RenderTextPage(text, pixelSize, size).image.save(pictures.last(), "JPEG", 85);
+    }
+    return pictures;
+}
+
+struct WindowRun {
+    double ms = 0;
+    double longestGapMs = 0;
+};
+
+// Chooses "导出PDF文件" for every picture of the strip, answers the language dialog with
+// English at once, and waits for the closing box, watching the event loop turn every
+// millisecond.
+WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, const QString& target)
+{
+    const qsizetype boxesBefore = user.boxes().size();
+    user.answerFileDialogs({target});
+    QFile::remove(target);
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    double longestGap = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+        if (auto* language = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget())) {
+            if (language->isVisible()) {
+                qobject_cast<QAbstractButton*>(language->control(res::IDC_ENGLISH))->click();
+                qobject_cast<QAbstractButton*>(language->control(platform::IDC_OK))->click();
+            }
+        }
+        if (user.boxes().size() > boxesBefore)
+            loop.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        sinceTick.start();
+        platform::PostCommand(&dialog, res::ID_FILE_EXPORT_PDF);
+    });
+    tick.start();
+    loop.exec();
+    return {clock.nsecsElapsed() / 1e6, longestGap};
+}
+
+double RunDirectly(const QStringList& pictures, const QString& base, const QString& output)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString& picture : pictures) {
+        QProcess program;
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(RecognitionProgramPath(), {picture, base, output});
+        program.waitForFinished(-1);
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+qint64 ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return -1;
+}
+
+void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporaryDir& folder)
+{
+    const QStringList pictures = MakePictures(folder, kPages, QSize(1000, 700), 36);
+    for (const QString& picture : pictures)
+        dialog.AddPicture(picture);
+    const QString target = folder.filePath(QStringLiteral("export.pdf"));
+    const QString base = folder.filePath(QStringLiteral("direct"));
+    ExportThroughTheWindow(dialog, user, target);  // warms the caches for every way
+    std::vector<double> window, tsv, pdf, gaps, toTsv, toPdf;
+    for (int round = 0; round < kRounds; ++round) {
+        // Alternating which way goes first, so neither always follows the other.
+        if (round % 2)
+            tsv.push_back(RunDirectly(pictures, base, QStringLiteral("tsv")));
+        const WindowRun run = ExportThroughTheWindow(dialog, user, target);
+        window.push_back(run.ms);
+        gaps.push_back(run.longestGapMs);
+        if (round % 2 == 0)
+            tsv.push_back(RunDirectly(pictures, base, QStringLiteral("tsv")));
+        pdf.push_back(RunDirectly(pictures, base, QStringLiteral("pdf")));
+        toTsv.push_back(window.back() / tsv.back());
+        toPdf.push_back(window.back() / pdf.back());
+    }
+    std::printf("export of %d pages of 1000x700, %d rounds, side by side:\n", kPages, kRounds);
+    std::printf("  export through the window        median %8.1f ms\n", Median(window));
+    std::printf("  program directly, word lists     median %8.1f ms\n", Median(tsv));
+    std::printf("  program directly, its own PDFs   median %8.1f ms\n", Median(pdf));
+    PrintRatios("export / direct word lists", toTsv, kCostGoal);
+    PrintRatios("export / direct PDFs", toPdf, kCostGoal);
+    std::printf("  longest GUI event-loop gap       %8.1f ms (goal <= %.0f ms: %s)\n", Max(gaps), kGapGoalMs,
+                Max(gaps) <= kGapGoalMs ? "met" : "NOT met");
+
+    const QString list = folder.filePath(QStringLiteral("list.txt"));
+    QFile listFile(list);
+    listFile.open(QIODevice::WriteOnly);
+    listFile.write((pictures.join(u'\n') + u'\n').toUtf8());
+    listFile.close();
+    RunDirectly({list}, folder.filePath(QStringLiteral("own")), QStringLiteral("pdf"));
+    const double ours = QFileInfo(target).size();
+    const double own = QFileInfo(folder.filePath(QStringLiteral("own.pdf"))).size();
+    std::printf(
+        "  file size: export %.0f bytes, the program's own PDF %.0f bytes, ratio %.3f (goal <= %.2f: %s)\n",
+        ours, own, ours / own, kSizeGoal, ours / own <= kSizeGoal ? "met" : "NOT met");
+}
+
+void MeasureMemory(const QTemporaryDir& folder)
+{
+    CPdfExportRequest request;
+    request.program = RecognitionProgramPath();
+    request.pictures = MakePictures(folder, kMemoryPages, QSize(480, 120), 28);
+    request.language = 2;  // English
+    request.target = folder.filePath(QStringLiteral("fifty.pdf"));
+    qint64 pictureBytes = 0;
+    for (const QString& picture : request.pictures)
+        pictureBytes += QFileInfo(picture).size();
+    std::vector<qint64> resident(kMemoryPages + 1, 0);
+    const std::atomic<bool> stop{false};
+    const CPdfExportResult result =
+        ExportSearchablePdf(request, stop, [&](int done) { resident[done] = ResidentKiB(); });
+    const qint64 afterWrite = ResidentKiB();
+    std::printf("memory over %d pages of 480x120 (%.0f KiB of pictures in all):\n", kMemoryPages,
+                pictureBytes / 1024.0);
+    std::printf(
+        "  resident after page 10 %lld KiB, after page 50 %lld KiB (%+lld KiB, %.1f KiB a page); "
+        "after writing %lld KiB; export %s\n",
+        qlonglong(resident[10]), qlonglong(resident[kMemoryPages]),
+        qlonglong(resident[kMemoryPages] - resident[10]),
+        (resident[kMemoryPages] - resident[10]) / double(kMemoryPages - 10), qlonglong(afterWrite),
+        result.status == EPdfExportStatus::Saved ? "saved" : "FAILED");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // One thread for every run of the recognition program, both ways alike: on a shared,
+    // loaded machine its OpenMP threads wait for each other and swamp what is measured.
+    qputenv("OMP_THREAD_LIMIT", "1");
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    platform::SetMainWindow(&dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+        MeasureTimeAndSize(dialog, user, folder);
+        MeasureMemory(folder);
+        dialog.done(platform::IDC_OK);
+    });
+    dialog.DoModal();
+    platform::SetMainWindow(nullptr);
+    return 0;
+}

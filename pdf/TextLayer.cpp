@@ -1,0 +1,155 @@
+#include "pdf/TextLayer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFullScalePercent = 100.0;
+// Thinner than this a word's box gives no readable placement; its glyphs are left out.
+constexpr double kMinimumFontPoints = 0.5;
+constexpr char16_t kSpace = u' ';
+constexpr char16_t kReplacement = 0xFFFD;
+
+struct CCjkRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CCjkRange kCjkRanges[] = {
+    {0x2E80, 0x2FDF},    // radicals
+    {0x3000, 0x303F},    // CJK symbols and punctuation
+    {0x3040, 0x30FF},    // kana
+    {0x3100, 0x312F},    // bopomofo
+    {0x3190, 0x31FF},    // kanbun, bopomofo extended, strokes, small kana
+    {0x3400, 0x4DBF},    // extension A
+    {0x4E00, 0x9FFF},    // unified ideographs
+    {0xF900, 0xFAFF},    // compatibility ideographs
+    {0xFE30, 0xFE4F},    // compatibility forms
+    {0xFF00, 0xFFEF},    // full-width forms and punctuation
+    {0x20000, 0x3134F},  // extensions B to G
+};
+
+char32_t FirstCharacter(const QString& text)
+{
+    return text.isEmpty() ? 0 : text.toUcs4().constFirst();
+}
+
+char32_t LastCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QChar last = text.back();
+    if (last.isLowSurrogate() && text.size() > 1 && text.at(text.size() - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(text.size() - 2), last);
+    return last.unicode();
+}
+
+QByteArray Number(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 3);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+// The glyph codes of `text`: one two-byte code per UTF-16 unit of the basic plane, the code
+// of the character itself. A character beyond it has no code of its own in a two-byte
+// identity encoding and is written as the replacement character.
+QByteArray HexCodes(const QString& text)
+{
+    QByteArray codes;
+    for (const char32_t character : text.toUcs4()) {
+        const char16_t code = character > 0xFFFF ? kReplacement : char16_t(character);
+        codes.append(char(code >> 8)).append(char(code & 0xFF));
+    }
+    return '<' + codes.toHex().toUpper() + '>';
+}
+
+qsizetype GlyphCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+class CLineWriter {
+public:
+    CLineWriter(QByteArray& out, const QByteArray& fontName, double scaleX, double scaleY, int pictureHeight)
+        : m_out(out),
+          m_fontName(fontName),
+          m_scaleX(scaleX),
+          m_scaleY(scaleY),
+          m_pictureHeight(pictureHeight)
+    {
+    }
+
+    void Write(const COcrLine& line)
+    {
+        m_fontSize = line.box.height() * m_scaleY;
+        if (m_fontSize < kMinimumFontPoints)
+            return;
+        m_baseline = (m_pictureHeight - (line.box.top() + line.box.height())) * m_scaleY;
+        m_out += '/' + m_fontName + ' ' + Number(m_fontSize) + " Tf\n";
+        for (qsizetype i = 0; i < line.words.size(); ++i) {
+            const COcrWord& word = line.words[i];
+            const COcrWord* next = i + 1 < line.words.size() ? &line.words[i + 1] : nullptr;
+            const bool space = next && SpaceBetween(word.text, next->text);
+            const int end = next && !space && next->box.left() > word.box.left()
+                                ? next->box.left()
+                                : word.box.left() + word.box.width();
+            Show(word.box.left(), end - word.box.left(), HexCodes(word.text), GlyphCount(word.text));
+            if (space) {
+                const int wordEnd = word.box.left() + word.box.width();
+                Show(wordEnd, std::max(1, next->box.left() - wordEnd), HexCodes(QString(kSpace)), 1);
+            }
+        }
+    }
+
+private:
+    // Shows `glyphs` from pixel column `left`, stretched over `width` pixels.
+    void Show(int left, int width, const QByteArray& codes, qsizetype glyphs)
+    {
+        if (glyphs == 0)
+            return;
+        const double natural = glyphs * m_fontSize * kGlyphlessWidth / 1000.0;
+        const double stretch = kFullScalePercent * width * m_scaleX / natural;
+        m_out += "1 0 0 1 " + Number(left * m_scaleX) + ' ' + Number(m_baseline) + " Tm " + Number(stretch) +
+                 " Tz " + codes + " Tj\n";
+    }
+
+    QByteArray& m_out;
+    QByteArray m_fontName;
+    double m_scaleX;
+    double m_scaleY;
+    int m_pictureHeight;
+    double m_fontSize = 0;
+    double m_baseline = 0;
+};
+
+}  // namespace
+
+bool IsCjkCharacter(char32_t character)
+{
+    return std::any_of(std::begin(kCjkRanges), std::end(kCjkRanges), [character](const CCjkRange& range) {
+        return character >= range.first && character <= range.last;
+    });
+}
+
+bool SpaceBetween(const QString& left, const QString& right)
+{
+    return !(IsCjkCharacter(LastCharacter(left)) && IsCjkCharacter(FirstCharacter(right)));
+}
+
+QByteArray TextLayerOperators(const QList<COcrLine>& lines, QSize pictureSize, QSizeF pageSize,
+                              const QByteArray& fontName)
+{
+    if (lines.isEmpty() || pictureSize.isEmpty())
+        return {};
+    QByteArray out = "BT\n3 Tr\n";
+    CLineWriter writer(out, fontName, pageSize.width() / pictureSize.width(),
+                       pageSize.height() / pictureSize.height(), pictureSize.height());
+    for (const COcrLine& line : lines)
+        writer.Write(line);
+    out += "ET\n";
+    return out;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The words the recognition program found on one page, line by line, with the box each one
+// covers in the picture's pixels: what the text layer is laid out from.
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+struct COcrWord {
+    QRect box;
+    QString text;
+};
+
+struct COcrLine {
+    QRect box;
+    QList<COcrWord> words;
+};
+
+// The lines of the program's tab-separated word list (its "tsv" output): a header row, then
+// one row per page, block, paragraph, line and word, each with its level, numbers, box,
+// confidence and text. Words are kept in the order given, under the line before them; lines
+// without a word with text are left out. Rows that can't be read are skipped.
+QList<COcrLine> ParseTsvWordBoxes(const QByteArray& tsv);

@@ -1,0 +1,297 @@
+// The PDF core without the recognition program: reading word lists, the spacing rule of the
+// text layer, page sizes from densities, and whole documents built from known word boxes,
+// checked with qpdf's and Poppler's own tools.
+
+#include "PdfTestPages.h"
+#include "PictureFixtures.h"
+
+#include "library/PictureReader.h"
+#include "pdf/PageImage.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfExport.h"
+#include "pdf/TextLayer.h"
+#include "pdf/WordBoxes.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kTsvHeader =
+    "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+
+QByteArray Row(int level, int left, int top, int width, int height, const char* text = "")
+{
+    return QByteArray::number(level) + "\t1\t1\t1\t1\t1\t" + QByteArray::number(left) + '\t' +
+           QByteArray::number(top) + '\t' + QByteArray::number(width) + '\t' + QByteArray::number(height) +
+           "\t90\t" + text + '\n';
+}
+
+// A device that takes `room` bytes and refuses the rest, as a full disk does.
+class CFullDevice : public QIODevice {
+public:
+    explicit CFullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override
+    {
+        if (m_room < length)
+            return -1;
+        m_room -= length;
+        return length;
+    }
+
+private:
+    qint64 m_room;
+};
+
+QByteArray GlyphlessFont()
+{
+    return ReadFileBytes(GlyphlessFontPath());
+}
+
+CPageImage ImageFor(const QString& path, const QString& dataFile)
+{
+    QByteArray data;
+    const std::optional<CPageImage> image = PageImageOf(CPictureReader(path), data);
+    if (!image || !WriteFile(dataFile, data))
+        return {};
+    CPageImage written = *image;
+    written.dataFile = dataFile;
+    return written;
+}
+
+}  // namespace
+
+class TestPdfCore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsWordLists_data();
+    void readsWordLists();
+    void spacesOnlyWhereTheyBelong_data();
+    void spacesOnlyWhereTheyBelong();
+    void sizesPagesFromRealDensities_data();
+    void sizesPagesFromRealDensities();
+    void documentHoldsPicturesAndTextWhereTheyArePrinted();
+    void writeFailsWhenTheDeviceIsFullOrTheRunStops();
+};
+
+void TestPdfCore::readsWordLists_data()
+{
+    QTest::addColumn<QByteArray>("tsv");
+    QTest::addColumn<QStringList>("lines");  // each line's words, joined by '|'
+    QTest::addColumn<QRect>("firstWord");
+    QTest::newRow("nothing") << QByteArray() << QStringList{} << QRect();
+    QTest::newRow("header only") << kTsvHeader << QStringList{} << QRect();
+    QTest::newRow("two lines") << kTsvHeader + Row(1, 0, 0, 100, 100) + Row(4, 10, 10, 80, 20) +
+                                      Row(5, 10, 10, 30, 20, "The") + Row(5, 45, 10, 40, 20, "fox") +
+                                      Row(2, 0, 40, 90, 20) + Row(4, 10, 40, 80, 20) +
+                                      Row(5, 10, 40, 30, 20, "数码")
+                               << QStringList{QStringLiteral("The|fox"), QStringLiteral("数码")}
+                               << QRect(10, 10, 30, 20);
+    QTest::newRow("line without words is left out")
+        << kTsvHeader + Row(4, 0, 0, 10, 10) + Row(5, 0, 0, 10, 10, " ") + Row(4, 0, 20, 10, 10) +
+               Row(5, 1, 20, 5, 10, "word")
+        << QStringList{QStringLiteral("word")} << QRect(1, 20, 5, 10);
+    QTest::newRow("CRLF, broken and empty rows skipped")
+        << kTsvHeader + "4\t1\t1\t1\t1\t0\t0\t0\t50\t10\t-1\t\r\n" + "5\tx\n" + Row(5, 0, 0, 0, 10, "flat") +
+               "5\t1\t1\t1\t1\t1\t2\t0\tten\t10\t90\tbad\n" + "5\t1\t1\t1\t1\t1\t3\t1\t7\t9\t90\tgood\r\n"
+        << QStringList{QStringLiteral("good")} << QRect(3, 1, 7, 9);
+    QTest::newRow("word before any line")
+        << kTsvHeader + Row(5, 0, 0, 5, 5, "stray") << QStringList{} << QRect();
+}
+
+void TestPdfCore::readsWordLists()
+{
+    QFETCH(QByteArray, tsv);
+    QFETCH(QStringList, lines);
+    QFETCH(QRect, firstWord);
+    const QList<COcrLine> parsed = ParseTsvWordBoxes(tsv);
+    QStringList got;
+    for (const COcrLine& line : parsed) {
+        QStringList words;
+        for (const COcrWord& word : line.words)
+            words << word.text;
+        got << words.join(u'|');
+    }
+    QCOMPARE(got, lines);
+    if (!parsed.isEmpty())
+        QCOMPARE(parsed.first().words.first().box, firstWord);
+}
+
+void TestPdfCore::spacesOnlyWhereTheyBelong_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("space");
+    QTest::newRow("two Latin words") << QStringLiteral("quick") << QStringLiteral("brown") << true;
+    QTest::newRow("two Chinese words") << QStringLiteral("数码") << QStringLiteral("扫描") << false;
+    QTest::newRow("Chinese before full stop") << QStringLiteral("干净") << QStringLiteral("。") << false;
+    QTest::newRow("full-width comma before Chinese") << QStringLiteral("，") << QStringLiteral("复") << false;
+    QTest::newRow("Chinese before Latin") << QStringLiteral("使用") << QStringLiteral("Linux") << true;
+    QTest::newRow("Latin before Chinese") << QStringLiteral("Linux") << QStringLiteral("系统") << true;
+    QTest::newRow("digits before Chinese") << QStringLiteral("2026") << QStringLiteral("年") << true;
+    QTest::newRow("beyond the basic plane") << QStringLiteral("\U00020000") << QStringLiteral("字") << false;
+    QTest::newRow("Korean keeps its spaces") << QStringLiteral("한국어") << QStringLiteral("문서") << true;
+}
+
+void TestPdfCore::spacesOnlyWhereTheyBelong()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, space);
+    QCOMPARE(SpaceBetween(left, right), space);
+}
+
+void TestPdfCore::sizesPagesFromRealDensities_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("dotsPerInch");
+    QImage picture = ColourGrid(QSize(600, 300));
+    picture.setDotsPerMeterX(qRound(300 / 0.0254));
+    picture.setDotsPerMeterY(qRound(300 / 0.0254));
+    const QByteArray jpeg300 = EncodeJpeg(picture);
+    QByteArray jpegNoUnits = jpeg300;
+    jpegNoUnits[13] = 0;
+    QByteArray jpegPerCm = jpeg300;
+    jpegPerCm[13] = 2;
+    jpegPerCm[14] = 0, jpegPerCm[15] = 100, jpegPerCm[16] = 0, jpegPerCm[17] = 100;
+    QByteArray jpegPlaceholder = jpeg300;
+    jpegPlaceholder[14] = 0, jpegPlaceholder[15] = 1, jpegPlaceholder[16] = 0, jpegPlaceholder[17] = 1;
+    QImage bmpPicture = picture;
+    bmpPicture.setDotsPerMeterX(qRound(150 / 0.0254));
+    bmpPicture.setDotsPerMeterY(qRound(150 / 0.0254));
+    const QByteArray bmp150 = EncodeBmp(bmpPicture);
+    QTest::newRow("JPEG, 300 per inch") << jpeg300 << 300.0;
+    QTest::newRow("JPEG, 100 per centimetre") << jpegPerCm << 254.0;
+    QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << kFixedDotsPerInch;
+    QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << kFixedDotsPerInch;
+    QTest::newRow("BMP, 150 per inch") << bmp150 << 150.0;
+    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0)
+                                     << kFixedDotsPerInch;
+}
+
+void TestPdfCore::sizesPagesFromRealDensities()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, dotsPerInch);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture"));
+    QVERIFY(WriteFile(path, bytes));
+    const QSizeF page = PageSizeInPoints(CPictureReader(path));
+    QVERIFY2(qAbs(page.width() - 600 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.width())));
+    QVERIFY2(qAbs(page.height() - 300 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.height())));
+}
+
+// Words placed from boxes that are known exactly: Poppler finds each Latin word where its
+// box is, the CJK line as one word without spaces, the JPEG byte for byte and the BMP's
+// pixels unchanged.
+void TestPdfCore::documentHoldsPicturesAndTextWhereTheyArePrinted()
+{
+    QTemporaryDir folder;
+    const QSize size(1000, 800);
+    const QByteArray jpeg = EncodeJpeg(ColourGrid(size));
+    const QImage bmpPicture = ColourGrid(QSize(300, 200)).convertToFormat(QImage::Format_RGB888);
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("page.jpg")), jpeg));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("page.bmp")), EncodeBmp(bmpPicture)));
+
+    const QList<COcrLine> lines = {
+        {QRect(100, 100, 700, 50),
+         {{QRect(100, 100, 150, 50), QStringLiteral("Searchable")},
+          {QRect(280, 105, 90, 45), QStringLiteral("pages,")},
+          {QRect(400, 100, 300, 50), QStringLiteral("copied")}}},
+        {QRect(100, 300, 400, 60),
+         {{QRect(100, 300, 120, 60), QStringLiteral("数码")},
+          {QRect(230, 300, 60, 60), QStringLiteral("扫")},
+          {QRect(300, 300, 200, 60), QStringLiteral("描仪。")}}},
+    };
+    const QSizeF pageSize(720, 576);  // 100 pixels an inch
+    CPdfDocument document(GlyphlessFont());
+    const CPageImage dct =
+        ImageFor(folder.filePath(QStringLiteral("page.jpg")), folder.filePath(QStringLiteral("a")));
+    QCOMPARE(dct.encoding, CPageImage::EEncoding::Dct);
+    document.AddPage(pageSize, dct, TextLayerOperators(lines, size, pageSize, kTextFontName));
+    const CPageImage samples =
+        ImageFor(folder.filePath(QStringLiteral("page.bmp")), folder.filePath(QStringLiteral("b")));
+    QCOMPARE(samples.encoding, CPageImage::EEncoding::Samples);
+    document.AddPage(QSizeF(216, 144), samples, {});
+    document.AddBlankPage(QSizeF(595, 842));
+
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    QFile out(pdf);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    const std::atomic<bool> stop{false};
+    QVERIFY(document.Write(out, stop));
+    out.close();
+
+    QVERIFY(QpdfCheckPasses(pdf));
+    int fonts = 0;
+    QVERIFY(AllFontsEmbedded(pdf, &fonts));
+    QCOMPARE(fonts, 1);
+    QCOMPARE(PdfPageCount(pdf), 3);
+    QTemporaryDir images;
+    const QList<QByteArray> jpegs = PdfJpegs(pdf, images.path());
+    QVERIFY(!jpegs.isEmpty());
+    QCOMPARE(jpegs.first(), jpeg);
+    QVERIFY(!RunTool(QStringLiteral("pdfimages"),
+                     {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("2"), pdf,
+                      images.filePath(QStringLiteral("lossless"))})
+                 .isNull());
+    QCOMPARE(
+        QImage(images.filePath(QStringLiteral("lossless-000.png"))).convertToFormat(QImage::Format_RGB888),
+        bmpPicture);
+
+    const QList<CPdfPageText> pages = PdfWords(pdf);
+    QCOMPARE(pages.size(), 3);
+    QStringList texts;
+    for (const CPdfWord& word : pages.first().words)
+        texts << word.text;
+    QCOMPARE(texts, (QStringList{QStringLiteral("Searchable"), QStringLiteral("pages,"),
+                                 QStringLiteral("copied"), QStringLiteral("数码扫描仪。")}));
+    const QList<QRect> boxes = {QRect(100, 100, 150, 50), QRect(280, 100, 90, 50), QRect(400, 100, 300, 50),
+                                QRect(100, 300, 400, 60)};  // the line's height, its words' extent
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF expected(boxes[i].x() * 0.72, boxes[i].y() * 0.72, boxes[i].width() * 0.72,
+                              boxes[i].height() * 0.72);
+        const QRectF got = pages.first().words[i].box;
+        const double slack = 0.005 * pageSize.width();
+        QVERIFY2(qAbs(got.left() - expected.left()) < slack && qAbs(got.right() - expected.right()) < slack &&
+                     qAbs(got.top() - expected.top()) < slack &&
+                     qAbs(got.bottom() - expected.bottom()) < slack,
+                 qPrintable(texts[i]));
+    }
+    QVERIFY(pages[1].words.isEmpty() && pages[2].words.isEmpty());
+    QCOMPARE(WordsOf(PdfText(pdf)), (QStringList{QStringLiteral("Searchable"), QStringLiteral("pages,"),
+                                                 QStringLiteral("copied"), QStringLiteral("数码扫描仪。")}));
+}
+
+void TestPdfCore::writeFailsWhenTheDeviceIsFullOrTheRunStops()
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("page.jpg"));
+    QVERIFY(WriteFile(picture, NoisyJpeg(QSize(200, 200))));
+    CPdfDocument document(GlyphlessFont());
+    document.AddPage(QSizeF(72, 72), ImageFor(picture, folder.filePath(QStringLiteral("data"))), {});
+    std::atomic<bool> stop{false};
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    QVERIFY(document.Write(whole, stop));
+    CFullDevice full(whole.size() / 2);
+    QVERIFY(!document.Write(full, stop));
+    stop.store(true);
+    QBuffer stopped;
+    stopped.open(QIODevice::WriteOnly);
+    QVERIFY(!document.Write(stopped, stop));
+    // An image whose data went missing is not written as an empty one.
+    stop.store(false);
+    QVERIFY(QFile::remove(folder.filePath(QStringLiteral("data"))));
+    QBuffer missing;
+    missing.open(QIODevice::WriteOnly);
+    QVERIFY(!document.Write(missing, stop));
+}
+
+QTEST_GUILESS_MAIN(TestPdfCore)
+#include "tst_PdfCore.moc"

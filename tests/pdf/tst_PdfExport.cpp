@@ -1,0 +1,286 @@
+// The whole export with the real recognition program on pages with real English and Chinese
+// text, its failures, and a run stopped half way.
+
+#include "FullDisk.h"
+#include "PdfTestPages.h"
+#include "PictureFixtures.h"
+
+#include "ocr/OcrRun.h"
+#include "pdf/PdfExport.h"
+#include "pdf/PdfExporter.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+const QString kTesseract = QStringLiteral("/usr/bin/tesseract");
+const QSize kPageSize(1000, 700);
+constexpr int kTextPixels = 36;
+constexpr int kWaitMs = 10000;
+// Each word of the text layer lies within this share of the page of where it is printed.
+constexpr double kPlacementSlack = 0.02;
+constexpr double kShareOfWordsFound = 0.98;
+
+QString Saved(const QTemporaryDir& folder, const QString& name, const QImage& image)
+{
+    const QString path = folder.filePath(name);
+    return WriteFile(path, EncodeJpeg(image)) ? path : QString();
+}
+
+double Distance(const QRectF& printed, QSize pixels, const QRectF& placed, QSizeF points)
+{
+    const QPointF offset(printed.center().x() * points.width() / pixels.width() - placed.center().x(),
+                         printed.center().y() * points.height() / pixels.height() - placed.center().y());
+    return offset.manhattanLength();
+}
+
+bool Near(const QRectF& printed, QSize pixels, const QRectF& placed, QSizeF points)
+{
+    const double sx = points.width() / pixels.width();
+    const double sy = points.height() / pixels.height();
+    const double dx = kPlacementSlack * points.width();
+    const double dy = kPlacementSlack * points.height();
+    return qAbs(printed.left() * sx - placed.left()) < dx &&
+           qAbs(printed.right() * sx - placed.right()) < dx && qAbs(printed.top() * sy - placed.top()) < dy &&
+           qAbs(printed.bottom() * sy - placed.bottom()) < dy;
+}
+
+// From here on QTemporaryDir makes its folders in one of the test's own, so what a run
+// leaves there is seen.
+class CPrivateTemp {
+public:
+    CPrivateTemp() { qputenv("TMPDIR", m_folder.path().toUtf8()); }
+    ~CPrivateTemp() { qunsetenv("TMPDIR"); }
+    QStringList Left() const
+    {
+        return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+}  // namespace
+
+class TestPdfExport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pagesCarryTheirTextWherePrinted_data();
+    void pagesCarryTheirTextWherePrinted();
+    void unreadablePictureBecomesPageWithoutText();
+    void failuresLeaveNoFileAtTheTarget_data();
+    void failuresLeaveNoFileAtTheTarget();
+    void stopEndsTheChildAndLeavesNothing();
+};
+
+void TestPdfExport::pagesCarryTheirTextWherePrinted_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << EnglishLines() << int(kEnglish);
+    QTest::newRow("Simplified Chinese") << ChineseLines() << int(kSimplifiedChinese);
+}
+
+void TestPdfExport::pagesCarryTheirTextWherePrinted()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, language);
+    QTemporaryDir folder;
+    CPrivateTemp temp;
+    const CTextPage page = RenderTextPage(lines, kTextPixels, kPageSize);
+    const QString picture = Saved(folder, QStringLiteral("page.jpg"), page.image);
+    const QString second = Saved(folder, QStringLiteral("second.jpg"), page.image.mirrored(true, false));
+    CPdfExportRequest request;
+    request.program = kTesseract;
+    request.pictures = {picture, second};
+    request.language = language;
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    QList<int> progress;
+    const std::atomic<bool> stop{false};
+    const CPdfExportResult result = ExportSearchablePdf(request, stop, [&](int done) { progress << done; });
+    QCOMPARE(result.status, EPdfExportStatus::Saved);
+    QVERIFY(result.unreadable.isEmpty());
+    QCOMPARE(progress, (QList<int>{1, 2}));
+    QVERIFY(temp.Left().isEmpty());
+
+    QVERIFY(QpdfCheckPasses(request.target));
+    int fonts = 0;
+    QVERIFY(AllFontsEmbedded(request.target, &fonts));
+    QCOMPARE(PdfPageCount(request.target), 2);
+    QTemporaryDir images;
+    QCOMPARE(PdfJpegs(request.target, images.path()),
+             (QList<QByteArray>{ReadFileBytes(picture), ReadFileBytes(second)}));
+
+    const QList<CPdfPageText> pages = PdfWords(request.target);
+    QVERIFY(!pages.isEmpty());
+    const CPdfPageText& first = pages.first();
+    QString text;
+    for (const CPdfWord& word : first.words)
+        text += word.text + u' ';
+    if (language == kSimplifiedChinese) {
+        const QString all = PdfText(request.target);
+        QVERIFY2(!all.contains(QRegularExpression(
+                     QStringLiteral("[\\x{4E00}-\\x{9FFF}][ \\t\\x{3000}]+[\\x{4E00}-\\x{9FFF}]"))),
+                 qPrintable(all));
+    } else {
+        const QString own = QString::fromUtf8(RunTool(kTesseract, {picture, QStringLiteral("-")}));
+        const QStringList expected = WordsOf(own);
+        QVERIFY(!expected.isEmpty());
+        const int found = WordsInOrder(expected, WordsOf(text));
+        QVERIFY2(found >= kShareOfWordsFound * expected.size(),
+                 qPrintable(QStringLiteral("%1 of %2: %3").arg(found).arg(expected.size()).arg(text)));
+    }
+    // Every printed word (a Chinese line counts as one) that the text layer holds is where
+    // the picture shows it: the nearest of the layer's words with its text is close by.
+    int placed = 0;
+    for (const CPrintedWord& printed : page.words) {
+        const CPdfWord* nearest = nullptr;
+        for (const CPdfWord& word : first.words) {
+            if (word.text == printed.text &&
+                (!nearest || Distance(printed.box, kPageSize, word.box, first.size) <
+                                 Distance(printed.box, kPageSize, nearest->box, first.size)))
+                nearest = &word;
+        }
+        if (!nearest)
+            continue;
+        QVERIFY2(Near(printed.box, kPageSize, nearest->box, first.size), qPrintable(printed.text));
+        ++placed;
+    }
+    QVERIFY2(placed >= page.words.size() * 3 / 4, qPrintable(text));
+}
+
+void TestPdfExport::unreadablePictureBecomesPageWithoutText()
+{
+    QTemporaryDir folder;
+    const QString good = Saved(folder, QStringLiteral("good.jpg"),
+                               RenderTextPage(EnglishLines(), kTextPixels, kPageSize).image);
+    const QString text = folder.filePath(QStringLiteral("notes.jpg"));
+    QVERIFY(WriteFile(text, "not a picture"));
+    const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+    QVERIFY(WriteFile(cut, ReadFileBytes(good).left(2000)));
+    CPdfExportRequest request;
+    request.program = kTesseract;
+    request.pictures = {text, good, cut, folder.filePath(QStringLiteral("gone.jpg"))};
+    request.language = kEnglish;
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    const std::atomic<bool> stop{false};
+    const CPdfExportResult result = ExportSearchablePdf(request, stop);
+    QCOMPARE(result.status, EPdfExportStatus::Saved);
+    QCOMPARE(result.unreadable, (QStringList{text, cut, request.pictures.last()}));
+    QCOMPARE(PdfPageCount(request.target), 4);
+    const QList<CPdfPageText> pages = PdfWords(request.target);
+    QCOMPARE(pages.size(), 4);
+    QVERIFY(pages[0].words.isEmpty() && pages[2].words.isEmpty() && pages[3].words.isEmpty());
+    QVERIFY(!pages[1].words.isEmpty());
+}
+
+void TestPdfExport::failuresLeaveNoFileAtTheTarget_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("target");  // relative to the test's folder
+    QTest::addColumn<qint64>("room");     // bytes a file may have; 0: no limit
+    QTest::addColumn<int>("status");
+    QTest::newRow("program missing") << QStringLiteral("/nonexistent/tesseract") << QStringLiteral("out.pdf")
+                                     << qint64(0) << int(EPdfExportStatus::ProgramMissing);
+    QTest::newRow("program without result") << QStringLiteral(FAKE_RECOGNIZER) << QStringLiteral("out.pdf")
+                                            << qint64(0) << int(EPdfExportStatus::ProgramFailed);
+    QTest::newRow("folder missing") << kTesseract << QStringLiteral("missing/out.pdf") << qint64(0)
+                                    << int(EPdfExportStatus::TargetNotWritable);
+    QTest::newRow("target is a folder") << kTesseract << QStringLiteral("folder.pdf") << qint64(0)
+                                        << int(EPdfExportStatus::TargetNotWritable);
+    QTest::newRow("disk full") << kTesseract << QStringLiteral("out.pdf") << qint64(60000)
+                               << int(EPdfExportStatus::WriteFailed);
+}
+
+void TestPdfExport::failuresLeaveNoFileAtTheTarget()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, target);
+    QFETCH(qint64, room);
+    QFETCH(int, status);
+    QTemporaryDir folder;
+    CPrivateTemp temp;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
+    QDir(folder.path()).mkdir(QStringLiteral("pictures"));
+    // Three small pages, each below the room a file has, together above it.
+    CPdfExportRequest request;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder.filePath(QStringLiteral("pictures/%1.jpg").arg(i));
+        QVERIFY(WriteFile(path, NoisyJpeg(QSize(160, 160))));
+        request.pictures << path;
+    }
+    QVERIFY(ReadFileBytes(request.pictures.first()).size() * 3 > room);
+    request.program = program;
+    request.language = kEnglish;
+    request.target = folder.filePath(target);
+    const QByteArray before = "an earlier file";
+    const bool replaces = target == QLatin1String("out.pdf");
+    if (replaces)
+        QVERIFY(WriteFile(request.target, before));
+    const std::atomic<bool> stop{false};
+    CPdfExportResult result;
+    {
+        std::optional<CScopedFullDisk> full;
+        if (room > 0)
+            full.emplace(rlim_t(room));
+        result = ExportSearchablePdf(request, stop);
+    }
+    QCOMPARE(int(result.status), status);
+    if (replaces)
+        QCOMPARE(ReadFileBytes(request.target), before);
+    QCOMPARE(Entries(folder.path()).size(), replaces ? 3 : 2);
+    QVERIFY(temp.Left().isEmpty());
+}
+
+void TestPdfExport::stopEndsTheChildAndLeavesNothing()
+{
+    QTemporaryDir folder;
+    QTemporaryDir pictures;
+    CPrivateTemp temp;
+    const QString pidFile = pictures.filePath(QStringLiteral("pid"));
+    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+    qputenv("FAKE_OCR_HANG", "1");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_PID");
+        qunsetenv("FAKE_OCR_HANG");
+    });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    for (int i = 0; i < 3; ++i) {
+        request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(), NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    std::atomic<bool> finished{false};
+    CPdfExportResult result;
+    CPdfExporter exporter;
+    exporter.Start(request, {}, [&](const CPdfExportResult& got) {
+        result = got;
+        finished.store(true);
+    });
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile), "the recognition program never started", kWaitMs);
+    const pid_t child = ReadFileBytes(pidFile).trimmed().toInt();
+    QVERIFY(child > 0);
+    QElapsedTimer stopping;
+    stopping.start();
+    exporter.Stop();
+    QVERIFY2(stopping.elapsed() < kWaitMs, "stopping waited for the hanging program");
+    QVERIFY(finished.load());
+    QCOMPARE(result.status, EPdfExportStatus::Stopped);
+    QVERIFY2(::kill(child, 0) != 0, "the recognition program is still running");
+    QVERIFY(Entries(folder.path()).isEmpty());
+    QVERIFY(temp.Left().isEmpty());
+}
+
+QTEST_MAIN(TestPdfExport)
+#include "tst_PdfExport.moc"
