@@ -1,5 +1,6 @@
 // The floor of the start-up benchmark: the least a Qt Widgets program does to show a window
-// over the screen in the main window's background colour, under the main window's title.
+// over the screen in the main window's background colour. Its title is its own, so a copy
+// of the program left running can't be taken for it.
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("数码扫描仪"));
+    window.setWindowTitle(QStringLiteral("启动测量：空窗口"));
     QPalette colours = window.palette();
     colours.setColor(QPalette::Window, QColor(128, 176, 216));
     window.setPalette(colours);
