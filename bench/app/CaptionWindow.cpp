@@ -8,10 +8,10 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include "FloorWindow.h"
+
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -52,13 +52,6 @@ int main(int argc, char* argv[])
     if (!dialog)
         return 1;
     CCaptionWindow window(*dialog);
-    window.setWindowTitle(QStringLiteral("启动测量：字幕窗口"));
-    QPalette colours = window.palette();
-    colours.setColor(QPalette::Window, QColor(128, 176, 216));
-    window.setPalette(colours);
-    window.setAutoFillBackground(true);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window.setGeometry(0, 0, screen.width(), screen.height() - 20);
-    window.show();
+    ShowAsFloor(window, QStringLiteral("启动测量：字幕窗口"));
     return application.exec();
 }
