@@ -3,6 +3,7 @@
 // text and the command buttons, over the whole screen.
 
 #include "library/PictureList.h"
+#include "library/PreviewCache.h"
 #include "platform/Dialog.h"
 
 #include <QIcon>
@@ -165,6 +166,8 @@ private:
     platform::CPictureControl* m_preview = nullptr;
     platform::CListView* m_list = nullptr;
     std::unique_ptr<QImage> m_pPreviewImage;
+    // The decoded preview that repaints show again until the picture changes.
+    CPreviewCache m_previewCache;
     QIcon m_hIcon;
     QString m_strOcrPicture;
     QString m_szOcrResultPath;

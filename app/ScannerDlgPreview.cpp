@@ -2,7 +2,6 @@
 
 #include "ScannerDlg.h"
 
-#include "library/PictureReader.h"
 #include "library/PictureTurn.h"
 #include "platform/ListView.h"
 #include "platform/PictureControl.h"
@@ -26,14 +25,15 @@ void CScannerDlg::OnClickPictureList()
     ShowPreview();
 }
 
-// Reads the current picture's file at every call, decoded only as large as the preview
-// shows it; a file that can't be read leaves the preview empty.
+// Shows the current picture decoded only as large as the preview shows it, read from its
+// file once and again whenever the file changes; a file that can't be read leaves the
+// preview empty.
 void CScannerDlg::ShowPreview()
 {
     if (m_strCurrentPicture.isEmpty() || !m_preview)
         return;
     m_pPreviewImage =
-        std::make_unique<QImage>(CPictureReader(m_strCurrentPicture).Read(m_preview->PixelSize()));
+        std::make_unique<QImage>(m_previewCache.Read(m_strCurrentPicture, m_preview->PixelSize()));
     m_preview->SetPicture(*m_pPreviewImage);
 }
 
@@ -71,6 +71,8 @@ void CScannerDlg::TurnCurrentPicture(EQuarterTurn turn)
         ShowErrorBox(kCantTurnText);
         return;
     }
+    // The kept preview no longer is what the file holds; the next repaint reads it again.
+    m_previewCache.Drop();
     *m_pPreviewImage = TurnedImage(*m_pPreviewImage, turn);
     m_preview->SetPicture(*m_pPreviewImage);
 }

@@ -127,6 +127,7 @@ private:
     void ReleaseImages();
     void DropSnapshot();
     void CopyParentBackground(QPainter& painter);
+    void TakeSnapshots(QWidget& parent);
     void DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption);
     QRect PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const;
     void DrawCaption(QPainter& painter, const QString& caption, QRect rect) const;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <vector>
+
 namespace {
 
 // The gap between an icon and the button's edge or its caption, and the icon's top above
@@ -137,16 +139,38 @@ int CIconButton::PaintBorder(QPainter& painter, const QRect& rect)
 void CIconButton::CopyParentBackground(QPainter& painter)
 {
     QWidget* parent = parentWidget();
-    if (m_snapshot.isNull() && parent) {
-        // The parent paints itself alone (no children) into the snapshot, once.
-        const qreal ratio = devicePixelRatioF();
-        m_snapshot = QPixmap(size() * ratio);
-        m_snapshot.setDevicePixelRatio(ratio);
-        m_snapshot.fill(parent->palette().color(parent->backgroundRole()));
-        parent->render(&m_snapshot, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
-    }
+    if (m_snapshot.isNull() && parent)
+        TakeSnapshots(*parent);
     if (!m_snapshot.isNull())
         painter.drawPixmap(0, 0, m_snapshot);
+}
+
+// The parent paints itself alone (no children) under this button, once. Its other buttons
+// that show its background and have no snapshot yet get theirs from the same paint: their
+// first paints come together, and each paint of the parent reads its background picture
+// anew.
+void CIconButton::TakeSnapshots(QWidget& parent)
+{
+    std::vector<CIconButton*> waiting{this};
+    QRegion region(geometry());
+    for (CIconButton* sibling : parent.findChildren<CIconButton*>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != this && sibling->m_parentBackground && sibling->m_snapshot.isNull()) {
+            waiting.push_back(sibling);
+            region += sibling->geometry();
+        }
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QRect bounds = region.boundingRect();
+    QPixmap shared(bounds.size() * ratio);
+    shared.setDevicePixelRatio(ratio);
+    shared.fill(parent.palette().color(parent.backgroundRole()));
+    parent.render(&shared, QPoint(), region, QWidget::DrawWindowBackground);
+    for (CIconButton* button : waiting) {
+        const QRect place = button->geometry().translated(-bounds.topLeft());
+        button->m_snapshot =
+            shared.copy(QRectF(QPointF(place.topLeft()) * ratio, QSizeF(place.size()) * ratio).toRect());
+        button->m_snapshot.setDevicePixelRatio(ratio);
+    }
 }
 
 void CIconButton::DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption)

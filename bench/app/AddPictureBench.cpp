@@ -1,6 +1,8 @@
-// Adding 1,000 pictures to the main window's strip: the memory it takes, and whether a late
-// AddPicture costs more than an early one. Each picture is a 640 × 480 still as the camera
-// writes them; the window runs modally as in the program (offscreen platform).
+// Adding 10,000 pictures to the main window's strip: the memory it takes, and whether a late
+// add costs more than an early one (goal: the last tenth within 10 % of the first). Each
+// picture is a 640 × 480 still as the camera writes them; the window runs modally as in
+// the program (offscreen platform), and each add is timed with the layout and the paints
+// it sets off itself.
 
 #include "app/ScannerDlg.h"
 
@@ -19,9 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPictures = 1000;
+constexpr int kPictures = 10000;
 constexpr int kDistinctFiles = 20;
-constexpr int kSample = 20;  // AddPicture calls averaged at the start and at the end
+constexpr int kSample = kPictures / 10;  // the first and the last tenth
+constexpr double kGoalMostLastOverFirst = 1.10;
 
 long ResidentKilobytes()
 {
@@ -50,10 +53,26 @@ QStringList WriteStills(const QTemporaryDir& folder)
     return paths;
 }
 
-double Median(std::vector<double> values)
+struct SSpread {
+    double min, median, max;
+};
+
+SSpread SpreadOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void PrintTenths(const char* what, const std::vector<double>& all)
+{
+    const SSpread first = SpreadOf(std::vector<double>(all.begin(), all.begin() + kSample));
+    const SSpread last = SpreadOf(std::vector<double>(all.end() - kSample, all.end()));
+    const double ratio = last.median / first.median;
+    std::printf(
+        "%s, first %d: median %.0f us (min %.0f, max %.0f); last %d: median %.0f us (min %.0f, max %.0f)\n",
+        what, kSample, first.median, first.min, first.max, kSample, last.median, last.min, last.max);
+    std::printf("  last tenth / first tenth: %.2f, goal <= %.2f: %s\n", ratio, kGoalMostLastOverFirst,
+                ratio <= kGoalMostLastOverFirst ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -69,30 +88,22 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &dialog, [&] {
         QApplication::processEvents();
         const long before = ResidentKilobytes();
-        std::vector<double> calls, withRedraw;
+        std::vector<double> calls, withPaints;
         for (int i = 0; i < kPictures; ++i) {
             const Clock::time_point start = Clock::now();
             dialog.AddPicture(stills[i % kDistinctFiles]);
             const Clock::time_point added = Clock::now();
-            // What the user waits for: the strip laid out and drawn again.
+            // What the user waits for: the strip laid out and what the add dirtied drawn.
             QApplication::processEvents();
-            dialog.repaint();
+            QApplication::processEvents();
             calls.push_back(std::chrono::duration<double, std::micro>(added - start).count());
-            withRedraw.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            withPaints.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
         const long after = ResidentKilobytes();
-        const auto slice = [](const std::vector<double>& all, bool last) {
-            return last ? std::vector<double>(all.end() - kSample, all.end())
-                        : std::vector<double>(all.begin(), all.begin() + kSample);
-        };
         std::printf("%d pictures added: resident memory grew by %.1f MB\n", kPictures,
                     (after - before) / 1024.0);
-        std::printf("AddPicture, median of the first %d: %.0f us, of the last %d: %.0f us (ratio %.2f)\n",
-                    kSample, Median(slice(calls, false)), kSample, Median(slice(calls, true)),
-                    Median(slice(calls, true)) / Median(slice(calls, false)));
-        std::printf("with layout and redraw, first %d: %.0f us, last %d: %.0f us (ratio %.2f)\n", kSample,
-                    Median(slice(withRedraw, false)), kSample, Median(slice(withRedraw, true)),
-                    Median(slice(withRedraw, true)) / Median(slice(withRedraw, false)));
+        PrintTenths("AddPicture", calls);
+        PrintTenths("with layout and paints", withPaints);
         dialog.close();
     });
     dialog.DoModal();

@@ -1,9 +1,10 @@
 // The floor of the start-up benchmark: the least a Qt Widgets program does to show a window
-// over the screen in the main window's background colour, under the main window's title.
+// over the screen in the main window's background colour. Its title is its own, so a copy
+// of the program left running can't be taken for it.
+
+#include "FloorWindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 int main(int argc, char* argv[])
@@ -12,13 +13,6 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("数码扫描仪"));
-    QPalette colours = window.palette();
-    colours.setColor(QPalette::Window, QColor(128, 176, 216));
-    window.setPalette(colours);
-    window.setAutoFillBackground(true);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window.setGeometry(0, 0, screen.width(), screen.height() - 20);
-    window.show();
+    ShowAsFloor(window, QStringLiteral("启动测量：空窗口"));
     return application.exec();
 }

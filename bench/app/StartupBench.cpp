@@ -1,8 +1,11 @@
 // Time from starting the program's process to the first paint of its main window, as the
 // X server shows it: the background colour appears at a place no control covers; side by
-// side with the same for an empty Qt Widgets window (the floor), started in turn in one
-// run. Runs on the X display named by DISPLAY (scripts/run-benchmarks gives it an Xvfb of
-// its own).
+// side with the same for two floors: an empty Qt Widgets window, and one that also draws
+// the main window's captions in its font. Each window is found by its own title, so a
+// copy left running can't pass for another. The three start in turn, round after round
+// (empty, captions, program, empty, …), so all see the same caches and the same load, and
+// each round gives its own ratios. Runs on the X display named by DISPLAY
+// (scripts/run-benchmarks gives it an Xvfb of its own).
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 10;
+constexpr int kRuns = 15;
+constexpr double kGoalMostTimesCaptions = 1.15;
+constexpr double kGoalMostTimesEmpty = 1.5;
 constexpr unsigned long kBackground = 0x80B0D8;  // RGB(128, 176, 216)
 constexpr int kProbeX = 790;                     // right of the preview, between the buttons
 constexpr int kProbeY = 150;
@@ -75,7 +80,13 @@ int ErrorsIgnored(Display*, XErrorEvent*)
     return 0;  // the window may be unmapped or gone while it is looked at
 }
 
-double OneRun(Display* display, const QString& program, const QString& home)
+struct SWindow {
+    const char* label;
+    QString program;
+    QByteArray title;
+};
+
+double OneRun(Display* display, const SWindow& window, const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -85,12 +96,11 @@ double OneRun(Display* display, const QString& program, const QString& home)
     process.setStandardErrorFile(QProcess::nullDevice());
 
     const Clock::time_point start = Clock::now();
-    process.start(program, {});
+    process.start(window.program, {});
     double elapsed = -1;
-    const QByteArray title = QByteArrayLiteral("数码扫描仪");
     while (Clock::now() - start < kGiveUpAfter) {
-        const Window window = FindByTitle(display, title);
-        if (window && ShowsBackground(display, window)) {
+        const Window shown = FindByTitle(display, window.title);
+        if (shown && ShowsBackground(display, shown)) {
             elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
@@ -103,23 +113,55 @@ double OneRun(Display* display, const QString& program, const QString& home)
     return elapsed;
 }
 
-template <typename Run>
-double Measure(const char* label, Run run)
+struct SSpread {
+    double min, median, max;
+};
+
+SSpread SpreadOf(std::vector<double> values)
 {
-    std::vector<double> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        const double ms = run();
-        if (ms < 0) {
-            std::fprintf(stderr, "%s, run %d: the window was never painted\n", label, i + 1);
-            return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
+}
+
+enum EWindow { kEmpty, kCaptions, kProgram, kWindows };
+
+// Rounds of the three windows in turn, each with the home `homeOf` gives; false when a
+// window was never painted.
+template <typename Home>
+bool MeasureRounds(Display* display, const SWindow (&windows)[kWindows], const char* homes, Home homeOf)
+{
+    std::vector<double> times[kWindows];
+    std::vector<double> overEmpty, overCaptions;
+    for (int round = 0; round < kRuns; ++round) {
+        double ms[kWindows];
+        for (int w = 0; w < kWindows; ++w) {
+            ms[w] = homeOf([&](const QString& home) { return OneRun(display, windows[w], home); });
+            if (ms[w] < 0) {
+                std::fprintf(stderr, "%s, %s, round %d: the window was never painted\n", windows[w].label,
+                             homes, round + 1);
+                return false;
+            }
+            times[w].push_back(ms[w]);
         }
-        runs.push_back(ms);
+        overEmpty.push_back(ms[kProgram] / ms[kEmpty]);
+        overCaptions.push_back(ms[kProgram] / ms[kCaptions]);
     }
-    std::sort(runs.begin(), runs.end());
-    const double median = (runs[kRuns / 2 - 1] + runs[kRuns / 2]) / 2;
-    std::printf("start to first paint, %s, %d runs: median %.1f ms, min %.1f ms, max %.1f ms\n", label, kRuns,
-                median, runs.front(), runs.back());
-    return median;
+    std::printf("%s, %d rounds, start to first paint:\n", homes, kRuns);
+    for (int w = 0; w < kWindows; ++w) {
+        const SSpread spread = SpreadOf(times[w]);
+        std::printf("  %-28s median %6.1f ms  (min %6.1f, max %6.1f)\n", windows[w].label, spread.median,
+                    spread.min, spread.max);
+    }
+    const auto ratio = [](const char* what, const std::vector<double>& ratios, double goal) {
+        const SSpread spread = SpreadOf(ratios);
+        std::printf("  %-28s median %6.2f     (min %6.2f, max %6.2f)  goal <= %.2f: %s\n", what,
+                    spread.median, spread.min, spread.max, goal, spread.median <= goal ? "met" : "MISSED");
+    };
+    ratio("program / caption window", overCaptions, kGoalMostTimesCaptions);
+    ratio("program / empty window", overEmpty, kGoalMostTimesEmpty);
+    return true;
 }
 
 }  // namespace
@@ -127,8 +169,11 @@ double Measure(const char* label, Run run)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PATH-OF-digital-scanner PATH-OF-bench_empty_window\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(
+            stderr,
+            "usage: %s PATH-OF-digital-scanner PATH-OF-bench_empty_window PATH-OF-bench_caption_window\n",
+            argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -137,25 +182,20 @@ int main(int argc, char* argv[])
         return 2;
     }
     XSetErrorHandler(ErrorsIgnored);
-    const QString program = QString::fromLocal8Bit(argv[1]);
-    const QString floor = QString::fromLocal8Bit(argv[2]);
+    const SWindow windows[kWindows] = {
+        {"empty window", QString::fromLocal8Bit(argv[2]), QByteArrayLiteral("启动测量：空窗口")},
+        {"caption window", QString::fromLocal8Bit(argv[3]), QByteArrayLiteral("启动测量：字幕窗口")},
+        {"program", QString::fromLocal8Bit(argv[1]), QByteArrayLiteral("数码扫描仪")},
+    };
     // A user's own home, kept from start to start (the first start fills its caches), and
     // a new home for every start, the slowest case.
     QTemporaryDir keptHome;
-    const auto kept = [&](const QString& path) { return OneRun(display, path, keptHome.path()); };
-    const auto fresh = [&](const QString& path) {
-        QTemporaryDir home;
-        return OneRun(display, path, home.path());
-    };
-    // The floor first and the program after it, each time, so both see the same caches.
-    const double floorKept = Measure("empty Qt window, same home", [&] { return kept(floor); });
-    const double keptMs = Measure("same home each start", [&] { return kept(program); });
-    const double floorFresh = Measure("empty Qt window, new home", [&] { return fresh(floor); });
-    const double freshMs = Measure("new home each start", [&] { return fresh(program); });
+    const bool measured = MeasureRounds(display, windows, "same home each start",
+                                        [&](const auto& run) { return run(keptHome.path()); }) &&
+                          MeasureRounds(display, windows, "new home each start", [&](const auto& run) {
+                              QTemporaryDir home;
+                              return run(home.path());
+                          });
     XCloseDisplay(display);
-    if (floorKept <= 0 || keptMs < 0 || floorFresh <= 0 || freshMs < 0)
-        return 1;
-    std::printf("ratio to the empty window: same home %.2f, new home %.2f (goal: at most 1.50)\n",
-                keptMs / floorKept, freshMs / floorFresh);
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -62,6 +62,30 @@ double MedianMs(int repetitions, const std::function<void()>& run)
     return times[times.size() / 2];
 }
 
+SSpread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+SPaired RunPaired(int repetitions, const std::function<void()>& a, const std::function<void()>& b)
+{
+    const auto timed = [](const std::function<void()>& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    a();
+    b();
+    std::vector<double> aMs, bMs, ratios;
+    for (int i = 0; i < repetitions; ++i) {
+        aMs.push_back(timed(a));
+        bMs.push_back(timed(b));
+        ratios.push_back(aMs.back() / bMs.back());
+    }
+    return {SpreadOf(aMs), SpreadOf(bMs), SpreadOf(ratios)};
+}
+
 void RunTool(const char* tool, const QStringList& arguments)
 {
     const QByteArray program = QFile::encodeName(kToolFolder + QString::fromLatin1(tool));

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QTemporaryDir;
 
@@ -32,6 +33,24 @@ QString WriteJpeg(const QTemporaryDir& dir, const QString& name, QSize size, int
 
 // The median time of `repetitions` runs after one warm-up run (code loaded, file cached).
 double MedianMs(int repetitions, const std::function<void()>& run);
+
+// The fastest, the median and the slowest of a number of runs.
+struct SSpread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+SSpread SpreadOf(std::vector<double> values);
+
+// Two ways of doing one thing, run in turn (A B A B …) after one warm-up run of each, so
+// that both see the same caches and the same load: their times in milliseconds, and the
+// ratio A / B of each pair.
+struct SPaired {
+    SSpread a;
+    SSpread b;
+    SSpread ratio;
+};
+SPaired RunPaired(int repetitions, const std::function<void()>& a, const std::function<void()>& b);
 
 // Runs /usr/bin/`tool` with `arguments` and waits for it; a failure ends the benchmark.
 void RunTool(const char* tool, const QStringList& arguments);

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using platform::CListView;
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void failedTurnIsToldAndPreviewStaysAsTheFileIs();
     void unreadablePictureLeavesPreviewEmptyAndTurnsNothing();
     void repaintingPreviewNeverRepaintsWindow();
+    void repaintShowsKeptPreviewUntilFileIsRewritten();
 
     void importListsFileWhereItLies();
     void importRefusesOtherEndings_data();
@@ -390,6 +392,33 @@ void TestScannerDlgPictures::repaintingPreviewNeverRepaintsWindow()
             dialog.control(id)->repaint();
             QCOMPARE(Preview(dialog)->Picture().cacheKey(), shownKey);
         }
+    });
+}
+
+void TestScannerDlgPictures::repaintShowsKeptPreviewUntilFileIsRewritten()
+{
+    QImage red(kStill, QImage::Format_RGB32), blue(kStill, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    const QString path = Write(QStringLiteral("page.bmp"), EncodeBmp(red));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(path);
+        ClickItem(dialog, 0);
+        const qint64 decoded = Preview(dialog)->Picture().cacheKey();
+        Uncover(dialog);
+        Uncover(dialog);
+        QCOMPARE(Preview(dialog)->Picture().cacheKey(), decoded);
+
+        // Another program writes the same number of bytes and puts the time back.
+        QVERIFY(WriteFile(path, EncodeBmp(blue)));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        Uncover(dialog);
+        QString mismatch;
+        QVERIFY2(ShowsStretched(Shown(dialog), blue, &mismatch), qPrintable(mismatch));
     });
 }
 

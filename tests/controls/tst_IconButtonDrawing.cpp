@@ -36,6 +36,7 @@ private Q_SLOTS:
     void focusShowsADottedFrameInside_data();
     void focusShowsADottedFrameInside();
     void ampersandUnderlinesTheNextLetter();
+    void buttonsShownTogetherShareOneSnapshotPaint();
 
 private:
     CCountingButton* makeButton(const QString& caption);
@@ -380,6 +381,48 @@ void TestIconButtonDrawing::ampersandUnderlinesTheNextLetter()
             ++underlined;
     QVERIFY(underlined > 2);
     QVERIFY(underlined < letters.width() / 2);
+}
+
+// Buttons that show the parent's background and are shown together have the parent paint
+// itself once for all their snapshots, as often as for one button alone; each keeps its own
+// snapshot afterwards.
+void TestIconButtonDrawing::buttonsShownTogetherShareOneSnapshotPaint()
+{
+    const auto paintsToShow = [](CPaintedParent& parent, int buttons) {
+        std::vector<CCountingButton*> made;
+        for (int i = 0; i < buttons; ++i) {
+            auto* button = new CCountingButton(&parent);
+            button->setGeometry(QRect(QPoint(10 + 60 * i, 20 + 7 * i), kButton));
+            button->UseParentBackground(true);
+            made.push_back(button);
+        }
+        parent.show();
+        if (!QTest::qWaitForWindowExposed(&parent))
+            qFatal("the window was never shown");
+        for (CCountingButton* button : made) {
+            if (!QTest::qWaitFor([button] { return button->paints > 0; }, 5000))
+                qFatal("a button was never painted");
+        }
+        QTest::qWait(20);
+        return std::make_pair(parent.paints, made);
+    };
+    CPaintedParent alone;
+    const int paintsForOne = paintsToShow(alone, 1).first;
+    m_parent->SetColour(Qt::darkGreen);
+    const auto [paintsForFour, buttons] = paintsToShow(*m_parent, 4);
+    QCOMPARE(paintsForFour, paintsForOne);
+    for (CCountingButton* button : buttons) {
+        const QImage shot = Shot(*button);
+        QCOMPARE(shot.pixelColor(1, 1), QColor(Qt::darkGreen));
+        QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), QColor(Qt::darkGreen));
+    }
+
+    // One button's snapshot taken anew leaves the others' as they were.
+    m_parent->SetColour(Qt::yellow);
+    buttons[1]->UseParentBackground(true);
+    QCOMPARE(Shot(*buttons[1]).pixelColor(1, 1), QColor(Qt::yellow));
+    for (int i : {0, 2, 3})
+        QCOMPARE(Shot(*buttons[i]).pixelColor(1, 1), QColor(Qt::darkGreen));
 }
 
 QTEST_MAIN(TestIconButtonDrawing)

@@ -6,6 +6,8 @@
 #include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
 
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace platform;
@@ -19,6 +21,46 @@ QPixmap Solid(QColor colour)
     return pixmap;
 }
 
+// A picture of its own for every item: a colour from its number, and a diagonal, so a
+// thumbnail drawn at another item's place or cut short differs.
+QPixmap Numbered(int number)
+{
+    QImage image(45, 37, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((number * 47) % 360, 160 + number % 96, 255 - number % 64));
+    for (int x = 0; x < 37; ++x)
+        image.setPixel(x, x, qRgb(0, 0, 0));
+    return QPixmap::fromImage(image);
+}
+
+QImage Picture(const CImageList& images, int index)
+{
+    return images.Image(index).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the screen shows of the widget: the window's own pixels, not a fresh rendering.
+QImage OnScreen(QWidget& widget)
+{
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Where in its place the first item's picture is drawn (the style decides the margins):
+// every other item must show its own picture at the same spot of its own place.
+QPoint PictureOffset(const QImage& shown, const CListView& list, const QImage& picture)
+{
+    const QRect place = list.visualItemRect(list.item(0)).translated(list.viewport()->geometry().topLeft());
+    for (int dy = 0; dy + picture.height() <= place.height(); ++dy) {
+        for (int dx = 0; dx + picture.width() <= place.width(); ++dx) {
+            if (shown.copy(QRect(place.topLeft() + QPoint(dx, dy), picture.size())) == picture)
+                return QPoint(dx, dy);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
 }  // namespace
 
 class TestControls : public QObject {
@@ -27,6 +69,8 @@ class TestControls : public QObject {
 private Q_SLOTS:
     void imageListKeepsEveryImageAtItsOwnIndex();
     void listItemsShowTheirOwnImages();
+    void listShowsEveryThumbnailAsItIsAdded();
+    void listSelectsOnlyWhereItemsAre();
     void listNotifiesEveryLeftClickAfterTheSelection_data();
     void listNotifiesEveryLeftClickAfterTheSelection();
     void listNotifiesSpaceOnTheFocusedItemAsAClick();
@@ -71,6 +115,100 @@ void TestControls::listItemsShowTheirOwnImages()
     QCOMPARE(list.GetNextSelectedItem(), 1);
     QCOMPARE(list.GetNextSelectedItem(1), 2);
     QCOMPARE(list.GetNextSelectedItem(2), -1);
+}
+
+// Items are added one at a time with the window running, as pictures arrive; each add
+// repaints only the new item's place, so what the screen shows must still be the whole strip
+// as a fresh paint draws it: every picture at its own place, empty places white.
+void TestControls::listShowsEveryThumbnailAsItIsAdded()
+{
+    constexpr int kItems = 30;
+    constexpr int kWithout = 7;  // this one's picture could not be made
+    CImageList images(QSize(45, 37));
+    CListView list;
+    list.SetImageList(&images);
+    list.SetBkColor(Qt::white);
+    list.resize(294, 234);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    for (int i = 0; i < kItems; ++i) {
+        if (i != kWithout)
+            images.Set(i, Numbered(i));
+        list.InsertItem(i, QString(), i);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QPoint offsetInPlace;
+    for (const int scrolled : {0, 1}) {
+        if (scrolled) {
+            list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        const QImage shown = OnScreen(list);
+        QCOMPARE(shown, list.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const QPoint offset = scrolled ? offsetInPlace : PictureOffset(shown, list, Picture(images, 0));
+        QVERIFY(offset.x() >= 0);
+        offsetInPlace = offset;
+        int seen = 0;
+        for (int i = 0; i < kItems; ++i) {
+            const QRect picture(list.visualItemRect(list.item(i)).topLeft() + offset, list.iconSize());
+            if (!list.viewport()->rect().contains(picture))
+                continue;
+            ++seen;
+            const QImage drawn = shown.copy(picture.translated(list.viewport()->geometry().topLeft()));
+            if (i == kWithout) {
+                QImage white(drawn.size(), QImage::Format_RGB32);
+                white.fill(Qt::white);
+                QCOMPARE(drawn, white);
+            } else {
+                QVERIFY2(drawn == Picture(images, i),
+                         qPrintable(QStringLiteral("item %1 (scrolled: %2)").arg(i).arg(scrolled)));
+            }
+        }
+        QVERIFY2(seen >= 12, qPrintable(QString::number(seen)));
+    }
+}
+
+// Each item stands centred in its cell of the grid: a click beside it, in the rest of its
+// cell, is a click on empty space, and a band drawn with the mouse takes only the items it
+// touches.
+void TestControls::listSelectsOnlyWhereItemsAre()
+{
+    CImageList images(QSize(45, 37));
+    CListView list;
+    list.SetImageList(&images);
+    list.resize(294, 234);
+    for (int i = 0; i < 12; ++i) {
+        images.Set(i, Solid(Qt::red));
+        list.InsertItem(i, QString(), i);
+    }
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QWidget* area = list.viewport();
+    const QRect first = list.visualItemRect(list.item(0));
+    const QRect second = list.visualItemRect(list.item(1));
+    QCOMPARE(first.size(), QSize(first.width(), list.gridSize().height()));
+    QVERIFY(first.left() > 0);
+    QVERIFY(second.left() - first.right() > 1);
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, first.center());
+    QCOMPARE(list.GetNextSelectedItem(), 0);
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(first.left() - 1, first.center().y()));
+    QCOMPARE(list.GetNextSelectedItem(), -1);
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(first.right() + 2, first.center().y()));
+    QCOMPARE(list.GetNextSelectedItem(), -1);
+
+    // From the gap after the first item down through the second column: items 1 and 5 only.
+    const QPoint from(first.right() + 2, 2);
+    const QPoint to(second.center().x(), list.visualItemRect(list.item(4)).center().y());
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(area, (from + to) / 2);
+    QTest::mouseMove(area, to);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+    QList<int> selected;
+    for (int i = list.GetNextSelectedItem(); i >= 0; i = list.GetNextSelectedItem(i))
+        selected << i;
+    QCOMPARE(selected, QList<int>({1, 5}));
 }
 
 void TestControls::listNotifiesEveryLeftClickAfterTheSelection_data()
