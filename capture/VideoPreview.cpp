@@ -22,25 +22,19 @@ void CVideoPreview::SetFrameSource(std::shared_ptr<CLatestFrame> frames)
 
 QImage CVideoPreview::ShownFrame() const
 {
-    // Frames come bottom row first; the control shows them the right way up.
-    const QImage frame = m_frames ? m_frames->Latest() : QImage();
-    return frame.isNull() ? frame : frame.mirrored(false, true);
+    return m_frames ? m_frames->Latest() : QImage();
 }
 
 void CVideoPreview::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect client = contentsRect();
-    const QImage frame = m_frames ? m_frames->Latest() : QImage();
+    const QImage frame = ShownFrame();
     if (frame.isNull()) {
         painter.fillRect(client, Qt::black);
     } else {
-        // Turned upright while drawing: the frame's first row is the picture's bottom.
-        painter.save();
-        painter.translate(client.left(), client.top() + client.height());
-        painter.scale(1.0, -1.0);
-        painter.drawImage(QRect(0, 0, client.width(), client.height()), frame);
-        painter.restore();
+        // The frames come upright: drawn stretched as they are, with no turn to pay for.
+        painter.drawImage(client, frame);
         ++m_nFramesDrawn;
     }
     painter.end();
