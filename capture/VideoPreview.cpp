@@ -4,7 +4,42 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 namespace capture {
+namespace {
+
+// `frame` (three bytes a pixel, blue first) stretched over `size` by nearest neighbour, as
+// the painter stretches a picture, into `stretched`, which keeps its memory from one
+// frame to the next. One pass, with none of the painter's conversion of the whole frame
+// before it scales.
+void StretchFrame(const QImage& frame, const QSize& size, QImage* stretched)
+{
+    if (stretched->size() != size || stretched->format() != QImage::Format_RGB32)
+        *stretched = QImage(size, QImage::Format_RGB32);
+    const int width = size.width();
+    const int height = size.height();
+    constexpr int kBytesPerPixel = 3;
+    std::vector<int> columns(std::size_t(std::max(width, 0)));
+    // The source pixel under the centre of each target pixel.
+    const auto source = [](int index, int target, int from) {
+        return int((qint64(index) * 2 + 1) * from / (qint64(target) * 2));
+    };
+    for (int x = 0; x < width; ++x)
+        columns[std::size_t(x)] = source(x, width, frame.width()) * kBytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+        const int row = source(y, height, frame.height());
+        const uchar* line = frame.constScanLine(row);
+        auto* out = reinterpret_cast<QRgb*>(stretched->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uchar* pixel = line + columns[std::size_t(x)];
+            out[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
+}
+
+}  // namespace
 
 CVideoPreview::CVideoPreview(QWidget* parent) : QFrame(parent)
 {
@@ -32,8 +67,13 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
     const QImage frame = ShownFrame();
     if (frame.isNull()) {
         painter.fillRect(client, Qt::black);
+    } else if (frame.format() == QImage::Format_BGR888) {
+        // The pipeline's frames come upright; stretched here, straight into the screen's
+        // own pixel format, so the painter only copies them.
+        StretchFrame(frame, client.size(), &m_stretched);
+        painter.drawImage(client.topLeft(), m_stretched);
+        ++m_nFramesDrawn;
     } else {
-        // The frames come upright: drawn stretched as they are, with no turn to pay for.
         painter.drawImage(client, frame);
         ++m_nFramesDrawn;
     }
