@@ -68,10 +68,15 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
     if (frame.isNull()) {
         painter.fillRect(client, Qt::black);
     } else if (frame.format() == QImage::Format_BGR888) {
-        // The pipeline's frames come upright; stretched here, straight into the screen's
-        // own pixel format, so the painter only copies them.
-        StretchFrame(frame, client.size(), &m_stretched);
-        painter.drawImage(client.topLeft(), m_stretched);
+        // The pipeline's frames come upright; stretched here, at the screen's own pixel
+        // density and in its pixel format, so the painter only copies them.
+        const qreal density = devicePixelRatioF();
+        const QSize pixels = (QSizeF(client.size()) * density).toSize();
+        if (!pixels.isEmpty()) {
+            StretchFrame(frame, pixels, &m_stretched);
+            m_stretched.setDevicePixelRatio(density);
+            painter.drawImage(client.topLeft(), m_stretched);
+        }
         ++m_nFramesDrawn;
     } else {
         painter.drawImage(client, frame);
