@@ -1,5 +1,6 @@
 #include "capture/CaptureElements.h"
 
+#include "capture/FrameHandoff.h"
 #include "capture/GrabberCallback.h"
 
 #include <gst/base/gstbasetransform.h>
@@ -56,6 +57,7 @@ GstFlowReturn TransformFrameInPlace(GstVideoFilter* filter, GstVideoFrame* frame
         header.imageData = static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)) +
                            std::ptrdiff_t(std::max(header.height - 1, 0)) * stride;
         header.widthStep = -stride;
+        capture::FrameMemoryAcquired(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
         callback(&header);
     }
     return GST_FLOW_OK;

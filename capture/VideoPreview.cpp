@@ -1,5 +1,6 @@
 #include "capture/VideoPreview.h"
 
+#include "capture/FrameHandoff.h"
 #include "capture/LatestFrame.h"
 
 #include <QPainter>
@@ -74,6 +75,7 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
         const QSize pixels = (QSizeF(client.size()) * density).toSize();
         if (!pixels.isEmpty()) {
             StretchFrame(frame, pixels, &m_stretched);
+            FrameMemoryReleased(const_cast<uchar*>(frame.constBits()));
             m_stretched.setDevicePixelRatio(density);
             painter.drawImage(client.topLeft(), m_stretched);
         }
