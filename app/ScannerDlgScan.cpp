@@ -2,11 +2,10 @@
 
 #include "ScannerDlg.h"
 
-#include "capture/VideoDlg.h"
+#include "MediaFramework.h"
 
 void CScannerDlg::OnScan()
 {
     // Without a parent the video window is owned by the application's main window.
-    CVideoDlg dialog;
-    dialog.DoModal();
+    RunVideoWindow();
 }

@@ -1,12 +1,15 @@
 #include "capture/CaptureElements.h"
 
+#include "capture/FrameHandoff.h"
 #include "capture/GrabberCallback.h"
 
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 // GObject's type macros are C; their expansions need a few casts in C++.
 
@@ -45,11 +48,16 @@ GstFlowReturn TransformFrameInPlace(GstVideoFilter* filter, GstVideoFrame* frame
 {
     auto* self = reinterpret_cast<FrameTransform*>(filter);
     if (const capture::TransformCallback callback = self->callback.load()) {
+        // The pipeline's frames lie top row first; the callback is shown them bottom row
+        // first, from the last row up, without moving a byte.
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
         capture::CFrameHeader header;
-        header.imageData = static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
         header.width = GST_VIDEO_FRAME_WIDTH(frame);
         header.height = GST_VIDEO_FRAME_HEIGHT(frame);
-        header.widthStep = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+        header.imageData = static_cast<unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)) +
+                           std::ptrdiff_t(std::max(header.height - 1, 0)) * stride;
+        header.widthStep = -stride;
+        capture::FrameMemoryAcquired(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
         callback(&header);
     }
     return GST_FLOW_OK;

@@ -211,23 +211,22 @@ ElementHandle CameraBin(GstDevice* device, int width, int height, int frameRate)
     return LinkedBin(kVideoSourceName, {camera, request, decoder});
 }
 
-// Conversion, scaling and a vertical flip: whatever the camera gives becomes 640 × 480
-// BGR with the bottom row first, stretched to that size whatever its aspect ratio.
+// Conversion and scaling: whatever the camera gives becomes 640 × 480 BGR, stretched to
+// that size whatever its aspect ratio. The frames stay top row first, as the preview draws
+// them: only a still's copy is turned bottom row first (the grabber's row order), and the
+// transform walks the frame from its last row.
 ElementHandle ColourBin()
 {
     GstElement* convert = Make("videoconvert");
     GstElement* scale = Make("videoscale");
-    GstElement* flip = Make("videoflip");
     GstElement* format = Make("capsfilter");
     if (scale)
         g_object_set(scale, "add-borders", FALSE, nullptr);
-    if (flip)
-        gst_util_set_object_arg(G_OBJECT(flip), "method", "vertical-flip");
     if (format) {
         const CapsHandle caps(ConvertedFrameCaps());
         g_object_set(format, "caps", caps.get(), nullptr);
     }
-    return LinkedBin(kColourName, {convert, scale, flip, format});
+    return LinkedBin(kColourName, {convert, scale, format});
 }
 
 // The first pad of `element` in `direction` that is not linked yet.
@@ -381,6 +380,7 @@ void CCaptureGraph::CreateGrabber()
         return;
     m_pCallback = std::make_unique<CGrabberCallback>(kFrameWidth, kFrameHeight);
     m_pCallback->SetStillDone(m_stillDone);
+    m_pCallback->SetRowOrder(CGrabberCallback::RowOrder::TopFirst);
     if (m_pDisplay)
         m_pCallback->SetOwnerChannel(platform::CWindowChannel::Of(m_pDisplay));
     SetGrabberCallback(p.m_pGrabber.get(), m_pCallback.get());

@@ -1,5 +1,5 @@
 #pragma once
-// The pipeline behind the video window: camera → conversion to 640 × 480 bottom-up BGR →
+// The pipeline behind the video window: camera → conversion to 640 × 480 BGR →
 // black-and-white transform → frame grabber → renderer into the preview control. Built,
 // run and torn down on the GUI thread; the frames flow on the pipeline's streaming thread.
 // The pipeline's own types stay inside the implementation.

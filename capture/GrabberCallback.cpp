@@ -163,9 +163,10 @@ void BlackWhiteTransform(void* image)
     const auto* header = static_cast<const CFrameHeader*>(image);
     if (!header || !header->imageData || g_blackWhite.load(std::memory_order_relaxed) == 0)
         return;
-    // The frame's own size and row stride: the padding between rows is not touched.
+    // The frame's own size and row stride, which is negative for a frame walked from its
+    // last row in memory: the padding between rows is not touched.
     for (int y = 0; y < header->height; ++y)
-        greyRow(header->imageData + std::size_t(y) * header->widthStep, header->width);
+        greyRow(header->imageData + std::ptrdiff_t(y) * header->widthStep, header->width);
 }
 
 CGrabberCallback::CGrabberCallback(int width, int height) : m_nWidth(width), m_nHeight(height) {}
@@ -195,6 +196,28 @@ HRESULT CGrabberCallback::SampleCB(double, void*)
     return S_OK;
 }
 
+namespace {
+
+// A frame that lies top row first, copied bottom row first: row r of the copy is row
+// height - 1 - r of the buffer, and whatever follows the frame is copied as it is. A
+// buffer shorter than a frame holds only the picture's top rows, which a bottom-first copy
+// of that length could not hold: its copy is white, as pixels missing from a frame are.
+void CopyRowsTurnedOver(const unsigned char* buffer, qint32 length, unsigned char* copy)
+{
+    if (length <= 0)
+        return;
+    if (length < kFrameBytes) {
+        std::memset(copy, kWhite, std::size_t(length));
+        return;
+    }
+    for (int row = 0; row < kFrameHeight; ++row)
+        std::memcpy(copy + std::size_t(row) * kFrameStride,
+                    buffer + std::size_t(kFrameHeight - 1 - row) * kFrameStride, kFrameStride);
+    std::memcpy(copy + kFrameBytes, buffer + kFrameBytes, std::size_t(length - kFrameBytes));
+}
+
+}  // namespace
+
 bool CGrabberCallback::CopyFrame(const unsigned char* buffer, qint32 length)
 {
     // The copy only grows: it is reused for later stills and never shrinks.
@@ -211,7 +234,9 @@ bool CGrabberCallback::CopyFrame(const unsigned char* buffer, qint32 length)
         }
         m_nFrameCapacity = length;
     }
-    if (length > 0)
+    if (m_rowOrder == RowOrder::TopFirst)
+        CopyRowsTurnedOver(buffer, length, m_pFrame);
+    else if (length > 0)
         std::memcpy(m_pFrame, buffer, std::size_t(length));
     return true;
 }

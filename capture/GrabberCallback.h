@@ -22,8 +22,8 @@ class CWindowChannel;
 
 namespace capture {
 
-// The frames both callbacks are given: 640 × 480 pixels of blue, green and red bytes,
-// 1,920 bytes a row, bottom row first.
+// The frames both callbacks see: 640 × 480 pixels of blue, green and red bytes, 1,920
+// bytes a row, bottom row first.
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
 constexpr int kFrameBytesPerPixel = 3;
@@ -34,9 +34,10 @@ constexpr int kStillQuality = 75;
 
 // What the transform callback is handed for each frame: where its pixels are and how they
 // lie. The callback only ever touches width × height pixels of three bytes, rows stride
-// bytes apart.
+// bytes apart. A frame that lies top row first in memory is described from its last row
+// with a negative stride, so the callback still walks it bottom row first.
 struct CFrameHeader {
-    unsigned char* imageData = nullptr;
+    unsigned char* imageData = nullptr;  // the first row the callback sees
     int width = 0;
     int height = 0;
     int widthStep = 0;  // bytes from one row to the next
@@ -66,6 +67,13 @@ public:
 
     // Set before frames flow; called for every still taken.
     void SetStillDone(StillDone done) { m_stillDone = std::move(done); }
+
+    // How the buffers handed to BufferCB lie in memory. The stills are always made from
+    // the frame bottom row first: buffers that come top row first are turned over as they
+    // are copied for a still, so a frame without a request is never touched.
+    enum class RowOrder { BottomFirst, TopFirst };
+    // Set before frames flow; BottomFirst unless set.
+    void SetRowOrder(RowOrder order) { m_rowOrder = order; }
 
     // Set before frames flow: the channel of the window the stills are taken for. Once it
     // closes, the writer's error boxes no longer hold the streaming thread, so the window
@@ -123,6 +131,7 @@ private:
     qint32 m_nFrameCapacity = 0;
     StillDone m_stillDone;
     std::shared_ptr<platform::CWindowChannel> m_ownerChannel;
+    RowOrder m_rowOrder = RowOrder::BottomFirst;
 };
 
 namespace capture {

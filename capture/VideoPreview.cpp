@@ -1,10 +1,46 @@
 #include "capture/VideoPreview.h"
 
+#include "capture/FrameHandoff.h"
 #include "capture/LatestFrame.h"
 
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 namespace capture {
+namespace {
+
+// `frame` (three bytes a pixel, blue first) stretched over `size` by nearest neighbour, as
+// the painter stretches a picture, into `stretched`, which keeps its memory from one
+// frame to the next. One pass, with none of the painter's conversion of the whole frame
+// before it scales.
+void StretchFrame(const QImage& frame, const QSize& size, QImage* stretched)
+{
+    if (stretched->size() != size || stretched->format() != QImage::Format_RGB32)
+        *stretched = QImage(size, QImage::Format_RGB32);
+    const int width = size.width();
+    const int height = size.height();
+    constexpr int kBytesPerPixel = 3;
+    std::vector<int> columns(std::size_t(std::max(width, 0)));
+    // The source pixel under the centre of each target pixel.
+    const auto source = [](int index, int target, int from) {
+        return int((qint64(index) * 2 + 1) * from / (qint64(target) * 2));
+    };
+    for (int x = 0; x < width; ++x)
+        columns[std::size_t(x)] = source(x, width, frame.width()) * kBytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+        const int row = source(y, height, frame.height());
+        const uchar* line = frame.constScanLine(row);
+        auto* out = reinterpret_cast<QRgb*>(stretched->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uchar* pixel = line + columns[std::size_t(x)];
+            out[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
+}
+
+}  // namespace
 
 CVideoPreview::CVideoPreview(QWidget* parent) : QFrame(parent)
 {
@@ -22,25 +58,30 @@ void CVideoPreview::SetFrameSource(std::shared_ptr<CLatestFrame> frames)
 
 QImage CVideoPreview::ShownFrame() const
 {
-    // Frames come bottom row first; the control shows them the right way up.
-    const QImage frame = m_frames ? m_frames->Latest() : QImage();
-    return frame.isNull() ? frame : frame.mirrored(false, true);
+    return m_frames ? m_frames->Latest() : QImage();
 }
 
 void CVideoPreview::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect client = contentsRect();
-    const QImage frame = m_frames ? m_frames->Latest() : QImage();
+    const QImage frame = ShownFrame();
     if (frame.isNull()) {
         painter.fillRect(client, Qt::black);
+    } else if (frame.format() == QImage::Format_BGR888) {
+        // The pipeline's frames come upright; stretched here, at the screen's own pixel
+        // density and in its pixel format, so the painter only copies them.
+        const qreal density = devicePixelRatioF();
+        const QSize pixels = (QSizeF(client.size()) * density).toSize();
+        if (!pixels.isEmpty()) {
+            StretchFrame(frame, pixels, &m_stretched);
+            FrameMemoryReleased(const_cast<uchar*>(frame.constBits()));
+            m_stretched.setDevicePixelRatio(density);
+            painter.drawImage(client.topLeft(), m_stretched);
+        }
+        ++m_nFramesDrawn;
     } else {
-        // Turned upright while drawing: the frame's first row is the picture's bottom.
-        painter.save();
-        painter.translate(client.left(), client.top() + client.height());
-        painter.scale(1.0, -1.0);
-        painter.drawImage(QRect(0, 0, client.width(), client.height()), frame);
-        painter.restore();
+        painter.drawImage(client, frame);
         ++m_nFramesDrawn;
     }
     painter.end();

@@ -3,6 +3,7 @@
 // it frames, then the latest frame, upright and stretched over its whole client area.
 
 #include <QFrame>
+#include <QImage>
 
 #include <memory>
 
@@ -31,6 +32,7 @@ protected:
 
 private:
     std::shared_ptr<CLatestFrame> m_frames;
+    QImage m_stretched;  // the frame last drawn, at the control's size
     int m_nFramesDrawn = 0;
 };
 

@@ -3,9 +3,8 @@
 #include "library/JpegDecoder.h"
 #include "library/PictureReader.h"
 #include "ocr/imagemodule/BlackWhiteImage.h"
+#include "platform/ProgramModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -19,16 +18,10 @@ using EncodeImage = int (*)(const unsigned char*, size_t, const char*, ScannerIm
 // Bytes a pixel of a kind other than JPEG may cost while it is decoded (16-bit RGBA).
 constexpr qint64 kWidestPixelBytes = 8;
 
-// Where the image module lies: beside the build's own programs while they run from the
-// build folder (the tests, `make run`), and in the program's private library folder once
-// installed. Only the installed place is looked at by an installed program.
 QString ImageModulePath()
 {
-    const QString programs = QCoreApplication::applicationDirPath();
-    const QString build = QDir::cleanPath(QStringLiteral(SCANNER_BUILD_DIR));
-    if (programs == build || programs.startsWith(build + QLatin1Char('/')))
-        return QStringLiteral(SCANNER_IMAGE_MODULE_BUILD_PATH);
-    return QDir::cleanPath(programs + QLatin1Char('/') + QStringLiteral(SCANNER_IMAGE_MODULE_FROM_PROGRAM));
+    return platform::ProgramModulePath(QStringLiteral(SCANNER_IMAGE_MODULE_BUILD_PATH),
+                                       QStringLiteral(SCANNER_IMAGE_MODULE_FROM_PROGRAM));
 }
 
 // Loaded once, when a recognition first needs it, and kept for the life of the process.

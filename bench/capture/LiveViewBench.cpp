@@ -1,12 +1,15 @@
 // The camera at 15 frames a second (the fake camera): how long from a still's request to
 // its file being closed, how long from a click on "拍照" to the main window's announcement,
-// and how much of one core the live view costs while it runs. Plain timing, medians.
+// and how much of one core the live view costs while it runs, beside a plain pipeline
+// that shows the page camera at the preview's size (its anchor). Plain timing, medians.
+// Needs an X display (ximagesink): scripts/run-benchmarks gives it an Xvfb of its own.
 //
-//   bench_capture_live [SECONDS_OF_LIVE_VIEW]
+//   bench_capture_live [SECONDS_OF_EACH_LIVE_RUN [PAIRS]]
 
 #include "FakeCameraEnvironment.h"
 
 #include "capture/CaptureGraph.h"
+#include "capture/GstHandle.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -110,8 +113,8 @@ protected:
     }
 };
 
-// Click → announcement, and the live view's share of one core, in the real video window.
-void VideoWindow(int liveSeconds)
+// Click → announcement in the real video window.
+void ClickToAnnouncement()
 {
     Announcements main;
     main.show();
@@ -129,27 +132,108 @@ void VideoWindow(int liveSeconds)
         }
         std::printf("click to announcement: median %.1f ms (goal <= 100 ms; the fixed wait was 300 ms)\n",
                     Median(times));
-
-        const int drawnBefore = dialog.Preview()->FramesDrawn();
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        QElapsedTimer wall;
-        wall.start();
-        Pump(liveSeconds * 1000);
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        const auto cpu = [](const rusage& r) {
-            return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-        };
-        const double share = (cpu(after) - cpu(before)) / (wall.elapsed() / 1000.0);
-        const int drawn = dialog.Preview()->FramesDrawn() - drawnBefore;
-        std::printf(
-            "live view: %.1f %% of one core over %d s, %d frames drawn (%.1f a second; goal <= 15 %%)\n",
-            share * 100, liveSeconds, drawn, drawn / (wall.elapsed() / 1000.0));
         dialog.close();
     });
     dialog.DoModal();
     platform::SetMainWindow(nullptr);
+}
+
+// The process's share of one core while `seconds` of the event loop run.
+double CoreShare(int seconds)
+{
+    const auto cpu = [] {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpu();
+    QElapsedTimer wall;
+    wall.start();
+    Pump(seconds * 1000);
+    return (cpu() - before) / (wall.elapsed() / 1000.0);
+}
+
+constexpr int kWarmUpMs = 500;
+
+// The live view's share of one core, in the real video window, and the frames it drew
+// a second.
+double VideoWindowShare(int seconds, double* framesPerSecond)
+{
+    CVideoDlg dialog;
+    double share = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        Pump(kWarmUpMs);
+        const int drawnBefore = dialog.Preview()->FramesDrawn();
+        share = CoreShare(seconds);
+        *framesPerSecond = double(dialog.Preview()->FramesDrawn() - drawnBefore) / seconds;
+        dialog.close();
+    });
+    dialog.DoModal();
+    return share;
+}
+
+// The anchor: the same camera shown by a plain pipeline of the same size, in this process
+// on the same display; -1 when it can't be made.
+constexpr char kPlainPipeline[] =
+    "fakecamerasrc kind=page ! video/x-raw,format=YUY2,width=640,height=480,framerate=15/1 ! "
+    "videoconvert ! videoscale ! video/x-raw,width=430,height=320 ! ximagesink";
+
+double PlainPipelineShare(int seconds)
+{
+    GError* error = nullptr;
+    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(kPlainPipeline, &error));
+    if (error || !pipeline) {
+        std::fprintf(stderr, "the plain pipeline can't be made: %s\n", error ? error->message : "");
+        g_clear_error(&error);
+        return -1;
+    }
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        std::fprintf(stderr, "the plain pipeline does not play\n");
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        return -1;
+    }
+    Pump(kWarmUpMs);
+    const double share = CoreShare(seconds);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return share;
+}
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), Median(values), values.back()};
+}
+
+// The live view beside the plain pipeline, in pairs (pipeline, window, pipeline, window…),
+// so both see the same load on the machine.
+void LiveViewAgainstPlainPipeline(int pairs, int seconds)
+{
+    qputenv("SCANNER_FAKE_CAMERAS", "page");
+    std::vector<double> plain, window, ratios, rates;
+    for (int i = 0; i < pairs; ++i) {
+        const double anchor = PlainPipelineShare(seconds);
+        if (anchor <= 0)
+            return;
+        double framesPerSecond = 0;
+        const double live = VideoWindowShare(seconds, &framesPerSecond);
+        plain.push_back(anchor * 100);
+        window.push_back(live * 100);
+        ratios.push_back(live / anchor);
+        rates.push_back(framesPerSecond);
+    }
+    const auto print = [&](const char* what, const std::vector<double>& values, const char* unit) {
+        const Spread s = SpreadOf(values);
+        std::printf("%s, %d pairs of %d s: median %.2f%s, min %.2f%s, max %.2f%s\n", what, pairs, seconds,
+                    s.median, unit, s.min, unit, s.max, unit);
+    };
+    print("plain pipeline, share of one core", plain, " %");
+    print("live view, share of one core", window, " %");
+    print("live view, frames drawn a second", rates, "");
+    print("live view / plain pipeline (goal: at most 1.30)", ratios, "");
 }
 
 }  // namespace
@@ -163,9 +247,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no fake camera: %s\n", error.c_str());
         return 1;
     }
-    const int liveSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int liveSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     MakeSureCaptureFolderExists();
     RequestToStillClosed();
-    VideoWindow(liveSeconds);
+    ClickToAnnouncement();
+    LiveViewAgainstPlainPipeline(pairs, liveSeconds);
     return 0;
 }

@@ -8,11 +8,14 @@
 #include "app/ScannerDlg.h"
 #include "controls/IconButton.h"
 #include "platform/Commands.h"
+#include "platform/MainWindow.h"
 #include "res/ResourceIds.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -91,6 +94,13 @@ class TestScannerDlgCommands : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Set before the media framework is: no real camera is ever looked for.
+    void initTestCase()
+    {
+        qputenv("GST_PLUGIN_FEATURE_RANK",
+                "v4l2deviceprovider:NONE,pulsedeviceprovider:NONE,"
+                "alsadeviceprovider:NONE,pipewiredeviceprovider:NONE");
+    }
     void menuItemsReachTheirButtonsHandlers_data();
     void menuItemsReachTheirButtonsHandlers();
     void menuButtonsShowTheirItemsAndPostTheChosenOne();
@@ -100,6 +110,7 @@ private Q_SLOTS:
     void altSpaceOpensTheWindowMenu();
     void ctrlDShowsTheAuthorNoticeAndLeavesTheKey();
     void buttonsAreSetUp();
+    void scanRunsTheLoadedCaptureSideWithTheProgramsOwnWindowsAndSeam();
 };
 
 void TestScannerDlgCommands::menuItemsReachTheirButtonsHandlers_data()
@@ -293,6 +304,39 @@ void TestScannerDlgCommands::buttonsAreSetUp()
         for (int id : {res::IDC_IMPORT, res::IDC_EXPORT})
             QVERIFY(!dialog.control<CIconButton>(id) && dialog.control<QPushButton>(id));
     });
+}
+
+void TestScannerDlgCommands::scanRunsTheLoadedCaptureSideWithTheProgramsOwnWindowsAndSeam()
+{
+    // This test holds nothing of the capture folder: Scan runs the video window of the
+    // capture module that the main window loads. The module must share the test's main
+    // window record and modal seam: without a camera its notice reaches the seam, owned by
+    // a video window that the main window owns, and the video window closes by itself.
+    RecordingModalSeam user;
+    QWidget* ownersParent = nullptr;
+    user.onMessageBox = [&](const platform::MessageBoxRequest& box) {
+        ownersParent = box.owner ? box.owner->parentWidget() : nullptr;
+        return platform::IDOK;
+    };
+    CScannerDlg dialog;
+    platform::SetMainWindow(&dialog);
+    bool stuck = false;
+    RunModal(dialog, [&] {
+        QTimer::singleShot(10000, &dialog, [&] {
+            if (QWidget* open = QApplication::activeModalWidget(); open && open != &dialog) {
+                stuck = true;
+                open->close();
+            }
+        });
+        QTest::mouseClick(dialog.control<QPushButton>(res::IDC_SCAN), Qt::LeftButton);
+        QVERIFY2(!stuck, "the video window did not close within 10 s");
+        QCOMPARE(user.boxes().size(), 1);
+        const platform::MessageBoxRequest box = user.boxes().first().request;
+        QCOMPARE(box.text, QStringLiteral("请插入USB视频设备!"));
+        QCOMPARE(box.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(ownersParent, static_cast<QWidget*>(&dialog));
+    });
+    platform::SetMainWindow(nullptr);
 }
 
 QTEST_MAIN(TestScannerDlgCommands)

@@ -9,6 +9,7 @@
 #include "capture/VideoPreview.h"
 #include "platform/WindowChannel.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace cameratests;
 using capture::CapsHandle;
@@ -79,6 +81,38 @@ struct ReportedGraph {
     ReportedGraph() { reports.Attach(graph); }
 };
 
+// One frame of the halves camera as the conversion stage has always handed it on: 640 ×
+// 480 BGR, bottom row first, made by a pipeline of its own; empty when none came.
+std::vector<unsigned char> BottomFirstHalvesFrame()
+{
+    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(
+        "fakecamerasrc kind=halves ! video/x-raw,format=YUY2,width=640,height=480,framerate=15/1 ! "
+        "videoconvert ! videoscale add-borders=false ! videoflip video-direction=vert ! "
+        "video/x-raw,format=BGR,width=640,height=480,pixel-aspect-ratio=1/1 ! appsink name=frames",
+        nullptr));
+    if (!pipeline)
+        return {};
+    const capture::ElementHandle sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "frames"));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink.get(), "try-pull-sample", GstClockTime(5 * GST_SECOND), &sample);
+    const capture::SampleHandle held(sample);
+    std::vector<unsigned char> frame;
+    GstMapInfo map;
+    if (held && gst_buffer_map(gst_sample_get_buffer(held.get()), &map, GST_MAP_READ)) {
+        frame.assign(map.data, map.data + map.size);
+        gst_buffer_unmap(gst_sample_get_buffer(held.get()), &map);
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return frame;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool ShowsFrames(CVideoPreview* preview)
 {
     return WaitFor([&] { return preview->FramesDrawn() > 0 && !preview->ShownFrame().isNull(); });
@@ -99,6 +133,7 @@ private Q_SLOTS:
     }
 
     void stillAndPreviewShowTheCameraUprightInItsColours();
+    void stillIsByteForByteTheStillOfTheFrameBottomFirst();
     void blackWhiteStillIsGreyFromTheNextFrame();
     void cameraOfAnotherSizeStillGivesFullFrames();
     void requestsWithoutFramesWriteNothingUntilOneComes();
@@ -129,6 +164,8 @@ void TestCaptureGraph::stillAndPreviewShowTheCameraUprightInItsColours()
     QVERIFY(ShowsFrames(window.preview));
     QString why;
     QVERIFY2(ShowsHalves(window.preview->ShownFrame(), false, 8, &why), qPrintable(why));
+    // What the control paints, as the user sees it.
+    QVERIFY2(ShowsHalves(window.preview->grab().toImage(), false, 8, &why), qPrintable(why));
 
     const QString path = m_dir->filePath(QStringLiteral("colour.jpg"));
     const quint64 request = graph.RequestStill(path, 640, 480);
@@ -139,6 +176,35 @@ void TestCaptureGraph::stillAndPreviewShowTheCameraUprightInItsColours()
     QCOMPARE(still.size(), QSize(640, 480));
     QVERIFY2(ShowsHalves(still, false, kStillTolerance, &why), qPrintable(why));
     QCOMPARE(reports.errors.load(), 0);
+}
+
+void TestCaptureGraph::stillIsByteForByteTheStillOfTheFrameBottomFirst()
+{
+    // The oracle: the camera's frame as the conversion stage always gave it, bottom row
+    // first, written by a grabber that copies it as it comes. The halves camera shows one
+    // picture, so any of its frames makes the same still.
+    const std::vector<unsigned char> frame = BottomFirstHalvesFrame();
+    QCOMPARE(qsizetype(frame.size()), qsizetype(capture::kFrameBytes));
+    const QString expectedPath = m_dir->filePath(QStringLiteral("oracle.jpg"));
+    CGrabberCallback oracle;
+    oracle.RequestStill(expectedPath, 640, 480);
+    QCOMPARE(oracle.BufferCB(0.0, frame.data(), capture::kFrameBytes), capture::S_OK);
+    const QByteArray expected = FileBytes(expectedPath);
+    QVERIFY(!expected.isEmpty());
+    // Its rows are in the picture's order once decoded: red at the top left.
+    QString why;
+    QVERIFY2(ShowsHalves(QImage(expectedPath), false, kStillTolerance, &why), qPrintable(why));
+
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
+    graph.Build(window.preview, 1, 1);
+    QCOMPARE(graph.Connect(), capture::S_OK);
+    QCOMPARE(graph.Run(), capture::S_OK);
+    QVERIFY(ShowsFrames(window.preview));
+    const QString path = m_dir->filePath(QStringLiteral("still.jpg"));
+    graph.RequestStill(path, 640, 480);
+    QVERIFY2(WaitFor([&] { return reports.WrittenCount() == 1; }), "the still was not written in time");
+    QVERIFY2(FileBytes(path) == expected, "the pipeline's still differs from the frame's still bottom first");
 }
 
 void TestCaptureGraph::blackWhiteStillIsGreyFromTheNextFrame()

@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -95,6 +97,23 @@ std::vector<unsigned char> NoiseFrame()
     return frame;
 }
 
+// The same frame with its rows in the other order.
+std::vector<unsigned char> TurnedOver(const std::vector<unsigned char>& frame)
+{
+    std::vector<unsigned char> turned(frame.size());
+    for (int row = 0; row < kFrameHeight; ++row)
+        std::memcpy(turned.data() + std::size_t(kFrameHeight - 1 - row) * kFrameStride,
+                    frame.data() + std::size_t(row) * kFrameStride, kFrameStride);
+    return turned;
+}
+
+// The file's bytes, empty when there is none.
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 struct Done {
     quint64 request = 0;
     QString path;
@@ -119,7 +138,10 @@ private Q_SLOTS:
     void shortFramesCountMissingPixelsAsWhite();
 
     void frameWithoutRequestIsNotTouched();
+    void stillIsTheFrameUprightInItsColours_data();
     void stillIsTheFrameUprightInItsColours();
+    void topFirstFramesGiveTheSameStillsByteForByte_data();
+    void topFirstFramesGiveTheSameStillsByteForByte();
     void nullBufferKeepsTheRequestPending();
     void twoRequestsBeforeAFrameGiveOneFileUnderTheLater();
     void stillNeverReplacesAnExistingFile();
@@ -127,6 +149,7 @@ private Q_SLOTS:
     void stillThatCantBeCreatedNeverWritesOverTheNameAskedFor();
     void stillCutShortByAFullDiskIsToldByTheWriterAndRemoved_data();
     void stillCutShortByAFullDiskIsToldByTheWriterAndRemoved();
+    void shortBufferGivesAStillWithoutReadingPastIt_data();
     void shortBufferGivesAStillWithoutReadingPastIt();
 
     void blackWhiteAveragesGreenAndRed_data();
@@ -201,15 +224,28 @@ void TestGrabberCallback::frameWithoutRequestIsNotTouched()
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
+void TestGrabberCallback::stillIsTheFrameUprightInItsColours_data()
+{
+    QTest::addColumn<bool>("topFirst");
+    QTest::newRow("bottom row first") << false;
+    QTest::newRow("top row first") << true;
+}
+
 void TestGrabberCallback::stillIsTheFrameUprightInItsColours()
 {
-    // Bottom row first in memory: the bottom half of the picture is red, the top half blue.
+    // The picture's bottom half is red, its top half blue; the buffer holds it in the
+    // grabber's row order.
+    QFETCH(bool, topFirst);
     std::vector<unsigned char> frame = FlatFrame(0, 0, 200);
     for (std::size_t i = std::size_t(kFrameBytes) / 2; i < frame.size(); i += 3) {
         frame[i] = 200;
         frame[i + 2] = 0;
     }
+    if (topFirst)
+        frame = TurnedOver(frame);
     CGrabberCallback grabber;
+    if (topFirst)
+        grabber.SetRowOrder(CGrabberCallback::RowOrder::TopFirst);
     Done done;
     grabber.SetStillDone([&](quint64 request, const QString& path, bool written) {
         done = {request, path, written};
@@ -225,6 +261,40 @@ void TestGrabberCallback::stillIsTheFrameUprightInItsColours()
     QCOMPARE(still.size(), QSize(kFrameWidth, kFrameHeight));
     QVERIFY(qBlue(still.pixel(320, 100)) > 180 && qRed(still.pixel(320, 100)) < 20);
     QVERIFY(qRed(still.pixel(320, 380)) > 180 && qBlue(still.pixel(320, 380)) < 20);
+}
+
+void TestGrabberCallback::topFirstFramesGiveTheSameStillsByteForByte_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("the frame's size") << kFrameWidth << kFrameHeight;
+    QTest::newRow("smaller") << 320 << 240;
+    QTest::newRow("larger, with white edges") << 1001 << 767;
+}
+
+void TestGrabberCallback::topFirstFramesGiveTheSameStillsByteForByte()
+{
+    // The same picture handed over in either row order makes the same file: the grabber
+    // turns a top-first frame over before it resamples.
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const auto bottomFirst = NumberedFrame();
+    const auto topFirst = TurnedOver(bottomFirst);
+    const QString asBefore = Path(QStringLiteral("bottom-first.jpg"));
+    const QString turned = Path(QStringLiteral("top-first.jpg"));
+    CGrabberCallback before;
+    before.RequestStill(asBefore, width, height);
+    QCOMPARE(before.BufferCB(0.0, bottomFirst.data(), kFrameBytes), S_OK);
+    CGrabberCallback grabber;
+    grabber.SetRowOrder(CGrabberCallback::RowOrder::TopFirst);
+    grabber.RequestStill(turned, width, height);
+    QCOMPARE(grabber.BufferCB(0.0, topFirst.data(), kFrameBytes), S_OK);
+    // The buffer itself is left as it came.
+    QVERIFY(topFirst == TurnedOver(bottomFirst));
+
+    const QByteArray expected = FileBytes(asBefore);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY2(FileBytes(turned) == expected, "a top-first frame gives a still of other bytes");
 }
 
 void TestGrabberCallback::nullBufferKeepsTheRequestPending()
@@ -372,11 +442,21 @@ void TestGrabberCallback::stillCutShortByAFullDiskIsToldByTheWriterAndRemoved()
     QCOMPARE(user.boxes()[0].request.caption, QStringLiteral("JPEG Fatal Error"));
 }
 
+void TestGrabberCallback::shortBufferGivesAStillWithoutReadingPastIt_data()
+{
+    QTest::addColumn<bool>("topFirst");
+    QTest::newRow("bottom row first") << false;
+    QTest::newRow("top row first") << true;
+}
+
 void TestGrabberCallback::shortBufferGivesAStillWithoutReadingPastIt()
 {
     // Exactly one byte short of a frame, in a buffer of that size.
+    QFETCH(bool, topFirst);
     const auto frame = NumberedFrame(kFrameBytes - 1);
     CGrabberCallback grabber;
+    if (topFirst)
+        grabber.SetRowOrder(CGrabberCallback::RowOrder::TopFirst);
     bool written = false;
     grabber.SetStillDone([&](quint64, const QString&, bool ok) { written = ok; });
     const QString path = Path(QStringLiteral("short.jpg"));
@@ -444,9 +524,12 @@ void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("walk");  // the header's stride
     QTest::newRow("a whole frame") << kFrameWidth << kFrameHeight << kFrameStride;
     QTest::newRow("rows that end between blocks, padded") << 37 << 5 << 116;
+    // A frame that lies top row first, walked from its last row as the pipeline shows it.
+    QTest::newRow("walked from the last row up") << kFrameWidth << kFrameHeight << -kFrameStride;
+    QTest::newRow("padded, walked from the last row up") << 37 << 5 << -116;
 }
 
 void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean()
@@ -455,7 +538,8 @@ void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean()
     // each row keeps its bytes.
     QFETCH(int, width);
     QFETCH(int, height);
-    QFETCH(int, stride);
+    QFETCH(int, walk);
+    const int stride = std::abs(walk);
     std::vector<unsigned char> frame(std::size_t(stride) * height);
     quint32 seed = 12345;
     for (unsigned char& byte : frame) {
@@ -463,7 +547,8 @@ void TestGrabberCallback::blackWhiteGivesEveryPixelItsOwnMean()
         byte = static_cast<unsigned char>(seed >> 16);
     }
     const std::vector<unsigned char> original = frame;
-    CFrameHeader header{frame.data(), width, height, stride};
+    unsigned char* first = walk < 0 ? frame.data() + std::size_t(height - 1) * stride : frame.data();
+    CFrameHeader header{first, width, height, walk};
     CGrabberCallback::SetBlackWhite(1);
     BlackWhiteTransform(&header);
     for (int y = 0; y < height; ++y) {
