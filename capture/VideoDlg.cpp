@@ -1,8 +1,10 @@
 #include "capture/VideoDlg.h"
 
+#include "capture/AutoCapture.h"
 #include "capture/CaptureGraph.h"
 #include "capture/VideoPreview.h"
 #include "library/StillName.h"
+#include "page/PageFinder.h"
 #include "platform/MainWindow.h"
 #include "platform/ModalBoxes.h"
 #include "platform/PictureAddedEvent.h"
@@ -11,6 +13,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPainter>
@@ -27,6 +30,7 @@ constexpr int kFirstAudioDevice = 1;
 
 const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
+const QString kAutoCaptureTip = QStringLiteral("页面放好不动后自动拍照");
 
 }  // namespace
 
@@ -34,6 +38,7 @@ const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
     {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto},
     {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
     {res::IDC_NORMAL, &CVideoDlg::OnNormal},
+    {res::IDC_AUTO_CAPTURE, &CVideoDlg::OnAutoCapture},
 };
 
 CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
@@ -56,6 +61,11 @@ CVideoDlg::~CVideoDlg()
 void CVideoDlg::DoDataExchange()
 {
     m_preview = control<capture::CVideoPreview>(res::IDC_VIDEO_PREVIEW);
+    if (auto* autoBox = control<QCheckBox>(res::IDC_AUTO_CAPTURE)) {
+        autoBox->setToolTip(kAutoCaptureTip);
+        autoBox->setAccessibleName(autoBox->text());
+        autoBox->setAccessibleDescription(kAutoCaptureTip);
+    }
 }
 
 bool CVideoDlg::OnInitDialog()
@@ -76,9 +86,18 @@ bool CVideoDlg::OnInitDialog()
 
 void CVideoDlg::ConnectStreamEvents()
 {
-    // Both come on the streaming thread and reach the window only through its channel,
+    // All of these come on other threads and reach the window only through its channel,
     // which drops them once the window is closing.
     const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
+    m_pAutoCapture = std::make_shared<capture::CAutoCapture>(
+        &page::FindPage, [channel](const capture::AutoCaptureReport& report) {
+            if (const auto open = channel.lock())
+                open->Post([report](QWidget& window) {
+                    static_cast<CVideoDlg&>(window).OnAutoCaptureReport(report);
+                });
+        });
+    m_pCapture->SetFrameObserver(
+        [autoCapture = m_pAutoCapture](const QImage& frame) { autoCapture->Offer(frame); });
     m_pCapture->SetStillDone([channel](quint64 request, const QString& path, bool) {
         if (const auto open = channel.lock())
             open->Post([request, path](QWidget& window) {
@@ -98,8 +117,20 @@ bool CVideoDlg::OnCommand(int id)
 
 void CVideoDlg::OnTakePhoto()
 {
+    TakeStill();
+    // An auto-capture still that fell due while this one was awaited comes right after.
+    while (m_bAutoStillDue) {
+        m_bAutoStillDue = false;
+        TakeStill();
+    }
+}
+
+void CVideoDlg::TakeStill()
+{
     if (!m_pCapture)
         return;
+    if (m_pAutoCapture)
+        m_pAutoCapture->NoteStillTaken();
     const QString path = StillPath(QDateTime::currentDateTime());
     const quint64 request = m_pCapture->RequestStill(path, kVideoWidth, kVideoHeight);
     const QString announced = WaitForStill(request, path);
@@ -142,6 +173,32 @@ void CVideoDlg::OnStreamError()
         m_preview->SetFrameSource(nullptr);
 }
 
+void CVideoDlg::OnAutoCapture()
+{
+    const auto* autoBox = control<QCheckBox>(res::IDC_AUTO_CAPTURE);
+    if (!m_pAutoCapture || !autoBox)
+        return;
+    m_pAutoCapture->SetEnabled(autoBox->isChecked());
+    if (!autoBox->isChecked() && m_preview)
+        m_preview->SetPageOutline(std::nullopt);
+}
+
+void CVideoDlg::OnAutoCaptureReport(const capture::AutoCaptureReport& report)
+{
+    // A report already on its way when the box was unchecked changes nothing.
+    if (!m_pAutoCapture || !m_pAutoCapture->Enabled() || !m_preview)
+        return;
+    m_preview->SetPageOutline(
+        report.page ? std::optional(capture::PageOutline{*report.page, report.countdown}) : std::nullopt);
+    if (!report.takeStill)
+        return;
+    // Exactly as if "拍照" were pressed; while another still is awaited, right after it.
+    if (m_pWait)
+        m_bAutoStillDue = true;
+    else
+        OnTakePhoto();
+}
+
 void CVideoDlg::OnBlackWhite()
 {
     if (m_pCapture)
@@ -163,6 +220,10 @@ void CVideoDlg::OnClose()
     if (m_pWait)
         m_pWait->quit();
     m_pCapture.reset();
+    // No frame comes any more; what the worker still reports is dropped by the channel.
+    if (m_pAutoCapture)
+        m_pAutoCapture->Stop();
+    m_bAutoStillDue = false;
 }
 
 void CVideoDlg::done(int result)

@@ -20,6 +20,12 @@ void CVideoPreview::SetFrameSource(std::shared_ptr<CLatestFrame> frames)
     update();
 }
 
+void CVideoPreview::SetPageOutline(std::optional<PageOutline> outline)
+{
+    m_outline = std::move(outline);
+    update();
+}
+
 QImage CVideoPreview::ShownFrame() const
 {
     // Frames come bottom row first; the control shows them the right way up.
@@ -41,6 +47,8 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
         painter.scale(1.0, -1.0);
         painter.drawImage(QRect(0, 0, client.width(), client.height()), frame);
         painter.restore();
+        if (m_outline)
+            DrawPageOutline(painter, client, frame.size(), *m_outline);
         ++m_nFramesDrawn;
     }
     painter.end();

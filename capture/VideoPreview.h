@@ -2,9 +2,12 @@
 // The video window's preview control: a black, sunken rectangle until the pipeline hands
 // it frames, then the latest frame, upright and stretched over its whole client area.
 
+#include "capture/PageOutline.h"
+
 #include <QFrame>
 
 #include <memory>
+#include <optional>
 
 namespace capture {
 
@@ -23,6 +26,10 @@ public:
     // The frame the control shows, as it stands upright (null while black).
     QImage ShownFrame() const;
 
+    // GUI thread. The page outline drawn over the frames; none to draw none.
+    void SetPageOutline(std::optional<PageOutline> outline);
+    const std::optional<PageOutline>& ShownPageOutline() const { return m_outline; }
+
     // How many times a frame has been drawn.
     int FramesDrawn() const { return m_nFramesDrawn; }
 
@@ -31,6 +38,7 @@ protected:
 
 private:
     std::shared_ptr<CLatestFrame> m_frames;
+    std::optional<PageOutline> m_outline;
     int m_nFramesDrawn = 0;
 };
 

@@ -63,6 +63,7 @@ constexpr int IDC_VIDEO_PREVIEW = 1009;
 constexpr int IDC_TAKE_PHOTO = 3;
 constexpr int IDC_BLACK_WHITE = 4;
 constexpr int IDC_NORMAL = 5;
+constexpr int IDC_AUTO_CAPTURE = 1030;
 
 // Controls of the About box; the original's static texts had no numbers of their own
 constexpr int IDC_ABOUT_ICON = 1101;

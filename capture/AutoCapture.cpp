@@ -1,0 +1,112 @@
+#include "capture/AutoCapture.h"
+
+#include <QThread>
+
+namespace capture {
+
+CAutoCapture::CAutoCapture(PageFinder finder, Report report)
+    : m_finder(std::move(finder)),
+      m_report(std::move(report))
+{
+}
+
+CAutoCapture::~CAutoCapture()
+{
+    Stop();
+}
+
+void CAutoCapture::SetEnabled(bool enabled)
+{
+    m_enabled.store(enabled);
+    if (!enabled) {
+        std::lock_guard lock(m_mutex);
+        m_pending.reset();
+        return;
+    }
+    if (!m_thread) {
+        m_thread.reset(QThread::create([this] { Run(); }));
+        m_thread->setObjectName(QStringLiteral("auto-capture"));
+        m_thread->start();
+    }
+}
+
+void CAutoCapture::Offer(const QImage& bgrFrame, Clock::time_point arrived)
+{
+    if (!m_enabled.load(std::memory_order_relaxed) || bgrFrame.isNull())
+        return;
+    Pending next{bgrFrame.mirrored(false, true), arrived};
+    // The replaced frame is let go outside the lock.
+    std::optional<Pending> replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        replaced.swap(m_pending);
+        m_pending = std::move(next);
+    }
+    if (replaced)
+        ++m_dropped;
+    m_wake.notify_one();
+}
+
+void CAutoCapture::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_pending.reset();
+    }
+    m_wake.notify_all();
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
+}
+
+bool CAutoCapture::WaitForFrame(Pending& next)
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_stopping || m_pending; });
+    if (m_stopping)
+        return false;
+    next = std::move(*m_pending);
+    m_pending.reset();
+    return true;
+}
+
+void CAutoCapture::Run()
+{
+    Pending next;
+    while (WaitForFrame(next)) {
+        const AutoCaptureReport report = LookAt(next);
+        ++m_looked;
+        if (m_report)
+            m_report(report);
+    }
+}
+
+AutoCaptureReport CAutoCapture::LookAt(const Pending& next)
+{
+    AutoCaptureReport report;
+    report.frameTime = next.arrived;
+    if (!m_start)
+        m_start = next.arrived;
+    if (m_lastLooked && next.arrived - *m_lastLooked > kFrameGap)
+        m_trigger.Restart();
+    m_lastLooked = next.arrived;
+    if (m_stillTaken.exchange(false))
+        m_trigger.StillTaken();
+
+    const QImage& upright = next.frame;
+    if (m_finder)
+        report.page =
+            m_finder(upright.constBits(), upright.width(), upright.height(), int(upright.bytesPerLine()));
+    const double seconds = std::chrono::duration<double>(next.arrived - *m_start).count();
+    const CStillnessTrigger::Step step =
+        m_trigger.Feed(MakeThumbnail(upright), seconds, report.page.has_value());
+    report.countdown = step.countdown;
+    report.takeStill = step.takeStill;
+    return report;
+}
+
+}  // namespace capture
