@@ -22,8 +22,12 @@ void CVideoPreview::SetFrameSource(std::shared_ptr<CLatestFrame> frames)
 
 void CVideoPreview::SetPageOutline(std::optional<PageOutline> outline)
 {
+    // A moved outline waits for the next frame, which comes within one frame interval; a
+    // repaint of its own for each would draw every frame twice.
+    const bool comesOrGoes = m_outline.has_value() != outline.has_value();
     m_outline = std::move(outline);
-    update();
+    if (comesOrGoes)
+        update();
 }
 
 QImage CVideoPreview::ShownFrame() const
@@ -50,6 +54,10 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
         if (m_outline)
             DrawPageOutline(painter, client, frame.size(), *m_outline);
         ++m_nFramesDrawn;
+        if (frame.cacheKey() != m_lastFrameKey) {
+            m_lastFrameKey = frame.cacheKey();
+            ++m_nFramesShown;
+        }
     }
     painter.end();
     QFrame::paintEvent(event);

@@ -26,12 +26,14 @@ public:
     // The frame the control shows, as it stands upright (null while black).
     QImage ShownFrame() const;
 
-    // GUI thread. The page outline drawn over the frames; none to draw none.
+    // GUI thread. The page outline drawn over the frames, from the next frame drawn on (at
+    // once when it comes or goes); none to draw none.
     void SetPageOutline(std::optional<PageOutline> outline);
     const std::optional<PageOutline>& ShownPageOutline() const { return m_outline; }
 
-    // How many times a frame has been drawn.
+    // How many times a frame has been drawn, and how many different frames were.
     int FramesDrawn() const { return m_nFramesDrawn; }
+    int FramesShown() const { return m_nFramesShown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +42,8 @@ private:
     std::shared_ptr<CLatestFrame> m_frames;
     std::optional<PageOutline> m_outline;
     int m_nFramesDrawn = 0;
+    int m_nFramesShown = 0;
+    qint64 m_lastFrameKey = 0;
 };
 
 }  // namespace capture
