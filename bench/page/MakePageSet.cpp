@@ -1,7 +1,7 @@
 // Writes the page benchmark's set at build time: photos of pages on desks as JPEG stills,
 // the flat pages they were made from, and `truth.txt`, one photo a line:
 //   photo desk flat x0 y0 x1 y1 x2 y2 x3 y3   (a page: its flat page and true corners)
-//   photo desk -                              (no whole page in the photo)
+//   photo desk -                              (no whole page: none, or one cut off by the frame)
 // Usage: make-page-set OUTPUT-FOLDER FAKE-CAMERA-PAGE.rgb
 #include "PageScenes.h"
 
@@ -14,8 +14,12 @@
 
 namespace {
 
+using pagebench::MakeScene;
+using pagebench::PageLie;
+
 constexpr int kPagesPerDesk = 22;
 constexpr int kEmptyDesksPerDesk = 2;
+constexpr int kCutOffPagesPerDesk = 2;
 constexpr int kStillQuality = 92;
 const pagebench::Desk kDesks[] = {pagebench::Desk::Plain, pagebench::Desk::Wood, pagebench::Desk::Dark,
                                   pagebench::Desk::Cluttered};
@@ -87,12 +91,14 @@ int main(int argc, char** argv)
     for (const pagebench::Desk desk : kDesks) {
         const std::string kind = pagebench::DeskName(desk);
         for (int i = 0; i < kPagesPerDesk; ++i)
-            written &= set.Write(pagebench::MakeScene(desk, i, true), kind + "-" + std::to_string(i));
+            written &= set.Write(MakeScene(desk, i, PageLie::Whole), kind + "-" + std::to_string(i));
         for (int i = 0; i < kEmptyDesksPerDesk; ++i)
-            written &= set.Write(pagebench::MakeScene(desk, i, false), kind + "-empty-" + std::to_string(i));
+            written &= set.Write(MakeScene(desk, i, PageLie::None), kind + "-empty-" + std::to_string(i));
+        for (int i = 0; i < kCutOffPagesPerDesk; ++i)
+            written &= set.Write(MakeScene(desk, i, PageLie::CutOff), kind + "-cut-" + std::to_string(i));
         // The fake camera's page, laid on this desk like a printed one.
         written &=
-            set.Write(pagebench::MakeScene(desk, kPagesPerDesk, true, fakeCameraPage), kind + "-fakecam");
+            set.Write(MakeScene(desk, kPagesPerDesk, PageLie::Whole, fakeCameraPage), kind + "-fakecam");
     }
     // The fake camera's own frame: the page fills it, so no whole page lies in it.
     written &= set.WriteFrame(fakeCameraPage, "fakecam-frame");

@@ -3,8 +3,9 @@
 // the mean IoU of found and true page (a missed page counts 0), how often a photo without a
 // whole page was answered with none, and the time per 640 × 480 frame. Then it straightens
 // every page found and compares it with the flat page it was made from (normalised
-// cross-correlation of the grey pictures at the flat page's size), and times the whole
-// straightening of a 640 × 480 still file, as the menu command runs it.
+// cross-correlation of the grey pictures, the flat page scaled to the straightened one's
+// size), and times the whole straightening of a 640 × 480 still file, as the menu command
+// runs it.
 // The process runs on two processors only, as the goals are set for two cores.
 #include "BaselineFinder.h"
 #include "PageScenes.h"
@@ -42,6 +43,9 @@ constexpr double kIouGoal = 0.95;
 constexpr double kClutteredIouGoal = 0.85;
 constexpr double kFrameGoalMs = 33;
 constexpr double kNccGoal = 0.9;
+// Both pages are smoothed this much (pixels) before they are compared: the photo's noise and
+// the camera's blur are no fault of the straightening.
+constexpr double kNccSmoothing = 1.0;
 constexpr double kNccShareGoal = 0.95;
 constexpr double kStraightenGoalMs = 100;
 
@@ -211,8 +215,11 @@ double StraightenedNcc(const Entry& entry, const cv::Mat& photo, const std::stri
     const cv::Mat made(straightened.height(), straightened.width(), CV_8UC1,
                        const_cast<uchar*>(straightened.constBits()), size_t(straightened.bytesPerLine()));
     cv::Mat scaled;
-    cv::resize(made, scaled, flat.size(), 0, 0, cv::INTER_AREA);
-    return Ncc(scaled, flat);
+    cv::resize(flat, scaled, made.size(), 0, 0, cv::INTER_AREA);
+    cv::Mat smoothedMade, smoothedFlat;
+    cv::GaussianBlur(made, smoothedMade, cv::Size(), kNccSmoothing);
+    cv::GaussianBlur(scaled, smoothedFlat, cv::Size(), kNccSmoothing);
+    return Ncc(smoothedMade, smoothedFlat);
 }
 
 Times TimeStraightenCommand(const cv::Mat& photo)

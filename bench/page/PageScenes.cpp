@@ -17,6 +17,8 @@ constexpr double kPerspectiveShare = 0.06;
 constexpr double kMinPageShare = 0.18;
 constexpr double kMaxPageShare = 0.55;
 constexpr int kFrameClearance = 12;
+// A page cut off by the frame has a corner at least this far beyond it.
+constexpr float kCutOffReach = 30;
 
 const char* const kWords[] = {"scanner", "camera",  "page",  "report", "summary", "invoice",
                               "total",   "account", "march", "table",  "notes",   "review",
@@ -146,22 +148,34 @@ cv::Mat DeskPicture(Desk kind, cv::RNG& rng)
     return cv::Mat(kPhotoHeight, kPhotoWidth, CV_8UC3, Colour(rng, 60, 190));
 }
 
-bool InsideFrame(const std::array<cv::Point2f, 4>& corners)
+bool InsideFrame(cv::Point2f p, float clearance)
 {
-    return std::all_of(corners.begin(), corners.end(), [](cv::Point2f p) {
-        return p.x >= kFrameClearance && p.y >= kFrameClearance && p.x <= kPhotoWidth - kFrameClearance &&
-               p.y <= kPhotoHeight - kFrameClearance;
-    });
+    return p.x >= clearance && p.y >= clearance && p.x <= kPhotoWidth - clearance &&
+           p.y <= kPhotoHeight - clearance;
 }
 
-// Where the page lies: turned, foreshortened, somewhere on the desk, wholly in the frame.
-std::array<cv::Point2f, 4> PagePlace(cv::Size page, cv::RNG& rng)
+bool Fits(const std::array<cv::Point2f, 4>& corners, bool whole)
+{
+    const auto inside = [](cv::Point2f p) { return InsideFrame(p, kFrameClearance); };
+    if (whole)
+        return std::all_of(corners.begin(), corners.end(), inside);
+    // Cut off: a good part of the page, but not all of it, in the frame.
+    const auto outside = [](cv::Point2f p) { return !InsideFrame(p, -kCutOffReach); };
+    return std::count_if(corners.begin(), corners.end(), inside) >= 2 &&
+           std::any_of(corners.begin(), corners.end(), outside);
+}
+
+// Where the page lies: turned, foreshortened, somewhere on the desk, wholly in the frame
+// or running off it.
+std::array<cv::Point2f, 4> PagePlace(cv::Size page, bool whole, cv::RNG& rng)
 {
     for (;;) {
         const double share = rng.uniform(kMinPageShare, kMaxPageShare);
         const double scale = std::sqrt(share * kPhotoWidth * kPhotoHeight / page.area());
         const double turn = rng.uniform(-kMaxTurnDegrees, kMaxTurnDegrees) * CV_PI / 180;
-        const cv::Point2f centre(rng.uniform(0.3, 0.7) * kPhotoWidth, rng.uniform(0.3, 0.7) * kPhotoHeight);
+        const double spread = whole ? 0.2 : 0.45;
+        const cv::Point2f centre(rng.uniform(0.5 - spread, 0.5 + spread) * kPhotoWidth,
+                                 rng.uniform(0.5 - spread, 0.5 + spread) * kPhotoHeight);
         const double w = page.width * scale / 2, h = page.height * scale / 2;
         const double jitter = kPerspectiveShare * 2 * w;
         const cv::Point2d unturned[4] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
@@ -174,16 +188,21 @@ std::array<cv::Point2f, 4> PagePlace(cv::Size page, cv::RNG& rng)
                     float(p.x * std::cos(turn) - p.y * std::sin(turn) + rng.uniform(-jitter, jitter)),
                     float(p.x * std::sin(turn) + p.y * std::cos(turn) + rng.uniform(-jitter, jitter)));
         }
-        if (InsideFrame(corners))
+        if (Fits(corners, whole))
             return corners;
     }
 }
 
-void LayPage(cv::Mat& photo, const cv::Mat& page, const std::array<cv::Point2f, 4>& corners)
+cv::Mat PageToPhoto(cv::Size page, const std::array<cv::Point2f, 4>& corners)
 {
     const cv::Point2f flat[4] = {
-        {0, 0}, {float(page.cols), 0}, {float(page.cols), float(page.rows)}, {0, float(page.rows)}};
-    const cv::Mat transform = cv::getPerspectiveTransform(flat, corners.data());
+        {0, 0}, {float(page.width), 0}, {float(page.width), float(page.height)}, {0, float(page.height)}};
+    return cv::getPerspectiveTransform(flat, corners.data());
+}
+
+void LayPage(cv::Mat& photo, const cv::Mat& page, const std::array<cv::Point2f, 4>& corners)
+{
+    const cv::Mat transform = PageToPhoto(page.size(), corners);
     cv::Mat warped, cover;
     cv::warpPerspective(page, warped, transform, photo.size(), cv::INTER_AREA);
     cv::warpPerspective(cv::Mat(page.size(), CV_32F, cv::Scalar(1)), cover, transform, photo.size(),
@@ -199,20 +218,28 @@ void LayPage(cv::Mat& photo, const cv::Mat& page, const std::array<cv::Point2f, 
     }
 }
 
-// Light from a lamp to one side: brighter near it, dimmer far from it.
-void UnevenLight(cv::Mat& photo, cv::RNG& rng)
+// Light from a lamp to one side: brighter near it, dimmer far from it. The gain of every
+// pixel of the photo.
+cv::Mat LampLight(cv::RNG& rng)
 {
     const cv::Point2d lamp(rng.uniform(-0.3, 1.3) * kPhotoWidth, rng.uniform(-0.3, 1.3) * kPhotoHeight);
     const double falloff = rng.uniform(0.15, 0.45);
     const double reach = std::hypot(kPhotoWidth, kPhotoHeight);
-    for (int y = 0; y < photo.rows; ++y) {
-        auto* row = photo.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < photo.cols; ++x) {
-            const double gain = 1.05 - falloff * std::hypot(x - lamp.x, y - lamp.y) / reach;
-            for (int c = 0; c < 3; ++c)
-                row[x][c] = cv::saturate_cast<uchar>(row[x][c] * gain);
-        }
+    cv::Mat gain(kPhotoHeight, kPhotoWidth, CV_32FC3);
+    for (int y = 0; y < gain.rows; ++y) {
+        auto* row = gain.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < gain.cols; ++x)
+            row[x] = cv::Vec3f::all(float(1.05 - falloff * std::hypot(x - lamp.x, y - lamp.y) / reach));
     }
+    return gain;
+}
+
+void Light(cv::Mat& picture, const cv::Mat& gain)
+{
+    cv::Mat lit;
+    picture.convertTo(lit, CV_32FC3);
+    lit = lit.mul(gain);
+    lit.convertTo(picture, CV_8UC3);
 }
 
 void CameraFaults(cv::Mat& photo, cv::RNG& rng)
@@ -252,21 +279,33 @@ const char* DeskName(Desk desk)
     return "";
 }
 
-Scene MakeScene(Desk desk, int index, bool withPage, const cv::Mat& printedPage)
+Scene MakeScene(Desk desk, int index, PageLie lie, const cv::Mat& printedPage)
 {
-    cv::RNG rng(0x5eed0000u + 1000u * unsigned(desk) + unsigned(index) + (withPage ? 0u : 500u));
+    cv::RNG rng(0x5eed0000u + 10000u * unsigned(desk) + 1000u * unsigned(lie) + unsigned(index));
+    const bool withPage = lie != PageLie::None;
     Scene scene;
     scene.desk = desk;
     scene.photo = DeskPicture(desk, rng);
     if (withPage) {
         scene.flatPage = printedPage.empty() ? FlatPage(rng) : printedPage.clone();
-        scene.corners = PagePlace(scene.flatPage.size(), rng);
+        scene.corners = PagePlace(scene.flatPage.size(), lie == PageLie::Whole, rng);
         LayPage(scene.photo, scene.flatPage, scene.corners);
         if (desk == Desk::Cluttered && rng.uniform(0, 3) == 0)
             PenAcross(scene.photo, scene.corners, rng);
     }
-    UnevenLight(scene.photo, rng);
+    const cv::Mat gain = LampLight(rng);
+    Light(scene.photo, gain);
+    if (withPage) {
+        // What a perfect straightening gives back is the page as the lamp lights it.
+        cv::Mat pageGain;
+        cv::warpPerspective(gain, pageGain, PageToPhoto(scene.flatPage.size(), scene.corners),
+                            scene.flatPage.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                            cv::BORDER_REPLICATE);
+        Light(scene.flatPage, pageGain);
+    }
     CameraFaults(scene.photo, rng);
+    if (lie == PageLie::CutOff)
+        scene.flatPage = cv::Mat();
     return scene;
 }
 

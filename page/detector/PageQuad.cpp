@@ -24,10 +24,18 @@ constexpr double kMaxAreaShare = 0.95;
 constexpr double kApproximationShare = 0.02;
 // A page's corners seen under a tilted camera stay within about 72° to 108°.
 constexpr double kMaxCornerCosine = 0.32;
+// An outline with a notch is taken as a page when it fills this share of its hull.
+constexpr double kOccludedPageSolidity = 0.85;
 // A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
 constexpr double kFrameMargin = 3.0;
-// A region that runs off the frame counts as a cut page when it is this convex.
+// A region that runs off the frame counts as a cut page when it is this convex and its
+// outline, the frame's edge included, is a polygon of a few straight sides: a page cut by
+// one or two edges of the frame has up to six. A desk lit unevenly, or the desk around
+// everything, is not.
 constexpr double kCutPageSolidity = 0.9;
+constexpr size_t kMaxCutPageSides = 6;
+// How far (working pixels) inside such a region everything found must lie to be on it.
+constexpr double kInsideCutPage = 2 * kFrameMargin;
 
 struct Candidate {
     Quad quad;
@@ -50,35 +58,56 @@ bool TouchesFrame(const std::vector<cv::Point>& points, cv::Size frame)
     });
 }
 
+std::vector<cv::Point> Polygon(const std::vector<cv::Point>& outline)
+{
+    std::vector<cv::Point> polygon;
+    cv::approxPolyDP(outline, polygon, kApproximationShare * cv::arcLength(outline, true), true);
+    return polygon;
+}
+
+void ConsiderQuad(Search& search, const std::vector<cv::Point>& polygon)
+{
+    const double area = cv::contourArea(polygon);
+    if (polygon.size() != 4 || !cv::isContourConvex(polygon) || area > search.maxArea ||
+        area < search.minArea || MaxCornerCosine(polygon) > kMaxCornerCosine)
+        return;
+    if (!search.best || area > search.best->area)
+        search.best = Candidate{OrderedCorners(polygon), area};
+}
+
 void Consider(Search& search, const std::vector<cv::Point>& contour)
 {
     const double area = cv::contourArea(contour);
     if (area < search.minArea)
         return;
-    std::vector<cv::Point> polygon;
-    cv::approxPolyDP(contour, polygon, kApproximationShare * cv::arcLength(contour, true), true);
+    const std::vector<cv::Point> polygon = Polygon(contour);
+    std::vector<cv::Point> hull;
+    cv::convexHull(contour, hull);
+    const double hullArea = cv::contourArea(hull);
     if (TouchesFrame(polygon, search.frame)) {
-        std::vector<cv::Point> hull;
-        cv::convexHull(contour, hull);
-        if (area >= kCutPageSolidity * cv::contourArea(hull))
+        if (polygon.size() <= kMaxCutPageSides && hullArea <= search.maxArea &&
+            area >= kCutPageSolidity * hullArea)
             search.cutRegions.push_back(std::move(hull));
         return;
     }
-    const double polygonArea = cv::contourArea(polygon);
-    if (polygon.size() != 4 || !cv::isContourConvex(polygon) || polygonArea > search.maxArea ||
-        polygonArea < search.minArea || MaxCornerCosine(polygon) > kMaxCornerCosine)
-        return;
-    if (!search.best || polygonArea > search.best->area)
-        search.best = Candidate{OrderedCorners(polygon), polygonArea};
+    ConsiderQuad(search, polygon);
+    // A pen or a finger across the page's edge bites a notch into its outline; the hull
+    // closes it again, where the outline still fills nearly all of the hull.
+    if (area >= kOccludedPageSolidity * hullArea)
+        ConsiderQuad(search, Polygon(hull));
 }
 
-// The best quadrilateral lies inside a convex region that runs off the frame: the page is
-// cut by the frame's edge, and what was found is something printed on it.
+// The best quadrilateral lies well inside a convex region that runs off the frame: the page
+// is cut by the frame's edge, and what was found is something printed on it. A region
+// that merely ends at the quadrilateral's sides (the page and a bright part of the desk
+// taken together) says nothing about it.
 bool LiesInCutPage(const Search& search)
 {
-    const cv::Point2f centre = QuadCentre(search.best->quad);
+    const Quad& quad = search.best->quad;
     return std::any_of(search.cutRegions.begin(), search.cutRegions.end(), [&](const auto& region) {
-        return cv::contourArea(region) > search.best->area && cv::pointPolygonTest(region, centre, false) > 0;
+        return std::all_of(quad.begin(), quad.end(), [&](const cv::Point2f& corner) {
+            return cv::pointPolygonTest(region, corner, true) > kInsideCutPage;
+        });
     });
 }
 

@@ -16,6 +16,11 @@ double AngleDistance(double a, double b)
     return std::min(d, 2 * CV_PI - d);
 }
 
+cv::Point2f QuadCentre(const Quad& quad)
+{
+    return (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
+}
+
 }  // namespace
 
 double MaxCornerCosine(const std::vector<cv::Point>& polygon)
@@ -31,11 +36,6 @@ double MaxCornerCosine(const std::vector<cv::Point>& polygon)
         worst = std::max(worst, std::abs(previous.dot(next)) / lengths);
     }
     return worst;
-}
-
-cv::Point2f QuadCentre(const Quad& quad)
-{
-    return (quad[0] + quad[1] + quad[2] + quad[3]) * 0.25f;
 }
 
 Quad OrderedCorners(const std::vector<cv::Point>& polygon)

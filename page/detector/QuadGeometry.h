@@ -16,6 +16,4 @@ double MaxCornerCosine(const std::vector<cv::Point>& polygon);
 // screen, starting from the one that lies most nearly up-left of the centre.
 Quad OrderedCorners(const std::vector<cv::Point>& polygon);
 
-cv::Point2f QuadCentre(const Quad& quad);
-
 }  // namespace pagedetector
