@@ -117,6 +117,16 @@ bool CVideoDlg::OnCommand(int id)
 
 void CVideoDlg::OnTakePhoto()
 {
+    // A still taken by hand is the last still for auto-capture too. One it took itself it
+    // has noted already, at the frame it was due: noting it again here, once the report
+    // has reached the GUI thread, could come after the next page was laid down.
+    if (m_pAutoCapture)
+        m_pAutoCapture->NoteStillTaken();
+    TakeStillsDue();
+}
+
+void CVideoDlg::TakeStillsDue()
+{
     TakeStill();
     // An auto-capture still that fell due while this one was awaited comes right after.
     while (m_bAutoStillDue) {
@@ -129,8 +139,6 @@ void CVideoDlg::TakeStill()
 {
     if (!m_pCapture)
         return;
-    if (m_pAutoCapture)
-        m_pAutoCapture->NoteStillTaken();
     const QString path = StillPath(QDateTime::currentDateTime());
     const quint64 request = m_pCapture->RequestStill(path, kVideoWidth, kVideoHeight);
     const QString announced = WaitForStill(request, path);
@@ -192,11 +200,11 @@ void CVideoDlg::OnAutoCaptureReport(const capture::AutoCaptureReport& report)
         report.page ? std::optional(capture::PageOutline{*report.page, report.countdown}) : std::nullopt);
     if (!report.takeStill)
         return;
-    // Exactly as if "拍照" were pressed; while another still is awaited, right after it.
+    // Taken as "拍照" takes one; while another still is awaited, right after it.
     if (m_pWait)
         m_bAutoStillDue = true;
     else
-        OnTakePhoto();
+        TakeStillsDue();
 }
 
 void CVideoDlg::OnBlackWhite()

@@ -61,6 +61,7 @@ private:
     void OnStillDone(quint64 request, const QString& path);
     void OnStreamError();
     void OnAutoCaptureReport(const capture::AutoCaptureReport& report);
+    void TakeStillsDue();
     void TakeStill();
     QString WaitForStill(quint64 request, const QString& requestedPath);
 

@@ -54,10 +54,15 @@ private Q_SLOTS:
             QElapsedTimer session;
             session.start();
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
+            const bool allTaken =
+                WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; }, kSessionEndsMs + 3000);
+            QString taken;
+            for (const QString& path : main.paths)
+                taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
             QVERIFY2(
-                WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; }, kSessionEndsMs + 3000),
+                allTaken,
                 qPrintable(
-                    QStringLiteral("%1 stills after %2 ms").arg(main.paths.size()).arg(session.elapsed())));
+                    QStringLiteral("after %1 ms, stills of pages %2").arg(session.elapsed()).arg(taken)));
             QTest::qWait(kQuietAfterMs);
             QVERIFY(dialog.Preview()->ShownPageOutline().has_value());
         });
