@@ -75,18 +75,25 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const Clock::time_point now = Clock::now();
-            m_longest = std::max(m_longest, Milliseconds(now - m_last) - kStallTickMs);
+            const double stall = Milliseconds(now - m_last) - kStallTickMs;
+            if (stall > m_longest) {
+                m_longest = stall;
+                m_longestAt = Milliseconds(now - m_started);
+            }
             m_last = now;
         });
-        m_last = Clock::now();
+        m_started = m_last = Clock::now();
         m_timer.start(kStallTickMs);
     }
     double LongestMs() const { return m_longest; }
+    double LongestAtMs() const { return m_longestAt; }
 
 private:
     QTimer m_timer;
+    Clock::time_point m_started;
     Clock::time_point m_last;
     double m_longest = 0;
+    double m_longestAt = 0;
 };
 
 // When each page of the session really lies still: the first frame after its swap with no
@@ -118,6 +125,7 @@ std::vector<double> RestTimes()
 struct SessionFigures {
     double framesPerSecond = 0;
     double longestStallMs = 0;
+    double longestStallAtMs = 0;
     std::vector<double> latenciesMs;
     int stills = 0;
     int looked = 0;
@@ -147,6 +155,7 @@ SessionFigures RunSession(bool checked, int milliseconds)
         figures.framesPerSecond =
             (dialog.Preview()->FramesShown() - shownBefore) / (Milliseconds(Clock::now() - start) / 1000);
         figures.longestStallMs = stalls.LongestMs();
+        figures.longestStallAtMs = stalls.LongestAtMs();
         figures.stills = int(main.times.size());
         const std::vector<double> rests = RestTimes();
         for (std::size_t i = 0; i < main.times.size() && i < rests.size(); ++i)
@@ -202,8 +211,8 @@ int main(int argc, char* argv[])
     PrintSpread("page at rest to still announced", on.latenciesMs, "goal <= 1500 ms each");
     std::printf("live view: %.2f frames a second checked, %.2f unchecked: ratio %.3f (goal >= 0.95)\n",
                 on.framesPerSecond, off.framesPerSecond, on.framesPerSecond / off.framesPerSecond);
-    std::printf("longest GUI stall: %.1f ms checked, %.1f ms unchecked (goal <= 50 ms)\n", on.longestStallMs,
-                off.longestStallMs);
+    std::printf("longest GUI stall: %.1f ms checked (%.1f s in), %.1f ms unchecked (goal <= 50 ms)\n",
+                on.longestStallMs, on.longestStallAtMs / 1000, off.longestStallMs);
     std::printf("worker: %d frames looked at, %d dropped\n", on.looked, on.dropped);
     return 0;
 }
