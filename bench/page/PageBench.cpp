@@ -43,9 +43,9 @@ constexpr double kIouGoal = 0.95;
 constexpr double kClutteredIouGoal = 0.85;
 constexpr double kFrameGoalMs = 33;
 constexpr double kNccGoal = 0.9;
-// Both pages are smoothed this much (pixels) before they are compared: the photo's noise and
-// the camera's blur are no fault of the straightening.
-constexpr double kNccSmoothing = 1.0;
+// Both pages are smoothed this much (pixels) before they are compared, the set's strongest
+// camera blur: the photo's noise and the camera's blur are no fault of the straightening.
+constexpr double kNccSmoothing = 1.6;
 constexpr double kNccShareGoal = 0.95;
 constexpr double kStraightenGoalMs = 100;
 

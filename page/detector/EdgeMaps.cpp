@@ -18,22 +18,27 @@ struct CannyLevel {
 };
 constexpr std::array<CannyLevel, 2> kCannyLevels = {{{20, 60}, {60, 180}}};
 
-void AddMapsOf(const cv::Mat& channel, const cv::Mat& thicken, std::vector<cv::Mat>& maps)
+void AddMapsOf(const cv::Mat& channel, const cv::Mat& thicken, EdgeMapSet& set)
 {
+    // Both levels share one pair of gradients.
+    cv::Mat dx, dy;
+    cv::Sobel(channel, dx, CV_16S, 1, 0, 3);
+    cv::Sobel(channel, dy, CV_16S, 0, 1, 3);
     for (const CannyLevel& level : kCannyLevels) {
         cv::Mat edges;
-        cv::Canny(channel, edges, level.low, level.high);
+        cv::Canny(dx, dy, edges, level.low, level.high);
         cv::dilate(edges, edges, thicken);
-        maps.push_back(edges);
+        set.maps.push_back(edges);
+        set.edges |= edges;
     }
     cv::Mat cut;
     cv::threshold(channel, cut, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    maps.push_back(cut);
+    set.maps.push_back(cut);
 }
 
 }  // namespace
 
-std::vector<cv::Mat> EdgeMaps(const cv::Mat& bgr)
+EdgeMapSet EdgeMaps(const cv::Mat& bgr)
 {
     cv::Mat blurred;
     cv::GaussianBlur(bgr, blurred, cv::Size(kBlurSide, kBlurSide), 0);
@@ -42,10 +47,11 @@ std::vector<cv::Mat> EdgeMaps(const cv::Mat& bgr)
     cv::cvtColor(blurred, channels[3], cv::COLOR_BGR2GRAY);
 
     const cv::Mat thicken = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    std::vector<cv::Mat> maps;
+    EdgeMapSet set;
+    set.edges = cv::Mat::zeros(bgr.size(), CV_8U);
     for (const cv::Mat& channel : channels)
-        AddMapsOf(channel, thicken, maps);
-    return maps;
+        AddMapsOf(channel, thicken, set);
+    return set;
 }
 
 }  // namespace pagedetector

@@ -26,6 +26,10 @@ constexpr double kApproximationShare = 0.02;
 constexpr double kMaxCornerCosine = 0.32;
 // An outline with a notch is taken as a page when it fills this share of its hull.
 constexpr double kOccludedPageSolidity = 0.85;
+// A page's sides lie on edges at nearly every point; a pen across one hides a little of it.
+constexpr int kSupportSamplesPerSide = 25;
+constexpr double kMinSideSupport = 0.85;
+constexpr double kMinPartSupport = 0.6;
 // A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
 constexpr double kFrameMargin = 3.0;
 // A region that runs off the frame counts as a cut page when it is this convex and its
@@ -46,6 +50,7 @@ struct Search {
     cv::Size frame;
     double minArea = 0;
     double maxArea = 0;
+    std::vector<Candidate> candidates;
     std::optional<Candidate> best;
     std::vector<std::vector<cv::Point>> cutRegions;  // convex regions running off the frame
 };
@@ -71,8 +76,42 @@ void ConsiderQuad(Search& search, const std::vector<cv::Point>& polygon)
     if (polygon.size() != 4 || !cv::isContourConvex(polygon) || area > search.maxArea ||
         area < search.minArea || MaxCornerCosine(polygon) > kMaxCornerCosine)
         return;
-    if (!search.best || area > search.best->area)
-        search.best = Candidate{OrderedCorners(polygon), area};
+    search.candidates.push_back(Candidate{OrderedCorners(polygon), area});
+}
+
+// The share of points along the quadrilateral's sides that lie on an edge.
+double SideSupport(const cv::Mat& edges, const Quad& quad)
+{
+    int onEdge = 0;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f from = quad[side], along = quad[(side + 1) % 4] - from;
+        for (int i = 0; i < kSupportSamplesPerSide; ++i) {
+            const cv::Point p(from + along * ((i + 0.5f) / kSupportSamplesPerSide));
+            onEdge += p.inside(cv::Rect(0, 0, edges.cols, edges.rows)) && edges.at<uchar>(p) != 0;
+        }
+    }
+    return double(onEdge) / (4 * kSupportSamplesPerSide);
+}
+
+// The largest candidate whose sides follow edges all along: a hull that took in something
+// lying against the page has a side across the bare desk. When none does (the page's edge
+// is hidden in more places), the one with the most area on edges, if enough of it is.
+void ChooseBest(Search& search, const cv::Mat& edges)
+{
+    std::sort(search.candidates.begin(), search.candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
+    double bestWeight = 0;
+    for (const Candidate& candidate : search.candidates) {
+        const double support = SideSupport(edges, candidate.quad);
+        if (support >= kMinSideSupport) {
+            search.best = candidate;
+            return;
+        }
+        if (support >= kMinPartSupport && support * candidate.area > bestWeight) {
+            bestWeight = support * candidate.area;
+            search.best = candidate;
+        }
+    }
 }
 
 void Consider(Search& search, const std::vector<cv::Point>& contour)
@@ -118,7 +157,8 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
     const double scale = std::min(1.0, double(kWorkingSide) / std::max(bgr.cols, bgr.rows));
     cv::Mat small;
     if (scale < 1.0)
-        cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
+        // Bilinear is enough: the maps blur the copy before they look at it.
+        cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_LINEAR);
     else
         small = bgr;
 
@@ -126,12 +166,14 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
     search.frame = small.size();
     search.minArea = kMinAreaShare * small.total();
     search.maxArea = kMaxAreaShare * small.total();
-    for (const cv::Mat& map : EdgeMaps(small)) {
+    const EdgeMapSet maps = EdgeMaps(small);
+    for (const cv::Mat& map : maps.maps) {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         for (const auto& contour : contours)
             Consider(search, contour);
     }
+    ChooseBest(search, maps.edges);
     if (!search.best || LiesInCutPage(search))
         return std::nullopt;
 
