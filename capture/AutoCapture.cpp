@@ -17,6 +17,8 @@ CAutoCapture::~CAutoCapture()
 
 void CAutoCapture::SetEnabled(bool enabled)
 {
+    if (enabled && !m_enabled.load())
+        m_restart.store(true);
     m_enabled.store(enabled);
     if (!enabled) {
         std::lock_guard lock(m_mutex);
@@ -91,9 +93,9 @@ AutoCaptureReport CAutoCapture::LookAt(const Pending& next)
     report.frameTime = next.arrived;
     if (!m_start)
         m_start = next.arrived;
-    if (m_lastLooked && next.arrived - *m_lastLooked > kFrameGap)
+    // Not by the time between frames looked at: a slow finder makes that long too.
+    if (m_restart.exchange(false))
         m_trigger.Restart();
-    m_lastLooked = next.arrived;
     if (m_stillTaken.exchange(false))
         m_trigger.StillTaken();
 

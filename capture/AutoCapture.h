@@ -45,16 +45,14 @@ public:
     // Called on the worker thread for every frame it looks at.
     using Report = std::function<void(const AutoCaptureReport&)>;
 
-    // Frames that stopped coming for longer than this start the second of stillness afresh.
-    static constexpr std::chrono::milliseconds kFrameGap{500};
-
     CAutoCapture(PageFinder finder, Report report);
     ~CAutoCapture();  // Stop
     CAutoCapture(const CAutoCapture&) = delete;
     CAutoCapture& operator=(const CAutoCapture&) = delete;
 
     // The thread that made it. Off, offered frames are dropped at once; on, the worker
-    // starts if need be.
+    // starts if need be, and the second of stillness starts afresh (what the last still
+    // showed is kept).
     void SetEnabled(bool enabled);
     bool Enabled() const { return m_enabled.load(std::memory_order_relaxed); }
 
@@ -87,6 +85,7 @@ private:
     Report m_report;
     std::atomic<bool> m_enabled{false};
     std::atomic<bool> m_stillTaken{false};
+    std::atomic<bool> m_restart{false};
     std::atomic<int> m_looked{0};
     std::atomic<int> m_dropped{0};
 
@@ -99,7 +98,6 @@ private:
 
     // The worker's own.
     CStillnessTrigger m_trigger;
-    std::optional<Clock::time_point> m_lastLooked;
     std::optional<Clock::time_point> m_start;
 };
 

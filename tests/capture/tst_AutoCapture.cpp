@@ -97,6 +97,7 @@ private Q_SLOTS:
     void outlineIsDrawnWhereThePageIsAndFillsIn();
     void workerLooksOnItsOwnThreadAtUprightFrames();
     void workerDropsWhatItCannotKeepUpWith();
+    void slowWorkerStillTakesTheStill();
     void workerOffLooksAtNothingAndStopsPromptly();
 };
 
@@ -299,6 +300,25 @@ void TestAutoCapture::workerDropsWhatItCannotKeepUpWith()
     worker.Stop();
     QVERIFY2(worker.FramesDropped() > 20, qPrintable(QString::number(worker.FramesDropped())));
     QCOMPARE(found.load(), worker.FramesLookedAt());
+}
+
+void TestAutoCapture::slowWorkerStillTakesTheStill()
+{
+    // A finder slow enough (under load, under a sanitizer) that the worker looks at only
+    // one frame in ten: the page lies still all the same, and is taken once.
+    std::atomic<int> stills{0};
+    CAutoCapture worker([](const unsigned char*, int, int, int) { return std::optional(SomeCorners()); },
+                        [&](const AutoCaptureReport& report) { stills += report.takeStill; });
+    worker.SetEnabled(true);
+    const QImage frame = Scene(150, 120);
+    const auto start = CAutoCapture::Clock::now();
+    for (int i = 0; i < 6; ++i) {
+        worker.Offer(frame, start + std::chrono::milliseconds(i * 700));
+        QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() == i + 1, "the worker did not look at its frame",
+                                  5000);
+    }
+    worker.Stop();
+    QCOMPARE(stills.load(), 1);
 }
 
 void TestAutoCapture::workerOffLooksAtNothingAndStopsPromptly()
