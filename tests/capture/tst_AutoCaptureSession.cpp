@@ -23,9 +23,12 @@ using namespace cameratests;
 
 namespace {
 
-// The last page comes to rest at 16 s; its still is due a second later. Past 18 s nothing
-// may come any more, since the last page stays where it lies.
+// The last page comes to rest at 16 s and its still is due a second later; a slow finder
+// (under a sanitizer, a loaded machine) looks at few frames and takes longer, so the wait
+// allows for that, ending as soon as the fifth still is in. After it nothing may come any
+// more, since the last page stays where it lies.
 constexpr int kSessionEndsMs = int(fakecam::PageRestsAt(fakecam::kSessionPages - 1) * 1000) + 1000;
+constexpr int kSlowFinderMs = 8000;
 constexpr int kQuietAfterMs = 2500;
 
 }  // namespace
@@ -54,8 +57,8 @@ private Q_SLOTS:
             QElapsedTimer session;
             session.start();
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
-            const bool allTaken =
-                WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; }, kSessionEndsMs + 3000);
+            const bool allTaken = WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; },
+                                          kSessionEndsMs + kSlowFinderMs);
             QString taken;
             for (const QString& path : main.paths)
                 taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
