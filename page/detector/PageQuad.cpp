@@ -150,18 +150,24 @@ bool LiesInCutPage(const Search& search)
     });
 }
 
+// The copy the page is looked for in, and its scale against the picture.
+cv::Mat WorkingCopy(const cv::Mat& bgr, double& scale)
+{
+    scale = std::min(1.0, double(kWorkingSide) / std::max(bgr.cols, bgr.rows));
+    if (scale == 1.0)
+        return bgr;
+    // Bilinear is enough: the maps blur the copy before they look at it.
+    cv::Mat small;
+    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_LINEAR);
+    return small;
+}
+
 }  // namespace
 
 std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
 {
-    const double scale = std::min(1.0, double(kWorkingSide) / std::max(bgr.cols, bgr.rows));
-    cv::Mat small;
-    if (scale < 1.0)
-        // Bilinear is enough: the maps blur the copy before they look at it.
-        cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_LINEAR);
-    else
-        small = bgr;
-
+    double scale = 1.0;
+    const cv::Mat small = WorkingCopy(bgr, scale);
     Search search;
     search.frame = small.size();
     search.minArea = kMinAreaShare * small.total();
