@@ -80,35 +80,46 @@ void CAutoCapture::Run()
 {
     Pending next;
     while (WaitForFrame(next)) {
-        const AutoCaptureReport report = LookAt(next);
+        LookAt(next);
         ++m_looked;
-        if (m_report)
-            m_report(report);
     }
 }
 
-AutoCaptureReport CAutoCapture::LookAt(const Pending& next)
+void CAutoCapture::Tell(const AutoCaptureReport& report) const
 {
-    AutoCaptureReport report;
-    report.frameTime = next.arrived;
+    if (m_report)
+        m_report(report);
+}
+
+void CAutoCapture::LookAt(const Pending& next)
+{
     if (!m_start)
         m_start = next.arrived;
     // Not by the time between frames looked at: a slow finder makes that long too.
-    if (m_restart.exchange(false))
+    if (m_restart.exchange(false)) {
         m_trigger.Restart();
+        m_lastPage.reset();
+    }
     if (m_stillTaken.exchange(false))
         m_trigger.StillTaken();
 
     const QImage& upright = next.frame;
-    if (m_finder)
-        report.page =
-            m_finder(upright.constBits(), upright.width(), upright.height(), int(upright.bytesPerLine()));
     const double seconds = std::chrono::duration<double>(next.arrived - *m_start).count();
     const CStillnessTrigger::Step step =
-        m_trigger.Feed(MakeThumbnail(upright), seconds, report.page.has_value());
-    report.countdown = step.countdown;
-    report.takeStill = step.takeStill;
-    return report;
+        m_trigger.Feed(MakeThumbnail(upright), seconds, m_lastPage.has_value());
+    AutoCaptureReport report{m_lastPage, step.countdown, step.takeStill, next.arrived};
+    // A still that is due is told before the page is looked for again: nothing has moved
+    // for a second, so the page lies where the frame before showed it, and the still comes
+    // a finder's time sooner.
+    if (report.takeStill) {
+        Tell(report);
+        report.takeStill = false;
+    }
+    m_lastPage = m_finder ? m_finder(upright.constBits(), upright.width(), upright.height(),
+                                     int(upright.bytesPerLine()))
+                          : std::nullopt;
+    report.page = m_lastPage;
+    Tell(report);
 }
 
 }  // namespace capture

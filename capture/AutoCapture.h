@@ -42,7 +42,8 @@ struct AutoCaptureReport {
 class CAutoCapture {
 public:
     using Clock = std::chrono::steady_clock;
-    // Called on the worker thread for every frame it looks at.
+    // Called on the worker thread for every frame it looks at, and once more, before,
+    // for a frame at which a still falls due.
     using Report = std::function<void(const AutoCaptureReport&)>;
 
     CAutoCapture(PageFinder finder, Report report);
@@ -79,7 +80,8 @@ private:
 
     void Run();
     bool WaitForFrame(Pending& next);
-    AutoCaptureReport LookAt(const Pending& next);
+    void LookAt(const Pending& next);
+    void Tell(const AutoCaptureReport& report) const;
 
     PageFinder m_finder;
     Report m_report;
@@ -98,6 +100,7 @@ private:
 
     // The worker's own.
     CStillnessTrigger m_trigger;
+    std::optional<PageCorners> m_lastPage;  // in the frame looked at last
     std::optional<Clock::time_point> m_start;
 };
 

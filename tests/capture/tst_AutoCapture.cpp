@@ -267,13 +267,15 @@ void TestAutoCapture::workerLooksOnItsOwnThreadAtUprightFrames()
     std::lock_guard lock(mutex);
     QVERIFY(upright);
     QVERIFY(finderThread != std::this_thread::get_id());
-    QCOMPARE(int(reports.size()), worker.FramesLookedAt());
     QVERIFY(reports.front().page.has_value());
     QCOMPARE(reports.front().page->at(1), QPointF(500, 90));
-    // The still came due once the frames' own times spanned a second.
-    const int stills =
-        int(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.takeStill; }));
-    QCOMPARE(stills, 1);
+    // The still came due once the frames' own times spanned a second, told before the
+    // frame's own report.
+    const auto due = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return r.takeStill; });
+    QVERIFY(due != reports.end());
+    QVERIFY(std::none_of(due + 1, reports.end(), [](const auto& r) { return r.takeStill; }));
+    QVERIFY(due + 1 != reports.end() && due[1].frameTime == due->frameTime);
+    QCOMPARE(int(reports.size()), worker.FramesLookedAt() + 1);
 }
 
 void TestAutoCapture::workerDropsWhatItCannotKeepUpWith()
