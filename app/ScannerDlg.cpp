@@ -55,6 +55,7 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::ID_FILE_EXPORT_PDF, &CScannerDlg::OnExportPdf},
     {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
+    {res::ID_IMAGE_STRAIGHTEN_PAGE, &CScannerDlg::OnStraightenPage},
     {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
     {res::ID_EDIT_SAVE_AS, &CScannerDlg::OnSaveText},
     {res::IDC_ABOUT, &CScannerDlg::OnAbout},

@@ -97,6 +97,9 @@ protected:
     void TurnCurrentPicture(EQuarterTurn turn);
     bool IsWindowRepaint(const QRegion& region) const;
 
+    // The page of the current picture (ScannerDlgPage.cpp)
+    void OnStraightenPage();
+
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
     void OnExport();

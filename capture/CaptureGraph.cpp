@@ -306,21 +306,32 @@ QImage FrameImage(SampleHandle sample)
 
 using SharedFrames = std::shared_ptr<CLatestFrame>;
 
+// What the renderer hands each frame to: the preview's slot, and whoever else looks.
+struct RendererTargets {
+    SharedFrames frames;
+    CCaptureGraph::FrameObserver observer;
+};
+
 GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data)
 {
     SampleHandle sample(gst_app_sink_pull_sample(sink));
-    if (sample)
-        (*static_cast<SharedFrames*>(data))->Put(FrameImage(std::move(sample)));
+    if (!sample)
+        return GST_FLOW_OK;
+    const auto& targets = *static_cast<RendererTargets*>(data);
+    QImage frame = FrameImage(std::move(sample));
+    if (targets.observer && !frame.isNull())
+        targets.observer(frame);
+    targets.frames->Put(std::move(frame));
     return GST_FLOW_OK;
 }
 
-void ForgetFrames(gpointer data)
+void ForgetTargets(gpointer data)
 {
-    delete static_cast<SharedFrames*>(data);
+    delete static_cast<RendererTargets*>(data);
 }
 
 // The renderer: hands each frame to the preview's single slot at once, keeping none.
-GstElement* MakeRenderer(const SharedFrames& frames)
+GstElement* MakeRenderer(const SharedFrames& frames, const CCaptureGraph::FrameObserver& observer)
 {
     GstElement* sink = gst_element_factory_make("appsink", kRendererName);
     if (!sink)
@@ -330,7 +341,8 @@ GstElement* MakeRenderer(const SharedFrames& frames)
                  "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = OnNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SharedFrames(frames), ForgetFrames);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new RendererTargets{frames, observer},
+                               ForgetTargets);
     return sink;
 }
 
@@ -354,6 +366,11 @@ void CCaptureGraph::SetStillDone(CGrabberCallback::StillDone done)
     m_stillDone = std::move(done);
     if (m_pCallback)
         m_pCallback->SetStillDone(m_stillDone);
+}
+
+void CCaptureGraph::SetFrameObserver(FrameObserver observer)
+{
+    m_frameObserver = std::move(observer);
 }
 
 void CCaptureGraph::SetStreamError(StreamError error)
@@ -481,7 +498,7 @@ HRESULT CCaptureGraph::Connect()
     if (Link(p.m_pProxyTrans.get(), p.m_pGrabber.get()) == E_FAIL)
         return E_FAIL;
     // The renderer belongs to the pipeline alone once added.
-    GstElement* renderer = p.m_pVideoWindow ? MakeRenderer(p.m_pVideoWindow) : nullptr;
+    GstElement* renderer = p.m_pVideoWindow ? MakeRenderer(p.m_pVideoWindow, m_frameObserver) : nullptr;
     if (renderer && p.m_pGraph)
         gst_bin_add(GST_BIN(p.m_pGraph.get()), renderer);
     else if (renderer)

@@ -7,6 +7,7 @@
 #include "capture/GrabberCallback.h"
 #include "capture/Results.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -30,9 +31,15 @@ public:
     CCaptureGraph(const CCaptureGraph&) = delete;
     CCaptureGraph& operator=(const CCaptureGraph&) = delete;
 
-    // Set before Run. Both are called on the streaming thread.
+    // Streaming thread, for every frame the renderer gets, before the preview sees it:
+    // 640 × 480 packed BGR, bottom row first, over the camera's own buffer (no copy).
+    using FrameObserver = std::function<void(const QImage& frame)>;
+
+    // Set before Run. All three are called on the streaming thread; the observer must be
+    // set before Connect.
     void SetStillDone(CGrabberCallback::StillDone done);
     void SetStreamError(StreamError error);
+    void SetFrameObserver(FrameObserver observer);
 
     // `owner` is the preview control (a capture::CVideoPreview) that shows the frames.
     // 0 when no camera could be added, 1 when built without an audio capture device, 2
@@ -77,4 +84,5 @@ private:
     std::unique_ptr<Pipeline> m_p;
     std::unique_ptr<CGrabberCallback> m_pCallback;
     CGrabberCallback::StillDone m_stillDone;
+    FrameObserver m_frameObserver;
 };

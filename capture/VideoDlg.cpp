@@ -1,8 +1,10 @@
 #include "capture/VideoDlg.h"
 
+#include "capture/AutoCapture.h"
 #include "capture/CaptureGraph.h"
 #include "capture/VideoPreview.h"
 #include "library/StillName.h"
+#include "page/PageFinder.h"
 #include "platform/MainWindow.h"
 #include "platform/ModalBoxes.h"
 #include "platform/PictureAddedEvent.h"
@@ -11,6 +13,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPainter>
@@ -31,6 +34,7 @@ constexpr int kFirstAudioDevice = 1;
 
 const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
+const QString kAutoCaptureTip = QStringLiteral("页面放好不动后自动拍照");
 
 }  // namespace
 
@@ -67,6 +71,7 @@ const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
     {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto},
     {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
     {res::IDC_NORMAL, &CVideoDlg::OnNormal},
+    {res::IDC_AUTO_CAPTURE, &CVideoDlg::OnAutoCapture},
 };
 
 CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
@@ -89,6 +94,11 @@ CVideoDlg::~CVideoDlg()
 void CVideoDlg::DoDataExchange()
 {
     m_preview = control<capture::CVideoPreview>(res::IDC_VIDEO_PREVIEW);
+    if (auto* autoBox = control<QCheckBox>(res::IDC_AUTO_CAPTURE)) {
+        autoBox->setToolTip(kAutoCaptureTip);
+        autoBox->setAccessibleName(autoBox->text());
+        autoBox->setAccessibleDescription(kAutoCaptureTip);
+    }
 }
 
 bool CVideoDlg::OnInitDialog()
@@ -109,7 +119,7 @@ bool CVideoDlg::OnInitDialog()
 
 void CVideoDlg::ConnectStreamEvents()
 {
-    // Both come on the streaming thread and reach the window only through its channel,
+    // All of these come on other threads and reach the window only through its channel,
     // which drops them once the window is closing; the stills' reports wait for the window
     // in m_stillReports all the same.
     const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
@@ -120,6 +130,15 @@ void CVideoDlg::ConnectStreamEvents()
             if (const auto open = channel.lock())
                 open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).TakeStillReports(); });
         });
+    m_pAutoCapture = std::make_shared<capture::CAutoCapture>(
+        &page::FindPage, [channel](const capture::AutoCaptureReport& report) {
+            if (const auto open = channel.lock())
+                open->Post([report](QWidget& window) {
+                    static_cast<CVideoDlg&>(window).OnAutoCaptureReport(report);
+                });
+        });
+    m_pCapture->SetFrameObserver(
+        [autoCapture = m_pAutoCapture](const QImage& frame) { autoCapture->Offer(frame); });
     m_pCapture->SetStreamError([channel](const QString&) {
         if (const auto open = channel.lock())
             open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).OnStreamError(); });
@@ -135,6 +154,26 @@ bool CVideoDlg::OnCommand(int id)
 // that failed has been told by the grabber; one that can't come, the camera being gone,
 // is told here.
 void CVideoDlg::OnTakePhoto()
+{
+    // A still taken by hand is the last still for auto-capture too. One it took itself it
+    // has noted already, at the frame it was due: noting it again here, once the report
+    // has reached the GUI thread, could come after the next page was laid down.
+    if (m_pAutoCapture)
+        m_pAutoCapture->NoteStillTaken();
+    TakeStillsDue();
+}
+
+void CVideoDlg::TakeStillsDue()
+{
+    TakeStill();
+    // An auto-capture still that fell due while this one was awaited comes right after.
+    while (m_bAutoStillDue) {
+        m_bAutoStillDue = false;
+        TakeStill();
+    }
+}
+
+void CVideoDlg::TakeStill()
 {
     if (!m_pCapture)
         return;
@@ -192,6 +231,32 @@ void CVideoDlg::OnStreamError()
         m_preview->SetFrameSource(nullptr);
 }
 
+void CVideoDlg::OnAutoCapture()
+{
+    const auto* autoBox = control<QCheckBox>(res::IDC_AUTO_CAPTURE);
+    if (!m_pAutoCapture || !autoBox)
+        return;
+    m_pAutoCapture->SetEnabled(autoBox->isChecked());
+    if (!autoBox->isChecked() && m_preview)
+        m_preview->SetPageOutline(std::nullopt);
+}
+
+void CVideoDlg::OnAutoCaptureReport(const capture::AutoCaptureReport& report)
+{
+    // A report already on its way when the box was unchecked changes nothing.
+    if (!m_pAutoCapture || !m_pAutoCapture->Enabled() || !m_preview)
+        return;
+    m_preview->SetPageOutline(
+        report.page ? std::optional(capture::PageOutline{*report.page, report.countdown}) : std::nullopt);
+    if (!report.takeStill)
+        return;
+    // Taken as "拍照" takes one; while another still is awaited, right after it.
+    if (m_pWait)
+        m_bAutoStillDue = true;
+    else
+        TakeStillsDue();
+}
+
 void CVideoDlg::OnBlackWhite()
 {
     if (m_pCapture)
@@ -215,6 +280,10 @@ void CVideoDlg::OnClose()
     m_pCapture.reset();
     // The streaming thread has stopped: a still it finished meanwhile is announced now.
     TakeStillReports();
+    // No frame comes any more; what the worker still reports is dropped by the channel.
+    if (m_pAutoCapture)
+        m_pAutoCapture->Stop();
+    m_bAutoStillDue = false;
 }
 
 void CVideoDlg::done(int result)

@@ -1,7 +1,8 @@
 #pragma once
 // The video window "视频拍照": the camera's live picture, "拍照" for a still, "黑白" and
-// "正常" for grey or colour. Each opening owns one capture pipeline, destroyed first
-// whichever way the window closes.
+// "正常" for grey or colour, "自动" for a still taken by itself once a new page lies still.
+// Each opening owns one capture pipeline, destroyed first whichever way the window closes,
+// and one auto-capture worker, stopped right after it.
 
 #include "platform/Dialog.h"
 
@@ -17,6 +18,8 @@ class CWindowChannel;
 }
 
 namespace capture {
+class CAutoCapture;
+struct AutoCaptureReport;
 class CVideoPreview;
 class CStillReports;
 }  // namespace capture
@@ -33,6 +36,7 @@ public:
 
     CCaptureGraph* Capture() const { return m_pCapture.get(); }
     capture::CVideoPreview* Preview() const { return m_preview; }
+    capture::CAutoCapture* AutoCapture() const { return m_pAutoCapture.get(); }
     // The pipeline reported an error (a camera that failed or was unplugged).
     bool StreamFailed() const { return m_bStreamFailed; }
 
@@ -45,6 +49,7 @@ protected:
     void OnTakePhoto();
     void OnBlackWhite();
     void OnNormal();
+    void OnAutoCapture();
     void OnClose();
     bool OnEraseBkgnd(QPainter& painter);
 
@@ -60,9 +65,14 @@ private:
     // Waits for the still's report; false when none came within the wait.
     bool WaitForStill(quint64 request);
     void TellNoCamera();
+    void OnAutoCaptureReport(const capture::AutoCaptureReport& report);
+    void TakeStillsDue();
+    void TakeStill();
 
     capture::CVideoPreview* m_preview = nullptr;
     std::unique_ptr<CCaptureGraph> m_pCapture;
+    std::shared_ptr<capture::CAutoCapture> m_pAutoCapture;  // the renderer's frames go to it too
+    bool m_bAutoStillDue = false;                           // due while another still was being waited for
     std::shared_ptr<platform::CWindowChannel> m_channel;
     // Filled by the streaming thread, taken on the GUI thread; outlives the channel, so
     // that a still finished while the window closes is still announced.

@@ -56,9 +56,33 @@ void CVideoPreview::SetFrameSource(std::shared_ptr<CLatestFrame> frames)
     update();
 }
 
+void CVideoPreview::SetPageOutline(std::optional<PageOutline> outline)
+{
+    // A moved outline waits for the next frame, which comes within one frame interval; a
+    // repaint of its own for each would draw every frame twice.
+    const bool comesOrGoes = m_outline.has_value() != outline.has_value();
+    m_outline = std::move(outline);
+    if (comesOrGoes)
+        update();
+}
+
 QImage CVideoPreview::ShownFrame() const
 {
     return m_frames ? m_frames->Latest() : QImage();
+}
+
+// The pipeline's frames come upright; stretched here, at the screen's own pixel density and
+// in its pixel format, so the painter only copies them.
+void CVideoPreview::DrawStretched(QPainter& painter, const QRect& client, const QImage& frame)
+{
+    const qreal density = devicePixelRatioF();
+    const QSize pixels = (QSizeF(client.size()) * density).toSize();
+    if (pixels.isEmpty())
+        return;
+    StretchFrame(frame, pixels, &m_stretched);
+    FrameMemoryReleased(const_cast<uchar*>(frame.constBits()));
+    m_stretched.setDevicePixelRatio(density);
+    painter.drawImage(client.topLeft(), m_stretched);
 }
 
 void CVideoPreview::paintEvent(QPaintEvent* event)
@@ -68,21 +92,18 @@ void CVideoPreview::paintEvent(QPaintEvent* event)
     const QImage frame = ShownFrame();
     if (frame.isNull()) {
         painter.fillRect(client, Qt::black);
-    } else if (frame.format() == QImage::Format_BGR888) {
-        // The pipeline's frames come upright; stretched here, at the screen's own pixel
-        // density and in its pixel format, so the painter only copies them.
-        const qreal density = devicePixelRatioF();
-        const QSize pixels = (QSizeF(client.size()) * density).toSize();
-        if (!pixels.isEmpty()) {
-            StretchFrame(frame, pixels, &m_stretched);
-            FrameMemoryReleased(const_cast<uchar*>(frame.constBits()));
-            m_stretched.setDevicePixelRatio(density);
-            painter.drawImage(client.topLeft(), m_stretched);
-        }
-        ++m_nFramesDrawn;
     } else {
-        painter.drawImage(client, frame);
+        if (frame.format() == QImage::Format_BGR888)
+            DrawStretched(painter, client, frame);
+        else
+            painter.drawImage(client, frame);
+        if (m_outline)
+            DrawPageOutline(painter, client, frame.size(), *m_outline);
         ++m_nFramesDrawn;
+        if (frame.cacheKey() != m_lastFrameKey) {
+            m_lastFrameKey = frame.cacheKey();
+            ++m_nFramesShown;
+        }
     }
     painter.end();
     QFrame::paintEvent(event);

@@ -6,6 +6,7 @@
 #include "ProgressBar.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -96,6 +97,8 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
             return CreateProgressBar(control, parent);
         case ControlKind::RadioButton:
             return new QRadioButton(control.caption, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(control.caption, parent);
         case ControlKind::Static:
             break;
     }

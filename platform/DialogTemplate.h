@@ -19,6 +19,7 @@ enum class ControlKind {
     StaticIcon,
     ProgressBar,
     RadioButton,  // automatic: checking one unchecks the others of its group
+    CheckBox,     // automatic: a click turns it on or off
 };
 
 // Styles a control can carry; only those the program's templates use.

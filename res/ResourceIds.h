@@ -20,6 +20,7 @@ constexpr int ID_FILE_EXPORT = 32772;
 constexpr int ID_FILE_EXPORT_PDF = 32773;
 constexpr int ID_IMAGE_ROTATE_LEFT = 32775;
 constexpr int ID_IMAGE_ROTATE_RIGHT = 32776;
+constexpr int ID_IMAGE_STRAIGHTEN_PAGE = 32779;
 constexpr int ID_EDIT_CLEAR = 32777;
 constexpr int ID_EDIT_SAVE_AS = 32778;
 
@@ -64,6 +65,7 @@ constexpr int IDC_VIDEO_PREVIEW = 1009;
 constexpr int IDC_TAKE_PHOTO = 3;
 constexpr int IDC_BLACK_WHITE = 4;
 constexpr int IDC_NORMAL = 5;
+constexpr int IDC_AUTO_CAPTURE = 1030;
 
 // Controls of the About box; the original's static texts had no numbers of their own
 constexpr int IDC_ABOUT_ICON = 1101;

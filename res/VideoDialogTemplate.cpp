@@ -1,4 +1,5 @@
-// The video window: the camera's live picture over three flat buttons.
+// The video window: the camera's live picture over three flat buttons and the check box
+// that has it take a still by itself once a page lies still.
 
 #include "DialogTemplates.h"
 #include "ResourceIds.h"
@@ -26,6 +27,8 @@ platform::DialogTemplate MakeVideoDialogTemplate()
         {IDC_BLACK_WHITE, ControlKind::PushButton, kFlatButton, QStringLiteral("黑白"),
          QRect(78, 172, 50, 14)},
         {IDC_NORMAL, ControlKind::PushButton, kFlatButton, QStringLiteral("正常"), QRect(131, 172, 50, 14)},
+        {IDC_AUTO_CAPTURE, ControlKind::CheckBox, CS_VISIBLE | CS_TABSTOP, QStringLiteral("自动"),
+         QRect(184, 172, 33, 14)},
     };
     return t;
 }

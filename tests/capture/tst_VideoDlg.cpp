@@ -1,13 +1,16 @@
 // The video window as a user meets it, with the fake cameras: the live picture, "拍照",
-// "黑白" and "正常", the message without a camera, and the ways it closes, also while the
-// camera fails or the still writer's error box is up.
+// "黑白" and "正常", "自动" checked and unchecked, the message without a camera, and the
+// ways it closes, also while the camera fails or the still writer's error box is up.
 
+#include "AnnouncedPictures.h"
 #include "CameraTests.h"
 #include "FullDisk.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
+#include "SessionStills.h"
 
 #include "app/ScannerDlg.h"
+#include "capture/AutoCapture.h"
 #include "capture/CaptureGraph.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
@@ -20,7 +23,9 @@
 #include "res/ResourceIds.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -30,25 +35,6 @@
 using namespace cameratests;
 
 namespace {
-
-// Stands in for the main window: records every picture announced to it, and whether its
-// file was a complete picture at that moment.
-class AnnouncedPictures : public QWidget {
-public:
-    QStringList paths;
-    QList<bool> completeWhenAnnounced;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != platform::kPictureAddedEventType)
-            return QWidget::event(event);
-        const QString path = static_cast<platform::CPictureAddedEvent*>(event)->Path();
-        paths.append(path);
-        completeWhenAnnounced.append(!QImage(path).isNull());
-        return true;
-    }
-};
 
 void Click(const CVideoDlg& dialog, int id)
 {
@@ -60,6 +46,24 @@ void Click(const CVideoDlg& dialog, int id)
 bool Live(const CVideoDlg& dialog)
 {
     return WaitFor([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; });
+}
+
+QCheckBox* AutoBox(const CVideoDlg& dialog)
+{
+    return dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE);
+}
+
+// The corners auto-capture shows lie within `pixels` of the page's own.
+bool OutlineNear(const CVideoDlg& dialog, int page, double pixels)
+{
+    const auto& outline = dialog.Preview()->ShownPageOutline();
+    if (!outline)
+        return false;
+    const fakecam::Quad truth = fakecam::SessionPageCorners(page);
+    for (int i = 0; i < 4; ++i)
+        if (std::hypot(outline->corners[i].x() - truth[i].x, outline->corners[i].y() - truth[i].y) > pixels)
+            return false;
+    return true;
 }
 
 QStringList Stills()
@@ -81,6 +85,9 @@ private Q_SLOTS:
     void takePhotoAnnouncesTheCompleteStill();
     void quickPhotosAreTakenOneAfterAnotherAndNeverReplaceEachOther();
     void blackWhiteOutlivesTheWindow();
+    void autoBoxSitsRightOfNormalUncheckedAtEveryOpening();
+    void autoUncheckedTakesNothingAndShowsNoOutline();
+    void autoTakesThePageOnceAndStopsWhenUnchecked();
     void noCameraTellsOnceAndCloses();
     void escStopsTheCameraAndItOpensAgain();
     void unplugStopsThePictureAndTheWindowStillCloses();
@@ -197,6 +204,76 @@ void TestVideoDlg::blackWhiteOutlivesTheWindow()
     QCOMPARE(m_main->paths.size(), 3);
     QVERIFY2(ShowsHalves(QImage(m_main->paths[1]), true, 14, &why), qPrintable(why));
     QVERIFY2(ShowsHalves(QImage(m_main->paths[2]), false, 14, &why), qPrintable(why));
+}
+
+void TestVideoDlg::autoBoxSitsRightOfNormalUncheckedAtEveryOpening()
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QCheckBox* box = AutoBox(dialog);
+            QVERIFY(box);
+            QCOMPARE(box->text(), QStringLiteral("自动"));
+            QCOMPARE(box->toolTip(), QStringLiteral("页面放好不动后自动拍照"));
+            QCOMPARE(box->accessibleName(), QStringLiteral("自动"));
+            QCOMPARE(box->geometry(), QRect(368, 344, 66, 28));  // 184, 172, 33, 14 units
+            QVERIFY(box->geometry().left() >= dialog.control(res::IDC_NORMAL)->geometry().right());
+            QVERIFY(box->isVisible());
+            QVERIFY2(!box->isChecked(), "checked at opening");
+            QVERIFY(Live(dialog));
+            QTest::mouseClick(box, Qt::LeftButton);
+            QVERIFY(box->isChecked());
+            QVERIFY(dialog.AutoCapture()->Enabled());
+        });
+    }
+}
+
+void TestVideoDlg::autoUncheckedTakesNothingAndShowsNoOutline()
+{
+    UseCameras("pages");
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // The first page lies still for longer than the second a checked box waits.
+        QTest::qWait(2000);
+        QVERIFY(!dialog.Preview()->ShownPageOutline());
+        QCOMPARE(dialog.AutoCapture()->FramesLookedAt(), 0);
+    });
+    QVERIFY(m_main->paths.isEmpty());
+    QVERIFY(Stills().isEmpty());
+}
+
+void TestVideoDlg::autoTakesThePageOnceAndStopsWhenUnchecked()
+{
+    UseCameras("pages");
+    const std::vector<capture::Thumbnail> scenes = SessionSceneThumbnails();
+    QCOMPARE(int(scenes.size()), fakecam::kSessionPages);
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        QElapsedTimer session;
+        session.start();
+        QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
+        QVERIFY2(WaitFor([&] { return OutlineNear(dialog, 0, 6); }, 3000),
+                 "no outline around the first page");
+        QVERIFY2(WaitFor([&] { return m_main->paths.size() == 1; }, 3000), "no still of the first page");
+        QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
+        // Nothing more of the same page, however long it lies.
+        const int lies = int(fakecam::kPageRestSeconds * 1000 - session.elapsed()) - 200;
+        QTest::qWait(std::max(0, lies));
+        QCOMPARE(m_main->paths.size(), 1);
+        QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
+        QVERIFY(!dialog.Preview()->ShownPageOutline());
+        // The hand passes and the second page lies still: unchecked, nothing is taken.
+        const int secondRests = int(fakecam::PageRestsAt(1) * 1000) + 2000;
+        QTest::qWait(std::max(0, secondRests - int(session.elapsed())));
+        QVERIFY(!dialog.Preview()->ShownPageOutline());
+    });
+    QCOMPARE(m_main->paths.size(), 1);
+    const QImage still(m_main->paths[0]);
+    QString differences;
+    QVERIFY2(SessionPageOf(still, scenes, &differences) == 0, qPrintable(differences));
+    QCOMPARE(HandPixels(still), 0);
 }
 
 void TestVideoDlg::noCameraTellsOnceAndCloses()

@@ -11,7 +11,7 @@
 
 namespace fakecam {
 
-enum class Kind { Halves, Page, NoProps, Unplug, Qvga };
+enum class Kind { Halves, Page, NoProps, Unplug, Qvga, Pages };
 
 // Names as they are written in SCANNER_FAKE_CAMERAS and in the element's "kind" property.
 std::string_view KindName(Kind kind);

@@ -16,12 +16,13 @@ struct KindEntry {
     Kind kind;
     std::string_view name;
 };
-constexpr std::array<KindEntry, 5> kKinds = {{
+constexpr std::array<KindEntry, 6> kKinds = {{
     {Kind::Halves, "halves"},
     {Kind::Page, "page"},
     {Kind::NoProps, "noprops"},
     {Kind::Unplug, "unplug"},
     {Kind::Qvga, "qvga"},
+    {Kind::Pages, "pages"},
 }};
 
 // Formats a USB camera commonly gives first, so that the conversion after it has work to do.

@@ -1,14 +1,14 @@
 // The fake camera's source: a live source that gives one still picture over and over at
-// its frame rate, in whichever raw format was negotiated, timestamped by the pipeline's
-// clock as a real camera's frames are.
+// its frame rate (or, for `pages`, plays a document session), in whichever raw format was
+// negotiated, timestamped by the pipeline's clock as a real camera's frames are.
 
 #include "FakeCamera.h"
 #include "FakeCameraPicture.h"
+#include "FakeCameraSession.h"
 
 #include <gst/video/video.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -31,6 +31,7 @@ struct Stream {
     guint64 sinceAnchor = 0;  // frames timed from the anchor
     GstClockTime anchor = GST_CLOCK_TIME_NONE;
     GstClockTime duration = GST_CLOCK_TIME_NONE;
+    std::unique_ptr<fakecam::CPagesSession> session;  // `pages` only
 };
 
 enum Property { kPropKind = 1, kPropUnplugFrames };
@@ -74,22 +75,15 @@ std::vector<guint8> HalvesPicture(int width, int height)
     return rgb;
 }
 
-// The page is drawn at build time; reading it here keeps the plugin itself free of fonts.
-bool ReadPage(std::vector<guint8>& rgb)
-{
-    rgb.assign(std::size_t(fakecam::kWidth) * fakecam::kHeight * kBytesPerRgbPixel, 0);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(FAKECAM_PAGE_FILE, "rb"), &std::fclose);
-    return file && std::fread(rgb.data(), 1, rgb.size(), file.get()) == rgb.size();
-}
-
 // Buffers over memory the caller keeps, for mapping as video frames.
 GstBuffer* WrapBytes(guint8* bytes, std::size_t size, GstMemoryFlags flags)
 {
     return gst_buffer_new_wrapped_full(flags, bytes, size, 0, size, nullptr, nullptr);
 }
 
-// The camera's picture converted once into the negotiated format.
-bool ConvertPicture(Stream& stream)
+// `rgb` (the camera's upright picture) converted into the negotiated format, into
+// stream.frame.
+bool ConvertPicture(Stream& stream, std::vector<guint8>& rgb)
 {
     GstVideoInfo rgbInfo;
     gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, CameraWidth(stream.kind),
@@ -101,8 +95,7 @@ bool ConvertPicture(Stream& stream)
         return false;
     stream.frame.assign(GST_VIDEO_INFO_SIZE(&stream.info), 0);
     using BufferPtr = std::unique_ptr<GstBuffer, decltype(&gst_buffer_unref)>;
-    BufferPtr in(WrapBytes(stream.rgb.data(), stream.rgb.size(), GST_MEMORY_FLAG_READONLY),
-                 &gst_buffer_unref);
+    BufferPtr in(WrapBytes(rgb.data(), rgb.size(), GST_MEMORY_FLAG_READONLY), &gst_buffer_unref);
     BufferPtr out(WrapBytes(stream.frame.data(), stream.frame.size(), GstMemoryFlags(0)), &gst_buffer_unref);
     using ConverterPtr = std::unique_ptr<GstVideoConverter, decltype(&gst_video_converter_free)>;
     ConverterPtr converter(gst_video_converter_new(&rgbInfo, &stream.info, nullptr),
@@ -117,6 +110,16 @@ bool ConvertPicture(Stream& stream)
     }
     gst_video_frame_unmap(&inFrame);
     return mapped;
+}
+
+// The session's frame for the next frame number, when the camera plays one.
+bool PlaySession(Stream& s)
+{
+    if (!s.session)
+        return true;
+    const double seconds = double(s.frames) * double(s.duration) / double(GST_SECOND);
+    s.rgb = s.session->FrameAt(seconds, s.frames);
+    return ConvertPicture(s, s.rgb);
 }
 
 GstClockTime RunningTime(GstElement* element)
@@ -157,7 +160,7 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps)
     FakeCamSrc* self = FAKECAM_SRC(base);
     Stream& stream = *self->stream;
     if (!gst_video_info_from_caps(&stream.info, caps) || GST_VIDEO_INFO_FPS_N(&stream.info) <= 0 ||
-        !ConvertPicture(stream)) {
+        !ConvertPicture(stream, stream.rgb)) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("The fake camera cannot give %" GST_PTR_FORMAT, caps),
                           (nullptr));
         return FALSE;
@@ -178,12 +181,17 @@ gboolean Start(GstBaseSrc* base)
     stream.kind = self->kind;
     stream.unplugFrames = self->unplugFrames;
     GST_OBJECT_UNLOCK(self);
-    if (stream.kind != Kind::Page) {
+    if (stream.kind != Kind::Page && stream.kind != Kind::Pages) {
         stream.rgb = HalvesPicture(CameraWidth(stream.kind), CameraHeight(stream.kind));
         return TRUE;
     }
-    if (ReadPage(stream.rgb))
+    if (fakecam::ReadPagePicture(stream.rgb)) {
+        if (stream.kind == Kind::Pages) {
+            stream.session = std::make_unique<fakecam::CPagesSession>(stream.rgb);
+            stream.rgb = stream.session->FrameAt(0, 0);
+        }
         return TRUE;
+    }
     GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("The page picture cannot be read"),
                       ("%s: missing or short", FAKECAM_PAGE_FILE));
     return FALSE;
@@ -246,6 +254,8 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
                           ("the unplug camera stops after %d frames", s.unplugFrames));
         return GST_FLOW_ERROR;
     }
+    if (!PlaySession(s))
+        return GST_FLOW_NOT_NEGOTIATED;
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, s.frame.size(), nullptr);
     gst_buffer_fill(buffer, 0, s.frame.data(), s.frame.size());
     GST_BUFFER_PTS(buffer) = NextTimestamp(self);
@@ -307,7 +317,7 @@ static void fakecam_src_class_init(FakeCamSrcClass* klass)
     g_object_class_install_property(
         object, kPropKind,
         g_param_spec_string(
-            "kind", "Kind", "What the camera shows: halves, page, noprops, unplug or qvga", "halves",
+            "kind", "Kind", "What the camera shows: halves, page, noprops, unplug, qvga or pages", "halves",
             GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
     g_object_class_install_property(
         object, kPropUnplugFrames,

@@ -3,6 +3,7 @@
 
 #include "FakeCameraEnvironment.h"
 #include "FakeCameraPicture.h"
+#include "FakeCameraSession.h"
 #include "GstHandle.h"
 
 #include <QDir>
@@ -215,6 +216,44 @@ QString Recognise(const QString& still, const QString& language)
     return QString::fromUtf8(tesseract.readAllStandardOutput());
 }
 
+using Pixels = std::vector<std::uint8_t>;
+
+Pixels RgbOf(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    Pixels pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.insert(pixels.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+    return pixels;
+}
+
+double MeanDifference(const Pixels& a, const Pixels& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+int SkinPixels(const Pixels& rgb)
+{
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        count += std::abs(rgb[i] - kSkin.r) <= 8 && std::abs(rgb[i + 1] - kSkin.g) <= 8 &&
+                 std::abs(rgb[i + 2] - kSkin.b) <= 8;
+    return count;
+}
+
+CPagesSession MakeSession()
+{
+    Pixels page;
+    if (!ReadPagePicture(page))
+        qFatal("the page camera's picture is missing");
+    return CPagesSession(std::move(page));
+}
+
 }  // namespace
 
 class FakeCameraTest : public QObject {
@@ -251,12 +290,13 @@ private Q_SLOTS:
             QTest::addRow("halves,page, %s", how) << QByteArray("halves,page") << two << started;
             QTest::addRow("noprops,halves, %s", how) << QByteArray("noprops,halves") << skipped << started;
         }
-        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga")
+        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga,pages")
                                    << QStringList{QStringLiteral("Fake Camera 1 (halves)"),
                                                   QStringLiteral("Fake Camera 2 (page)"),
                                                   QStringLiteral("Fake Camera 3 (noprops)"),
                                                   QStringLiteral("Fake Camera 4 (unplug)"),
-                                                  QStringLiteral("Fake Camera 5 (qvga)")}
+                                                  QStringLiteral("Fake Camera 5 (qvga)"),
+                                                  QStringLiteral("Fake Camera 6 (pages)")}
                                    << false;
     }
 
@@ -399,6 +439,66 @@ private Q_SLOTS:
         QCOMPARE(frame->image.size(), QSize(kSmallWidth, kSmallHeight));
         QCOMPARE(frame->fps, 30);
         QVERIFY(Near(frame->image.pixel(kSmallWidth - 1, kSmallHeight - 1), kBottomRight, 0));
+    }
+
+    // The document session frame by frame: each page at rest as its scene, the hand over
+    // the swap only, every page different, and the last one staying.
+    void pagesSessionRestsSwapsAndEnds()
+    {
+        CPagesSession session = MakeSession();
+        constexpr double kFrame = 1.0 / 15;
+        std::vector<Pixels> scenes;
+        for (int page = 0; page < kSessionPages; ++page) {
+            scenes.push_back(session.Scene(page));
+            const double rests = PageRestsAt(page);
+            for (const double t : {rests, rests + 1.5, rests + kPageRestSeconds - kFrame}) {
+                const Pixels frame = session.FrameAt(t, std::uint64_t(t * 15));
+                QCOMPARE(SessionPageAt(t), page);
+                QCOMPARE(SkinPixels(frame), 0);
+                QVERIFY2(MeanDifference(frame, scenes.back()) <= kSessionNoise,
+                         qPrintable(QString::number(t)));
+            }
+            for (const Point& corner : SessionPageCorners(page))
+                QVERIFY(corner.x > 16 && corner.x < kWidth - 16 && corner.y > 16 && corner.y < kHeight - 16);
+            const Point centre{kSessionPlacements[page].centreX, kSessionPlacements[page].centreY};
+            const std::size_t at = (std::size_t(centre.y) * kWidth + std::size_t(centre.x)) * 3;
+            QVERIFY(scenes.back()[at] > 180);  // paper, not desk
+            QCOMPARE(scenes.back()[0], std::uint8_t(kDesk.r * 1.12 + 0.5));
+            if (page > 0)
+                QVERIFY(MeanDifference(scenes[page - 1], scenes[page]) > 10);
+        }
+        // The hand is in the frame for the whole second between two pages, and only then.
+        for (int swap = 0; swap + 1 < kSessionPages; ++swap) {
+            const double from = PageRestsAt(swap) + kPageRestSeconds;
+            for (double t = from; t < from + kHandSeconds - 1e-9; t += kFrame) {
+                QVERIFY(SessionHandAt(t));
+                QVERIFY2(SkinPixels(session.FrameAt(t, 0)) > 1000, qPrintable(QString::number(t)));
+            }
+            QCOMPARE(SessionPageAt(from + kHandSeconds / 2 - kFrame), swap);
+            QCOMPARE(SessionPageAt(from + kHandSeconds / 2 + kFrame), swap + 1);
+        }
+        const Pixels later = session.FrameAt(60, 900);
+        QCOMPARE(SkinPixels(later), 0);
+        QVERIFY(MeanDifference(later, scenes.back()) <= kSessionNoise);
+        // The noise moves from frame to frame, so no two frames are alike.
+        const Pixels one = session.FrameAt(1, 15);
+        QVERIFY(one != session.FrameAt(1, 16));
+    }
+
+    void pagesCameraPlaysTheSessionLive()
+    {
+        DevicePtr camera = OnlyCamera("pages");
+        QVERIFY(camera);
+        const Run run =
+            Play(camera.get(), "video/x-raw,format=I420", "video/x-raw,format=RGB,width=640,height=480");
+        const std::optional<Frame> first = run.frames->Next();
+        const std::optional<Frame> second = run.frames->Next();
+        QVERIFY(first && second);
+        QCOMPARE(first->fps, 15);
+        const Pixels scene = MakeSession().Scene(0);
+        const double off = MeanDifference(RgbOf(first->image), scene);
+        QVERIFY2(off < kSessionNoise + kYuvTolerance, qPrintable(QString::number(off)));
+        QVERIFY(RgbOf(first->image) != RgbOf(second->image));
     }
 
     // A still of the page as the program would write it, read back by the real reader.

@@ -8,6 +8,7 @@
 #include "platform/EditBox.h"
 #include "platform/ListView.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void windowMakesItsOwnControlsAndIcons();
     void withoutTemplateDoesNotRun();
     void buttonCommandsAreHandledAtOnceMenuCommandsLater();
+    void checkBoxTurnsOnAndOffAndSendsItsCommand();
     void keysEnd_data();
     void keysEnd();
 };
@@ -188,6 +190,27 @@ void TestDialog::buttonCommandsAreHandledAtOnceMenuCommandsLater()
     });
     QCOMPARE(dialog.handled,
              (QStringList{QStringLiteral("init"), QStringLiteral("run"), QStringLiteral("menu")}));
+}
+
+void TestDialog::checkBoxTurnsOnAndOffAndSendsItsCommand()
+{
+    DialogTemplate t = SmallTemplate();
+    t.controls[0] = {kRun, ControlKind::CheckBox, CS_VISIBLE | CS_TABSTOP, QStringLiteral("自动"),
+                     QRect(4, 4, 40, 14)};
+    CSmallDlg dialog(&t);
+    RunModal(dialog, [&] {
+        auto* box = dialog.control<QCheckBox>(kRun);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("自动"));
+        QCOMPARE(box->geometry(), QRect(6, 6, 60, 21));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(dialog.handled.size(), 3);
+    });
 }
 
 void TestDialog::keysEnd_data()

@@ -1,0 +1,20 @@
+#pragma once
+// The page module's entries, resolved once when first asked for and kept for the life of
+// the process; null when the module can't be loaded.
+
+#include "page/detector/PageDetector.h"
+
+namespace page {
+
+using FindPageEntry = decltype(&ScannerFindPage);
+using WarpPageEntry = decltype(&ScannerWarpPage);
+
+struct PageModuleEntries {
+    FindPageEntry findPage = nullptr;
+    WarpPageEntry warpPage = nullptr;
+};
+
+// Thread-safe: the first caller loads, every other waits for it.
+const PageModuleEntries& PageModule();
+
+}  // namespace page

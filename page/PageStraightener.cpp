@@ -1,0 +1,123 @@
+#include "page/PageStraightener.h"
+
+#include "page/PageModule.h"
+
+#include "library/PictureFile.h"
+#include "library/PictureReader.h"
+#include "library/PictureSave.h"
+#include "library/StillName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace page {
+
+namespace {
+
+const QString kPageSuffix = QStringLiteral("-页面");
+const QString kJpegEnding = QStringLiteral(".jpg");
+const QByteArray kJpegMimeType("image/jpeg");
+
+// A straightened page is held whole in memory, three bytes a pixel, like a decoded picture.
+constexpr qint64 kMaxStraightenedPixels = kDecodeBudgetBytes / 3;
+
+double SideLength(const PageCorners& corners, int from)
+{
+    return QLineF(corners[from], corners[(from + 1) % 4]).length();
+}
+
+void ToModuleCorners(const PageCorners& corners, double (&flat)[8])
+{
+    for (int i = 0; i < 4; ++i) {
+        flat[2 * i] = corners[i].x();
+        flat[2 * i + 1] = corners[i].y();
+    }
+}
+
+bool WriteJpeg(const QString& path, const QImage& image)
+{
+    QByteArray format;
+    if (FindEncoder(kJpegMimeType, &format) < 0)
+        return false;
+    return ReplaceFileContent(path, [&](QIODevice& file) {
+        QImageWriter writer(&file, format);
+        writer.setQuality(kStraightenedQuality);
+        return writer.write(image);
+    });
+}
+
+}  // namespace
+
+std::optional<PageCorners> FindPageIn(const QImage& picture)
+{
+    if (picture.isNull())
+        return std::nullopt;
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+    return FindPage(bgr.constBits(), bgr.width(), bgr.height(), int(bgr.bytesPerLine()));
+}
+
+QSize StraightenedSize(const PageCorners& corners)
+{
+    const double width = std::max(SideLength(corners, 0), SideLength(corners, 2));
+    const double height = std::max(SideLength(corners, 1), SideLength(corners, 3));
+    return QSize(int(std::lround(width)), int(std::lround(height)));
+}
+
+QImage StraightenedPage(const QImage& picture, const PageCorners& corners)
+{
+    const WarpPageEntry warp = PageModule().warpPage;
+    const QSize size = StraightenedSize(corners);
+    if (!warp || picture.isNull() || size.isEmpty() ||
+        qint64(size.width()) * size.height() > kMaxStraightenedPixels)
+        return QImage();
+    const QImage source = picture.convertToFormat(QImage::Format_RGB888);
+    QImage target(size, QImage::Format_RGB888);
+    if (target.isNull())
+        return QImage();
+    double flat[8];
+    ToModuleCorners(corners, flat);
+    if (warp(source.constBits(), source.width(), source.height(), int(source.bytesPerLine()), flat,
+             target.bits(), target.width(), target.height(), int(target.bytesPerLine())) != 1)
+        return QImage();
+    return target;
+}
+
+QString StraightenedPageName(const QString& picture)
+{
+    const QFileInfo info(picture);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return info.dir().filePath(stem + kPageSuffix + kJpegEnding);
+}
+
+StraightenOutcome StraightenPictureFile(const QString& picture)
+{
+    const CPictureReader reader(picture);
+    const QImage image = reader.Read();
+    if (image.isNull())
+        return {EStraightenResult::NoPicture, {}};
+    const std::optional<PageCorners> corners = FindPageIn(image);
+    if (!corners)
+        return {EStraightenResult::NoPage, {}};
+    const QImage straightened = StraightenedPage(image, *corners);
+    if (straightened.isNull())
+        return {EStraightenResult::NotWritten, {}};
+    // The name is taken by creating the file, so that no other file is ever replaced.
+    const QString path = ClaimStillPath(StraightenedPageName(picture));
+    if (path.isEmpty())
+        return {EStraightenResult::NotWritten, {}};
+    if (!WriteJpeg(path, straightened)) {
+        QFile::remove(path);
+        return {EStraightenResult::NotWritten, {}};
+    }
+    return {EStraightenResult::Written, path};
+}
+
+}  // namespace page

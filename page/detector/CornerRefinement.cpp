@@ -1,0 +1,139 @@
+#include "CornerRefinement.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace pagedetector {
+
+namespace {
+
+// Points looked at along each side, leaving its ends (where the corner's rounding and
+// neighbouring side's step lie) alone.
+constexpr int kSamplesPerSide = 40;
+constexpr float kSideEndShare = 0.1f;
+// How far across the side (full pixels, at least) a step is looked for: the working copy's
+// pixel, the thickened edge and the polygon's approximation together.
+constexpr float kMinSearchReach = 4.0f;
+constexpr float kReachPerWorkingPixel = 3.0f;
+// A step weaker than this (grey levels over two pixels) is no edge of the page.
+constexpr float kMinStep = 12.0f;
+// A side needs this share of its samples on a step to be fitted again.
+constexpr int kMinStepsPerSide = kSamplesPerSide / 3;
+
+struct Line {
+    cv::Point2f point;
+    cv::Point2f direction;
+};
+
+float Sample(const cv::Mat& grey, cv::Point2f p)
+{
+    const int x = cvFloor(p.x), y = cvFloor(p.y);
+    if (x < 0 || y < 0 || x + 1 >= grey.cols || y + 1 >= grey.rows)
+        return NAN;
+    const float fx = p.x - x, fy = p.y - y;
+    const float* top = grey.ptr<float>(y) + x;
+    const float* bottom = grey.ptr<float>(y + 1) + x;
+    return (top[0] * (1 - fx) + top[1] * fx) * (1 - fy) + (bottom[0] * (1 - fx) + bottom[1] * fx) * fy;
+}
+
+// The point across `p` (along `normal`) with the strongest step, if any is strong enough.
+bool StrongestStep(const cv::Mat& grey, cv::Point2f p, cv::Point2f normal, float reach, cv::Point2f& step)
+{
+    float best = kMinStep;
+    bool found = false;
+    for (float offset = -reach; offset <= reach; offset += 0.5f) {
+        const float ahead = Sample(grey, p + normal * (offset + 1));
+        const float behind = Sample(grey, p + normal * (offset - 1));
+        const float strength = std::abs(ahead - behind);
+        if (strength > best) {  // NAN compares false: off the picture is never a step
+            best = strength;
+            step = p + normal * offset;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool FitSide(const cv::Mat& grey, cv::Point2f from, cv::Point2f to, float reach, Line& line)
+{
+    const cv::Point2f along = to - from;
+    const float length = std::sqrt(along.dot(along));
+    if (length < 1)
+        return false;
+    const cv::Point2f normal(-along.y / length, along.x / length);
+    std::vector<cv::Point2f> steps;
+    for (int i = 0; i < kSamplesPerSide; ++i) {
+        const float t = kSideEndShare + (1 - 2 * kSideEndShare) * i / (kSamplesPerSide - 1);
+        cv::Point2f step;
+        if (StrongestStep(grey, from + along * t, normal, reach, step))
+            steps.push_back(step);
+    }
+    if (static_cast<int>(steps.size()) < kMinStepsPerSide)
+        return false;
+    cv::Vec4f fitted;
+    cv::fitLine(steps, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
+    line = {cv::Point2f(fitted[2], fitted[3]), cv::Point2f(fitted[0], fitted[1])};
+    return true;
+}
+
+bool Intersect(const Line& a, const Line& b, cv::Point2f& at)
+{
+    const float cross = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
+    if (std::abs(cross) < 1e-3f)
+        return false;
+    const cv::Point2f d = b.point - a.point;
+    const float t = (d.x * b.direction.y - d.y * b.direction.x) / cross;
+    at = a.point + a.direction * t;
+    return true;
+}
+
+float Distance(cv::Point2f a, cv::Point2f b)
+{
+    const cv::Point2f d = a - b;
+    return std::sqrt(d.dot(d));
+}
+
+// The grey picture, as floats, of the part of `bgr` that the search can reach.
+cv::Mat GreyAround(const cv::Mat& bgr, const Quad& quad, float reach, cv::Point2f& origin)
+{
+    const int margin = cvCeil(reach) + 2;
+    const cv::Rect around = (cv::boundingRect(std::vector<cv::Point2f>(quad.begin(), quad.end())) +
+                             cv::Size(2 * margin, 2 * margin)) -
+                            cv::Point(margin, margin);
+    const cv::Rect inside = around & cv::Rect(0, 0, bgr.cols, bgr.rows);
+    origin = cv::Point2f(inside.tl());
+    cv::Mat grey;
+    cv::cvtColor(bgr(inside), grey, cv::COLOR_BGR2GRAY);
+    cv::blur(grey, grey, cv::Size(3, 3));
+    grey.convertTo(grey, CV_32F);
+    return grey;
+}
+
+}  // namespace
+
+Quad RefinedCorners(const cv::Mat& bgr, const Quad& quad, float workingPixel)
+{
+    const float reach = std::max(kMinSearchReach, kReachPerWorkingPixel * workingPixel);
+    cv::Point2f origin;
+    const cv::Mat grey = GreyAround(bgr, quad, reach, origin);
+    std::array<Line, 4> sides;
+    for (int i = 0; i < 4; ++i) {
+        if (!FitSide(grey, quad[i] - origin, quad[(i + 1) % 4] - origin, reach, sides[i]))
+            return quad;
+    }
+    Quad refined;
+    for (int i = 0; i < 4; ++i) {
+        // Corner i joins the side that ends there and the side that starts there.
+        if (!Intersect(sides[(i + 3) % 4], sides[i], refined[i]))
+            return quad;
+        refined[i] += origin;
+        if (Distance(refined[i], quad[i]) > 2 * reach)
+            return quad;
+    }
+    return refined;
+}
+
+}  // namespace pagedetector

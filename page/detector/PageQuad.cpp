@@ -1,0 +1,200 @@
+#include "PageQuad.h"
+
+#include "CornerRefinement.h"
+#include "EdgeMaps.h"
+#include "QuadGeometry.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace pagedetector {
+
+namespace {
+
+// The page is looked for in a copy about this long on its longer side: enough to see a
+// page's edges, small enough to look at many edge maps within a frame's time.
+constexpr int kWorkingSide = 500;
+// A page covers between these shares of the frame: smaller is a card or a stamp on the
+// desk, larger leaves no desk around it to tell its edges by.
+constexpr double kMinAreaShare = 0.05;
+constexpr double kMaxAreaShare = 0.95;
+// The polygon that follows a contour may stray from it by this share of its perimeter.
+constexpr double kApproximationShare = 0.02;
+// A page's corners seen under a tilted camera stay within about 72° to 108°.
+constexpr double kMaxCornerCosine = 0.32;
+// An outline with a notch is taken as a page when it fills this share of its hull.
+constexpr double kOccludedPageSolidity = 0.85;
+// A page's sides lie on edges at nearly every point; a pen across one hides a little of it.
+constexpr int kSupportSamplesPerSide = 25;
+constexpr double kMinSideSupport = 0.85;
+constexpr double kMinPartSupport = 0.6;
+// A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
+constexpr double kFrameMargin = 3.0;
+// A region that runs off the frame counts as a cut page when it is this convex and its
+// outline, the frame's edge included, is a polygon of a few straight sides: a page cut by
+// one or two edges of the frame has up to six. A desk lit unevenly, or the desk around
+// everything, is not.
+constexpr double kCutPageSolidity = 0.9;
+constexpr size_t kMaxCutPageSides = 6;
+// How far (working pixels) inside such a region everything found must lie to be on it.
+constexpr double kInsideCutPage = 2 * kFrameMargin;
+
+struct Candidate {
+    Quad quad;
+    double area = 0;
+};
+
+struct Search {
+    cv::Size frame;
+    double minArea = 0;
+    double maxArea = 0;
+    std::vector<Candidate> candidates;
+    std::optional<Candidate> best;
+    std::vector<std::vector<cv::Point>> cutRegions;  // convex regions running off the frame
+};
+
+bool TouchesFrame(const std::vector<cv::Point>& points, cv::Size frame)
+{
+    return std::any_of(points.begin(), points.end(), [frame](const cv::Point& p) {
+        return p.x < kFrameMargin || p.y < kFrameMargin || p.x > frame.width - 1 - kFrameMargin ||
+               p.y > frame.height - 1 - kFrameMargin;
+    });
+}
+
+std::vector<cv::Point> Polygon(const std::vector<cv::Point>& outline)
+{
+    std::vector<cv::Point> polygon;
+    cv::approxPolyDP(outline, polygon, kApproximationShare * cv::arcLength(outline, true), true);
+    return polygon;
+}
+
+void ConsiderQuad(Search& search, const std::vector<cv::Point>& polygon)
+{
+    const double area = cv::contourArea(polygon);
+    if (polygon.size() != 4 || !cv::isContourConvex(polygon) || area > search.maxArea ||
+        area < search.minArea || MaxCornerCosine(polygon) > kMaxCornerCosine)
+        return;
+    search.candidates.push_back(Candidate{OrderedCorners(polygon), area});
+}
+
+// The share of points along the quadrilateral's sides that lie on an edge.
+double SideSupport(const cv::Mat& edges, const Quad& quad)
+{
+    int onEdge = 0;
+    for (int side = 0; side < 4; ++side) {
+        const cv::Point2f from = quad[side], along = quad[(side + 1) % 4] - from;
+        for (int i = 0; i < kSupportSamplesPerSide; ++i) {
+            const cv::Point p(from + along * ((i + 0.5f) / kSupportSamplesPerSide));
+            onEdge += p.inside(cv::Rect(0, 0, edges.cols, edges.rows)) && edges.at<uchar>(p) != 0;
+        }
+    }
+    return double(onEdge) / (4 * kSupportSamplesPerSide);
+}
+
+// The largest candidate whose sides follow edges all along: a hull that took in something
+// lying against the page has a side across the bare desk. When none does (the page's edge
+// is hidden in more places), the one with the most area on edges, if enough of it is.
+void ChooseBest(Search& search, const cv::Mat& edges)
+{
+    std::sort(search.candidates.begin(), search.candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
+    double bestWeight = 0;
+    for (const Candidate& candidate : search.candidates) {
+        const double support = SideSupport(edges, candidate.quad);
+        if (support >= kMinSideSupport) {
+            search.best = candidate;
+            return;
+        }
+        if (support >= kMinPartSupport && support * candidate.area > bestWeight) {
+            bestWeight = support * candidate.area;
+            search.best = candidate;
+        }
+    }
+}
+
+void Consider(Search& search, const std::vector<cv::Point>& contour)
+{
+    const double area = cv::contourArea(contour);
+    if (area < search.minArea)
+        return;
+    const std::vector<cv::Point> polygon = Polygon(contour);
+    std::vector<cv::Point> hull;
+    cv::convexHull(contour, hull);
+    const double hullArea = cv::contourArea(hull);
+    if (TouchesFrame(polygon, search.frame)) {
+        if (polygon.size() <= kMaxCutPageSides && hullArea <= search.maxArea &&
+            area >= kCutPageSolidity * hullArea)
+            search.cutRegions.push_back(std::move(hull));
+        return;
+    }
+    ConsiderQuad(search, polygon);
+    // A pen or a finger across the page's edge bites a notch into its outline; the hull
+    // closes it again, where the outline still fills nearly all of the hull.
+    if (area >= kOccludedPageSolidity * hullArea)
+        ConsiderQuad(search, Polygon(hull));
+}
+
+// The best quadrilateral lies well inside a convex region that runs off the frame: the page
+// is cut by the frame's edge, and what was found is something printed on it. A region
+// that merely ends at the quadrilateral's sides (the page and a bright part of the desk
+// taken together) says nothing about it.
+bool LiesInCutPage(const Search& search)
+{
+    const Quad& quad = search.best->quad;
+    return std::any_of(search.cutRegions.begin(), search.cutRegions.end(), [&](const auto& region) {
+        return std::all_of(quad.begin(), quad.end(), [&](const cv::Point2f& corner) {
+            return cv::pointPolygonTest(region, corner, true) > kInsideCutPage;
+        });
+    });
+}
+
+// The copy the page is looked for in, and its scale against the picture.
+cv::Mat WorkingCopy(const cv::Mat& bgr, double& scale)
+{
+    scale = std::min(1.0, double(kWorkingSide) / std::max(bgr.cols, bgr.rows));
+    if (scale == 1.0)
+        return bgr;
+    // Bilinear is enough: the maps blur the copy before they look at it.
+    cv::Mat small;
+    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_LINEAR);
+    return small;
+}
+
+}  // namespace
+
+std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
+{
+    double scale = 1.0;
+    const cv::Mat small = WorkingCopy(bgr, scale);
+    Search search;
+    search.frame = small.size();
+    search.minArea = kMinAreaShare * small.total();
+    search.maxArea = kMaxAreaShare * small.total();
+    const EdgeMapSet maps = EdgeMaps(small);
+    for (const cv::Mat& map : maps.maps) {
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        for (const auto& contour : contours)
+            Consider(search, contour);
+    }
+    ChooseBest(search, maps.edges);
+    if (!search.best || LiesInCutPage(search))
+        return std::nullopt;
+
+    Quad quad = search.best->quad;
+    for (cv::Point2f& corner : quad)
+        corner *= float(1.0 / scale);
+    return RefinedCorners(bgr, quad, float(1.0 / scale));
+}
+
+void WarpQuad(const cv::Mat& source, const Quad& quad, cv::Mat& target)
+{
+    const cv::Point2f rectangle[4] = {
+        {0, 0}, {float(target.cols), 0}, {float(target.cols), float(target.rows)}, {0, float(target.rows)}};
+    const cv::Mat transform = cv::getPerspectiveTransform(quad.data(), rectangle);
+    cv::warpPerspective(source, target, transform, target.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+}
+
+}  // namespace pagedetector

@@ -1,0 +1,206 @@
+// "拉直裁切" from the main window's image menu, as a user chooses it: on a picture of a page
+// it writes the straightened page beside the picture, adds it to the strip and shows it;
+// without a page, or when the page can't be written, it says so and writes nothing.
+
+#include "FullDisk.h"
+#include "ModalRun.h"
+#include "PageScene.h"
+#include "PictureFixtures.h"
+#include "RecordingModalSeam.h"
+
+#include "app/ScannerDlg.h"
+#include "library/CapturePaths.h"
+#include "platform/ListView.h"
+#include "platform/PictureControl.h"
+#include "res/ResourceIds.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QSize kFrame(640, 480);
+const QSizeF kPage(420, 594);
+const QString kItem = QStringLiteral("拉直裁切");
+constexpr int kMenuDeadlineMs = 5000;
+
+QImage PhotoOfPage()
+{
+    return pagetest::PhotoOfPage(pagetest::Desk(kFrame, pagetest::DeskKind::Dark),
+                                 pagetest::FlatPage(kPage.toSize()),
+                                 pagetest::PlacedPage(kPage, QPointF(330, 235), 0.62, 14, 10));
+}
+
+void ClickItem(const CScannerDlg& dialog, int index)
+{
+    auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      strip->visualItemRect(strip->item(index)).center());
+}
+
+// Opens the image menu with its button and clicks `text` in it, as soon as the menu shows.
+bool ChooseFromImageMenu(CScannerDlg& dialog, const QString& text)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions()) {
+            if (action->text() == text) {
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        }
+        popup->close();
+    });
+    QTest::mouseClick(dialog.control(res::IDC_IMAGE_MENU), Qt::LeftButton, {}, QPoint(5, 5));
+    return chosen;
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class TestScannerDlgStraighten : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void pageIsWrittenBesideThePictureAddedAndShown();
+    void noPageSaysSoAndWritesNothing();
+    void pageThatCantBeWrittenSaysSoAndLeavesNothing();
+    void beforeAnyClickNothingHappens();
+
+private:
+    QString Write(const QString& name, const QImage& image);
+
+    QTemporaryDir m_folder;
+};
+
+void TestScannerDlgStraighten::init()
+{
+    QDir(ScannerFolder()).removeRecursively();
+    for (const QString& file : FilesIn(m_folder.path()))
+        QFile::remove(m_folder.filePath(file));
+}
+
+QString TestScannerDlgStraighten::Write(const QString& name, const QImage& image)
+{
+    const QString path = m_folder.filePath(name);
+    if (!WriteFile(path, EncodeJpeg(image)))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestScannerDlgStraighten::pageIsWrittenBesideThePictureAddedAndShown()
+{
+    const QString picture = Write(QStringLiteral("page.jpg"), PhotoOfPage());
+    const QByteArray original = ReadFileBytes(picture);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(picture);
+        ClickItem(dialog, 0);
+        QVERIFY2(ChooseFromImageMenu(dialog, kItem), "the image menu has no item 拉直裁切");
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 2, "the page never joined the strip",
+                                  kMenuDeadlineMs);
+
+        const QString page = m_folder.filePath(QStringLiteral("page-页面.jpg"));
+        QCOMPARE(dialog.Pictures().At(1), page);
+        QCOMPARE(FilesIn(m_folder.path()),
+                 (QStringList{QStringLiteral("page-页面.jpg"), QStringLiteral("page.jpg")}));
+        QCOMPARE(ReadFileBytes(picture), original);
+        QVERIFY(user.boxes().isEmpty());
+        auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+        QCOMPARE(strip->count(), 2);
+        QVERIFY(!strip->item(1)->icon().isNull());
+
+        // The preview shows the upright page: taller than wide, its dark block top left.
+        const QImage shown = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture();
+        const QImage written(page, "JPEG");
+        QVERIFY(!written.isNull());
+        QCOMPARE(shown.size().width() * written.height(), written.width() * shown.size().height());
+        QVERIFY(written.height() > written.width());
+        const QRectF block = pagetest::DarkBlockShare();
+        QVERIFY(qGray(written.pixel(int(block.center().x() * written.width()),
+                                    int(block.center().y() * written.height()))) < 90);
+
+        // The page is the current picture now: straightening again acts on it.
+        QVERIFY(ChooseFromImageMenu(dialog, kItem));
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 3, "the second page never joined the strip",
+                                  kMenuDeadlineMs);
+        QCOMPARE(dialog.Pictures().At(2), m_folder.filePath(QStringLiteral("page-页面-页面.jpg")));
+    });
+}
+
+void TestScannerDlgStraighten::noPageSaysSoAndWritesNothing()
+{
+    const QString picture =
+        Write(QStringLiteral("desk.jpg"), pagetest::Desk(kFrame, pagetest::DeskKind::Wood));
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(picture);
+        ClickItem(dialog, 0);
+        QVERIFY(ChooseFromImageMenu(dialog, kItem));
+        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "no box said that no page was found",
+                                  kMenuDeadlineMs);
+        const platform::MessageBoxRequest box = user.boxes().constFirst().request;
+        QCOMPARE(box.text, QStringLiteral("没有找到页面。"));
+        QCOMPARE(box.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(box.buttons, platform::MessageBoxButtons::Ok);
+        QCOMPARE(box.owner.data(), &dialog);
+        QCOMPARE(dialog.Pictures().Count(), 1);
+        QCOMPARE(FilesIn(m_folder.path()), QStringList{QStringLiteral("desk.jpg")});
+    });
+}
+
+void TestScannerDlgStraighten::pageThatCantBeWrittenSaysSoAndLeavesNothing()
+{
+    const QString picture = Write(QStringLiteral("full.jpg"), PhotoOfPage());
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(picture);
+        ClickItem(dialog, 0);
+        {
+            // Room for a few bytes only: the page's JPEG can't be written whole.
+            const CScopedFullDisk full(512);
+            QVERIFY(ChooseFromImageMenu(dialog, kItem));
+            QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "no box said the page wasn't written",
+                                      kMenuDeadlineMs);
+        }
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("页面图片无法保存。"));
+        QCOMPARE(user.boxes().constFirst().request.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(dialog.Pictures().Count(), 1);
+        QCOMPARE(FilesIn(m_folder.path()), QStringList{QStringLiteral("full.jpg")});
+    });
+}
+
+void TestScannerDlgStraighten::beforeAnyClickNothingHappens()
+{
+    const QString picture = Write(QStringLiteral("waiting.jpg"), PhotoOfPage());
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(picture);
+        QVERIFY(ChooseFromImageMenu(dialog, kItem));
+        // The command is posted; once the window has handled its events it has done nothing.
+        QTest::qWait(100);
+        QCOMPARE(dialog.Pictures().Count(), 1);
+        QVERIFY(user.boxes().isEmpty());
+        QCOMPARE(FilesIn(m_folder.path()), QStringList{QStringLiteral("waiting.jpg")});
+    });
+}
+
+QTEST_MAIN(TestScannerDlgStraighten)
+#include "tst_ScannerDlgStraighten.moc"

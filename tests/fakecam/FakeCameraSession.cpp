@@ -1,0 +1,198 @@
+#include "FakeCameraSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+
+namespace fakecam {
+namespace {
+
+constexpr int kChannels = 3;
+
+// Each page carries its number as dark squares in its top margin, so that two pages are
+// told apart whatever their placement.
+constexpr int kMarkSize = 24;
+constexpr int kMarkGap = 10;
+constexpr int kMarkRight = 600;
+constexpr int kMarkTop = 18;
+
+// The hand: a palm with four fingers and a thumb, on an arm that reaches up from the
+// bottom edge, crossing from left to right during the hand's second.
+struct Ellipse {
+    double dx, dy, rx, ry;  // centre relative to the palm's
+};
+constexpr std::array<Ellipse, 6> kHandParts = {{
+    {0, 0, 62, 72},      // palm
+    {-42, -96, 13, 48},  // fingers
+    {-14, -108, 13, 52},
+    {14, -104, 13, 50},
+    {42, -88, 12, 44},
+    {72, 10, 14, 40},  // thumb
+}};
+constexpr double kArmHalfWidth = 52;
+constexpr double kHandY = 220;
+constexpr double kHandTravelFrom = -40, kHandTravelTo = kWidth + 40;
+
+Point Turned(Point p, const PagePlacement& at, double scale)
+{
+    const double a = at.degrees * std::numbers::pi / 180.0;
+    const double x = (p.x - kWidth / 2.0) * scale, y = (p.y - kHeight / 2.0) * scale;
+    return {at.centreX + x * std::cos(a) - y * std::sin(a), at.centreY + x * std::sin(a) + y * std::cos(a)};
+}
+
+std::uint8_t Clamp(double v)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+void MarkPage(std::vector<std::uint8_t>& page, int number)
+{
+    for (int mark = 0; mark <= number; ++mark) {
+        const int right = kMarkRight - mark * (kMarkSize + kMarkGap);
+        for (int y = kMarkTop; y < kMarkTop + kMarkSize; ++y)
+            for (int x = right - kMarkSize; x < right; ++x)
+                for (int c = 0; c < kChannels; ++c)
+                    page[(std::size_t(y) * kWidth + x) * kChannels + c] = c == 0   ? kInk.r
+                                                                          : c == 1 ? kInk.g
+                                                                                   : kInk.b;
+    }
+}
+
+// Bilinear sample of the page at (u, v), or false outside it.
+bool SamplePage(const std::vector<std::uint8_t>& page, double u, double v, std::uint8_t* out)
+{
+    if (u < 0 || v < 0 || u > kWidth - 1 || v > kHeight - 1)
+        return false;
+    const int x0 = std::min(int(u), kWidth - 2), y0 = std::min(int(v), kHeight - 2);
+    const double fx = u - x0, fy = v - y0;
+    const std::uint8_t* p = &page[(std::size_t(y0) * kWidth + x0) * kChannels];
+    const std::size_t row = std::size_t(kWidth) * kChannels;
+    for (int c = 0; c < kChannels; ++c) {
+        const double top = p[c] * (1 - fx) + p[kChannels + c] * fx;
+        const double bottom = p[row + c] * (1 - fx) + p[row + kChannels + c] * fx;
+        out[c] = Clamp(top * (1 - fy) + bottom * fy);
+    }
+    return true;
+}
+
+bool InHand(double x, double y, double palmX)
+{
+    if (y >= kHandY && std::abs(x - palmX) <= kArmHalfWidth)
+        return true;
+    return std::any_of(kHandParts.begin(), kHandParts.end(), [&](const Ellipse& e) {
+        const double nx = (x - palmX - e.dx) / e.rx, ny = (y - kHandY - e.dy) / e.ry;
+        return nx * nx + ny * ny <= 1.0;
+    });
+}
+
+void DrawHand(std::vector<std::uint8_t>& frame, double progress)
+{
+    const double palmX = kHandTravelFrom + progress * (kHandTravelTo - kHandTravelFrom);
+    const int left = std::max(0, int(palmX - 100)), right = std::min(kWidth, int(palmX + 100));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = left; x < right; ++x)
+            if (InHand(x, y, palmX)) {
+                std::uint8_t* p = &frame[(std::size_t(y) * kWidth + x) * kChannels];
+                p[0] = kSkin.r;
+                p[1] = kSkin.g;
+                p[2] = kSkin.b;
+            }
+}
+
+// A camera's sensor noise: the same frame number gives the same noise.
+void AddNoise(std::vector<std::uint8_t>& frame, std::uint64_t seed)
+{
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    constexpr int span = 2 * kSessionNoise + 1;
+    for (std::uint8_t& v : frame) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int moved = int(v) + int(state % span) - kSessionNoise;
+        v = static_cast<std::uint8_t>(std::clamp(moved, 0, 255));
+    }
+}
+
+double HandProgress(double seconds)
+{
+    return std::fmod(seconds, kPagePeriodSeconds) - kPageRestSeconds;
+}
+
+}  // namespace
+
+bool ReadPagePicture(std::vector<std::uint8_t>& rgb)
+{
+    rgb.assign(std::size_t(kWidth) * kHeight * kChannels, 0);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(FAKECAM_PAGE_FILE, "rb"), &std::fclose);
+    return file && std::fread(rgb.data(), 1, rgb.size(), file.get()) == rgb.size();
+}
+
+Quad SessionPageCorners(int page)
+{
+    const PagePlacement& at = kSessionPlacements[std::size_t(std::clamp(page, 0, kSessionPages - 1))];
+    return {Turned({0, 0}, at, kSessionPageScale), Turned({double(kWidth), 0}, at, kSessionPageScale),
+            Turned({double(kWidth), double(kHeight)}, at, kSessionPageScale),
+            Turned({0, double(kHeight)}, at, kSessionPageScale)};
+}
+
+int SessionPageAt(double seconds)
+{
+    // Each swap happens halfway through the hand's crossing.
+    const double swapped = std::floor((seconds + kHandSeconds / 2) / kPagePeriodSeconds);
+    return std::clamp(int(swapped), 0, kSessionPages - 1);
+}
+
+bool SessionHandAt(double seconds)
+{
+    if (seconds < 0 || seconds >= PageRestsAt(kSessionPages - 1))
+        return false;
+    return HandProgress(seconds) >= 0;
+}
+
+CPagesSession::CPagesSession(std::vector<std::uint8_t> pagePicture) : m_page(std::move(pagePicture))
+{
+    m_page.resize(std::size_t(kWidth) * kHeight * kChannels);
+}
+
+std::vector<std::uint8_t> CPagesSession::Scene(int page) const
+{
+    std::vector<std::uint8_t> marked = m_page;
+    MarkPage(marked, page);
+    const PagePlacement& at = kSessionPlacements[std::size_t(std::clamp(page, 0, kSessionPages - 1))];
+    const double a = at.degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(a) / kSessionPageScale, s = std::sin(a) / kSessionPageScale;
+    std::vector<std::uint8_t> scene(marked.size());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            // Back from the frame onto the page: the placement's turn undone.
+            const double dx = x - at.centreX, dy = y - at.centreY;
+            const double u = dx * c + dy * s + kWidth / 2.0, v = -dx * s + dy * c + kHeight / 2.0;
+            std::uint8_t* out = &scene[(std::size_t(y) * kWidth + x) * kChannels];
+            if (!SamplePage(marked, u, v, out)) {
+                // The desk, a little lighter towards the lamp at the top.
+                const double light = 1.0 + 0.12 * (1.0 - double(y) / kHeight);
+                out[0] = Clamp(kDesk.r * light);
+                out[1] = Clamp(kDesk.g * light);
+                out[2] = Clamp(kDesk.b * light);
+            }
+        }
+    return scene;
+}
+
+const std::vector<std::uint8_t>& CPagesSession::FrameAt(double seconds, std::uint64_t frame)
+{
+    const int page = SessionPageAt(seconds);
+    if (page != m_scenePage) {
+        m_scene = Scene(page);
+        m_scenePage = page;
+    }
+    m_frame = m_scene;
+    if (SessionHandAt(seconds))
+        DrawHand(m_frame, HandProgress(seconds) / kHandSeconds);
+    AddNoise(m_frame, frame);
+    return m_frame;
+}
+
+}  // namespace fakecam

@@ -1,0 +1,144 @@
+// Straightening a picture's page: the new file's name beside the picture, the page's own
+// proportions at no fewer pixels than it has in the picture, the page upright with its
+// print where it was, and the picture itself never written.
+
+#include "PageScene.h"
+#include "PictureFixtures.h"
+
+#include "page/PageStraightener.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QSize kFrame(640, 480);
+const QSizeF kPage(420, 594);
+
+// The mean grey of a share of `image`.
+int MeanGrey(const QImage& image, const QRectF& share)
+{
+    const QRect area(int(share.x() * image.width()), int(share.y() * image.height()),
+                     int(share.width() * image.width()), int(share.height() * image.height()));
+    qint64 sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    }
+    return int(sum / (qint64(area.width()) * area.height()));
+}
+
+}  // namespace
+
+class TestPageStraightener : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nameIsThePicturesWithPageBeforeTheEnding_data();
+    void nameIsThePicturesWithPageBeforeTheEnding();
+    void sizeKeepsTheLongerOfEachPairOfSides();
+    void straightenedPageIsUprightAndWholeBesideTheUntouchedPicture();
+    void clashingNamesAreNumberedAndNothingIsReplaced();
+    void withoutAPageOrAPictureNothingIsWritten();
+
+private:
+    QTemporaryDir m_folder;
+};
+
+void TestPageStraightener::nameIsThePicturesWithPageBeforeTheEnding_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("still") << "/p/09050706152011.jpg"
+                           << "/p/09050706152011-页面.jpg";
+    QTest::newRow("capital ending") << "/p/scan.JPG"
+                                    << "/p/scan-页面.jpg";
+    QTest::newRow("bitmap: the page is a JPEG") << "/p/scan.bmp"
+                                                << "/p/scan-页面.jpg";
+    QTest::newRow("dots in the name") << "/p/a.b.jpg"
+                                      << "/p/a.b-页面.jpg";
+    QTest::newRow("no ending") << "/p/scan"
+                               << "/p/scan-页面.jpg";
+    QTest::newRow("hidden file") << "/p/.jpg"
+                                 << "/p/.jpg-页面.jpg";
+}
+
+void TestPageStraightener::nameIsThePicturesWithPageBeforeTheEnding()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, name);
+    QCOMPARE(page::StraightenedPageName(picture), name);
+}
+
+void TestPageStraightener::sizeKeepsTheLongerOfEachPairOfSides()
+{
+    // Top 300 long, bottom 320; left 400, right 410 (up to rounding).
+    const page::PageCorners corners = {QPointF(10, 10), QPointF(310, 10), QPointF(330, 410),
+                                       QPointF(10, 410)};
+    QCOMPARE(page::StraightenedSize(corners), QSize(320, 400));
+}
+
+void TestPageStraightener::straightenedPageIsUprightAndWholeBesideTheUntouchedPicture()
+{
+    const pagetest::Quad corners = pagetest::PlacedPage(kPage, QPointF(320, 240), 0.65, -18, 12);
+    const QImage photo = pagetest::PhotoOfPage(pagetest::Desk(kFrame, pagetest::DeskKind::Wood),
+                                               pagetest::FlatPage(kPage.toSize()), corners);
+    const QString picture = m_folder.filePath(QStringLiteral("upright.jpg"));
+    const QByteArray bytes = EncodeJpeg(photo);
+    QVERIFY(WriteFile(picture, bytes));
+
+    const page::StraightenOutcome outcome = page::StraightenPictureFile(picture);
+    QCOMPARE(outcome.result, page::EStraightenResult::Written);
+    QCOMPARE(outcome.path, m_folder.filePath(QStringLiteral("upright-页面.jpg")));
+    QCOMPARE(ReadFileBytes(picture), bytes);
+
+    const QImage straightened(outcome.path, "JPEG");
+    QVERIFY(!straightened.isNull());
+    // The page's own proportions, and its longer side no shorter than in the picture.
+    const double ratio = double(straightened.width()) / straightened.height();
+    QVERIFY2(qAbs(ratio - kPage.width() / kPage.height()) < 0.03, qPrintable(QString::number(ratio)));
+    QVERIFY(straightened.height() >= qRound(QLineF(corners[1], corners[2]).length()) - 2);
+    // Upright: the dark block is at the top left, the paper around it is light.
+    QVERIFY2(MeanGrey(straightened, pagetest::DarkBlockShare()) < 80,
+             qPrintable(QString::number(MeanGrey(straightened, pagetest::DarkBlockShare()))));
+    QVERIFY(MeanGrey(straightened, QRectF(0.6, 0.06, 0.3, 0.1)) > 200);
+    QVERIFY(MeanGrey(straightened, QRectF(0.1, 0.9, 0.8, 0.07)) > 200);
+}
+
+void TestPageStraightener::clashingNamesAreNumberedAndNothingIsReplaced()
+{
+    const QImage photo = pagetest::PhotoOfPage(pagetest::Desk(kFrame, pagetest::DeskKind::Dark),
+                                               pagetest::FlatPage(kPage.toSize()),
+                                               pagetest::PlacedPage(kPage, QPointF(320, 240), 0.6, 7));
+    const QString picture = m_folder.filePath(QStringLiteral("clash.jpg"));
+    QVERIFY(WriteFile(picture, EncodeJpeg(photo)));
+    const QString taken = m_folder.filePath(QStringLiteral("clash-页面.jpg"));
+    QVERIFY(WriteFile(taken, QByteArray("someone else's")));
+
+    const page::StraightenOutcome second = page::StraightenPictureFile(picture);
+    QCOMPARE(second.path, m_folder.filePath(QStringLiteral("clash-页面-2.jpg")));
+    const page::StraightenOutcome third = page::StraightenPictureFile(picture);
+    QCOMPARE(third.path, m_folder.filePath(QStringLiteral("clash-页面-3.jpg")));
+    QCOMPARE(ReadFileBytes(taken), QByteArray("someone else's"));
+    QVERIFY(!QImage(third.path).isNull());
+}
+
+void TestPageStraightener::withoutAPageOrAPictureNothingIsWritten()
+{
+    QTemporaryDir folder;
+    const QString desk = folder.filePath(QStringLiteral("desk.jpg"));
+    QVERIFY(WriteFile(desk, EncodeJpeg(pagetest::Desk(kFrame, pagetest::DeskKind::Plain))));
+    const QString text = folder.filePath(QStringLiteral("notes.jpg"));
+    QVERIFY(WriteFile(text, QByteArray("not a picture")));
+
+    QCOMPARE(page::StraightenPictureFile(desk).result, page::EStraightenResult::NoPage);
+    QCOMPARE(page::StraightenPictureFile(text).result, page::EStraightenResult::NoPicture);
+    QCOMPARE(page::StraightenPictureFile(folder.filePath(QStringLiteral("gone.jpg"))).result,
+             page::EStraightenResult::NoPicture);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("desk.jpg"), QStringLiteral("notes.jpg")}));
+}
+
+QTEST_GUILESS_MAIN(TestPageStraightener)
+#include "tst_PageStraightener.moc"
