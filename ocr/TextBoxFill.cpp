@@ -9,9 +9,8 @@ namespace {
 
 constexpr qsizetype kFirstSliceChars = 16 * 1024;
 constexpr qsizetype kLargestSliceChars = 1024 * 1024;
-// A slice takes about this long; one that took more than twice it halves the next. Short,
-// since the turn of the event loop after it also repaints the box.
-constexpr qint64 kSliceGoalNs = 4'000'000;
+// A slice takes about this long; one that took more than twice it halves the next.
+constexpr qint64 kSliceGoalNs = 8'000'000;
 
 // The box shows what has gone in this often; between those turns it isn't repainted, since
 // a repaint can cost as much as a slice.

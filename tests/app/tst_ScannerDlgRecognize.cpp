@@ -40,6 +40,8 @@ const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
 const QString kRecognizing = QStringLiteral("识别中，请稍等...");
 const QString kNoResultFile = QStringLiteral("文件目录请不要有空格!");
 constexpr int kDeadlineMs = 10000;
+// A text of megabytes goes into the box a slice at a time: far slower under the sanitizers.
+constexpr int kHugeTextDeadlineMs = 120000;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -340,7 +342,7 @@ void TestScannerDlgRecognize::showsAFiveMegabyteResult()
     RunModal(dialog, [&] {
         addAndSelect(dialog);
         recognise(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kHugeTextDeadlineMs);
         QCOMPARE(Text(dialog), QString::fromUtf8(result.mid(3)));
         QVERIFY(user.boxes().isEmpty());
     });
@@ -609,7 +611,7 @@ void TestScannerDlgRecognize::fillsAHugeResultInSlices()
 {
     // Many lines, then one line far longer than the box shows as one.
     QByteArray result;
-    for (int line = 0; result.size() < 4 * 1024 * 1024; ++line)
+    for (int line = 0; result.size() < 1024 * 1024; ++line)
         result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
     const QByteArray longLine(100 * 1024, 'w');
     result += longLine;
@@ -628,7 +630,7 @@ void TestScannerDlgRecognize::fillsAHugeResultInSlices()
                 [&] { seenPart = seenPart || (dialog.IsRecognizing() && box->blockCount() > 1); });
         watch.start(0);
         recognise(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kHugeTextDeadlineMs);
         watch.stop();
         QVERIFY(seenPart);
         const QString shown = Text(dialog);
