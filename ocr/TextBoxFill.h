@@ -18,9 +18,9 @@
 class QPlainTextEdit;
 class QTimer;
 
-// The longest line the box shows as one: laying out one line of that many CJK characters
-// takes some 15 ms.
-inline constexpr qsizetype kLongestShownLine = 2048;
+// The longest line the box shows as one: the box draws every visible line whole, so a
+// screenful of lines of 2048 characters took it over 60 ms to paint.
+inline constexpr qsizetype kLongestShownLine = 512;
 
 // Any thread. `text` with a line break inserted after every kLongestShownLine characters
 // of a line that has more; other text unchanged (and not copied).

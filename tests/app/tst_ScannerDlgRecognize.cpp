@@ -10,6 +10,7 @@
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
+#include "ocr/TextBoxFill.h"
 #include "platform/Commands.h"
 #include "platform/ListView.h"
 #include "platform/MainWindow.h"
@@ -636,7 +637,7 @@ void TestScannerDlgRecognize::fillsAHugeResultInSlices()
         const QString shown = Text(dialog);
         const QString longShown = shown.mid(shown.lastIndexOf(QStringLiteral("page\n")) + 5);
         QCOMPARE(QString(longShown).remove(u'\n'), QString::fromLatin1(longLine));
-        QCOMPARE(longShown.count(u'\n'), 100 * 1024 / 2048 - 1);
+        QCOMPARE(longShown.count(u'\n'), 100 * 1024 / kLongestShownLine - 1);
         QVERIFY(shown.startsWith(QString::fromUtf8(result.left(1000))));
         // The result file and Save keep the text as the program wrote it.
         QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("a.txt"))), result);
