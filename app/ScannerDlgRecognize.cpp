@@ -116,10 +116,14 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
     // The folder is the run's own: a result in it can only be this run's.
     QString text;
     if (!ReadUtf8TextFile(run.run.programResultPath, text)) {
+        run.folder->Remove();
         FailRecognition(mainWindow, kNoResultFile);
         return;
     }
-    if (!PutResultBesidePicture(mainWindow, run))
+    const bool placed = PutResultBesidePicture(mainWindow, run);
+    // Nothing of the run is left in the temporary folder once the window shows its end.
+    run.folder->Remove();
+    if (!placed)
         return;
     text = BreakLongLines(text);
     mainWindow->Send(

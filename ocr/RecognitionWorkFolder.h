@@ -20,6 +20,8 @@ public:
     QString OutputBase() const;
     // Where the program's result is, once it has written one.
     QString ResultPath() const;
+    // Removes the folder and what it holds now, before the run is reported as over.
+    void Remove() { m_folder.remove(); }
 
 private:
     QTemporaryDir m_folder;

@@ -9,9 +9,8 @@ namespace {
 
 constexpr qsizetype kFirstSliceChars = 16 * 1024;
 constexpr qsizetype kLargestSliceChars = 1024 * 1024;
-// A slice takes about this long; one that took more than twice it halves the next. Short,
-// since the turn of the event loop after it also repaints the box.
-constexpr qint64 kSliceGoalNs = 4'000'000;
+// A slice takes about this long; one that took more than twice it halves the next.
+constexpr qint64 kSliceGoalNs = 6'000'000;
 
 // The box shows what has gone in this often; between those turns it isn't repainted, since
 // a repaint can cost as much as a slice.
@@ -79,6 +78,15 @@ CTextBoxFill::~CTextBoxFill()
 
 void CTextBoxFill::FillSlice()
 {
+    if (m_next > 0 && m_sinceRepaint.nsecsElapsed() >= kRepaintEveryNs) {
+        // A turn of its own, so that a slice and a repaint never add up.
+        QWidget* view = m_box->viewport();
+        view->setUpdatesEnabled(true);
+        view->repaint();
+        view->setUpdatesEnabled(false);
+        m_sinceRepaint.restart();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     qsizetype end = qMin(m_text.size(), m_next + m_sliceChars);
@@ -95,10 +103,7 @@ void CTextBoxFill::FillSlice()
     cursor.insertText(QStringView(m_text).mid(m_next, end - m_next).toString());
     m_next = end;
     // The first slice is shown at once; after that, once in a while, and the whole at the end.
-    const bool show = first || m_next == m_text.size() || m_sinceRepaint.nsecsElapsed() >= kRepaintEveryNs;
-    m_box->viewport()->setUpdatesEnabled(show);
-    if (show)
-        m_sinceRepaint.restart();
+    m_box->viewport()->setUpdatesEnabled(first || m_next == m_text.size());
     const qint64 took = clock.nsecsElapsed();
     if (took > 2 * kSliceGoalNs)
         m_sliceChars = qMax<qsizetype>(1, m_sliceChars / 2);

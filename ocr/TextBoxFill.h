@@ -5,8 +5,9 @@
 // end, since the box lays out a line again whenever text is added to it; a line so long
 // that laying it out alone would hold the window is shown over several lines of the box
 // (BreakLongLines, on the thread that read the text). The box is repainted with the first
-// slice, every 100 ms and at the end, not after every slice: a repaint costs as much as a
-// slice, and the text at its top, which it shows, does not change meanwhile.
+// slice, every 100 ms in a turn of its own, and at the end, not after every slice: a
+// repaint costs as much as a slice, and the text at its top, which it shows, does not
+// change meanwhile.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,9 +18,9 @@
 class QPlainTextEdit;
 class QTimer;
 
-// The longest line the box shows as one: laying out one line of that many CJK characters
-// takes some 15 ms.
-inline constexpr qsizetype kLongestShownLine = 2048;
+// The longest line the box shows as one: the box draws every visible line whole, so a
+// screenful of lines of 2048 characters took it over 60 ms to paint.
+inline constexpr qsizetype kLongestShownLine = 512;
 
 // Any thread. `text` with a line break inserted after every kLongestShownLine characters
 // of a line that has more; other text unchanged (and not copied).

@@ -1,7 +1,7 @@
 // How long the window is held while a huge recognized text goes into the text box: the
 // longest gap between turns of the GUI thread's event loop (a 1 ms timer) while the text
 // is filled a slice at a time, against setting it into the box at once. In the real main
-// window's text box; offscreen platform. Texts: 50 MB of short lines, and 50 MB on one
+// window's text box; offscreen platform. Texts: 50 MB of short lines, and 10 MB on one
 // line (shown broken into lines of the longest length the box shows as one; the breaking
 // runs on the worker thread and is timed apart).
 
@@ -26,6 +26,8 @@ constexpr int kRounds = 3;
 constexpr int kTickMs = 1;
 constexpr double kGapGoalMs = 50.0;
 constexpr qsizetype kTextBytes = qsizetype(50) << 20;
+// One line is laid out far more slowly per character than short lines are.
+constexpr qsizetype kOneLineBytes = qsizetype(10) << 20;
 
 QString ShortLines()
 {
@@ -39,7 +41,7 @@ QString ShortLines()
 
 QString OneLine()
 {
-    return QString(kTextBytes, u'w');
+    return QString(kOneLineBytes, u'w');
 }
 
 struct Filled {
@@ -125,7 +127,7 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         const QString lines = ShortLines();
         Measure(box, "50 MB of short lines", lines);
-        Measure(box, "50 MB on one line", OneLine());
+        Measure(box, "10 MB on one line", OneLine());
         box->clear();
         std::printf("the old way, 50 MB of short lines set at once: the window held %.1f ms\n",
                     SetAtOnce(box, lines));

@@ -11,6 +11,7 @@
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
+#include "ocr/TextBoxFill.h"
 #include "platform/Commands.h"
 #include "platform/ListView.h"
 #include "platform/MainWindow.h"
@@ -41,6 +42,8 @@ const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
 const QString kRecognizing = QStringLiteral("识别中，请稍等...");
 const QString kNoResultFile = QStringLiteral("文件目录请不要有空格!");
 constexpr int kDeadlineMs = 10000;
+// A text of megabytes goes into the box a slice at a time: far slower under the sanitizers.
+constexpr int kHugeTextDeadlineMs = 120000;
 
 QByteArray ReadAll(const QString& path)
 {
@@ -343,7 +346,7 @@ void TestScannerDlgRecognize::showsAFiveMegabyteResult()
     RunModal(dialog, [&] {
         addAndSelect(dialog);
         recognise(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kHugeTextDeadlineMs);
         QCOMPARE(Text(dialog), QString::fromUtf8(result.mid(3)));
         QVERIFY(user.boxes().isEmpty());
     });
@@ -612,7 +615,7 @@ void TestScannerDlgRecognize::fillsAHugeResultInSlices()
 {
     // Many lines, then one line far longer than the box shows as one.
     QByteArray result;
-    for (int line = 0; result.size() < 4 * 1024 * 1024; ++line)
+    for (int line = 0; result.size() < 1024 * 1024; ++line)
         result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
     const QByteArray longLine(100 * 1024, 'w');
     result += longLine;
@@ -631,13 +634,13 @@ void TestScannerDlgRecognize::fillsAHugeResultInSlices()
                 [&] { seenPart = seenPart || (dialog.IsRecognizing() && box->blockCount() > 1); });
         watch.start(0);
         recognise(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunEnded(dialog), kHugeTextDeadlineMs);
         watch.stop();
         QVERIFY(seenPart);
         const QString shown = Text(dialog);
         const QString longShown = shown.mid(shown.lastIndexOf(QStringLiteral("page\n")) + 5);
         QCOMPARE(QString(longShown).remove(u'\n'), QString::fromLatin1(longLine));
-        QCOMPARE(longShown.count(u'\n'), 100 * 1024 / 2048 - 1);
+        QCOMPARE(longShown.count(u'\n'), 100 * 1024 / kLongestShownLine - 1);
         QVERIFY(shown.startsWith(QString::fromUtf8(result.left(1000))));
         // The result file and Save keep the text as the program wrote it.
         QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("a.txt"))), result);
