@@ -227,6 +227,10 @@ gboolean Query(GstBaseSrc* base, GstQuery* query)
     return GST_BASE_SRC_CLASS(fakecam_src_parent_class)->query(base, query);
 }
 
+// How far behind the clock the next frame may be before it counts as after a pause: a
+// frame or two late on a busy machine keeps its place in time, as a camera's frames do.
+constexpr guint64 kPauseFrames = 5;
+
 // Frames are timed from the moment the camera first runs; after a pause the clock has
 // moved on, and timing starts again from the present instead of catching up in a burst.
 GstClockTime NextTimestamp(FakeCamSrc* self)
@@ -234,7 +238,8 @@ GstClockTime NextTimestamp(FakeCamSrc* self)
     Stream& s = *self->stream;
     const GstClockTime now = RunningTime(GST_ELEMENT(self));
     GstClockTime next = GST_CLOCK_TIME_IS_VALID(s.anchor) ? s.anchor + s.sinceAnchor * s.duration : 0;
-    if (!GST_CLOCK_TIME_IS_VALID(s.anchor) || (GST_CLOCK_TIME_IS_VALID(now) && next + s.duration < now)) {
+    const bool afterPause = GST_CLOCK_TIME_IS_VALID(now) && next + kPauseFrames * s.duration < now;
+    if (!GST_CLOCK_TIME_IS_VALID(s.anchor) || afterPause) {
         s.anchor = GST_CLOCK_TIME_IS_VALID(now) ? now : 0;
         s.sinceAnchor = 0;
         next = s.anchor;

@@ -206,12 +206,21 @@ MessagePtr WaitForError(const Run& run)
         gst_bus_timed_pop_filtered(bus.get(), GST_SECOND * kFrameWait.count(), GST_MESSAGE_ERROR));
 }
 
+constexpr int kRecognitionWaitMilliseconds = 120000;
+
 QString Recognise(const QString& still, const QString& language)
 {
     QProcess tesseract;
     tesseract.start(QStringLiteral("tesseract"),
                     {still, QStringLiteral("stdout"), QStringLiteral("-l"), language});
-    if (!tesseract.waitForFinished(30000) || tesseract.exitCode() != 0)
+    // Long enough for a run on a loaded machine; a run that hangs fails the test, saying so.
+    if (!tesseract.waitForFinished(kRecognitionWaitMilliseconds)) {
+        qWarning("tesseract did not finish within %d ms", kRecognitionWaitMilliseconds);
+        tesseract.kill();
+        tesseract.waitForFinished();
+        return {};
+    }
+    if (tesseract.exitCode() != 0)
         return {};
     return QString::fromUtf8(tesseract.readAllStandardOutput());
 }
