@@ -1,23 +1,17 @@
 #include "page/PageModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/ProgramModule.h"
+
 #include <QLibrary>
 
 namespace page {
 
 namespace {
 
-// Where the module lies: beside the build's own programs while they run from the build
-// folder (the tests, the benchmarks, `make run`), and in the program's private library
-// folder once installed. Only the installed place is looked at by an installed program.
 QString PageModulePath()
 {
-    const QString programs = QCoreApplication::applicationDirPath();
-    const QString build = QDir::cleanPath(QStringLiteral(SCANNER_BUILD_DIR));
-    if (programs.isEmpty() || programs == build || programs.startsWith(build + QLatin1Char('/')))
-        return QStringLiteral(SCANNER_PAGE_MODULE_BUILD_PATH);
-    return QDir::cleanPath(programs + QLatin1Char('/') + QStringLiteral(SCANNER_PAGE_MODULE_FROM_PROGRAM));
+    return platform::ProgramModulePath(QStringLiteral(SCANNER_PAGE_MODULE_BUILD_PATH),
+                                       QStringLiteral(SCANNER_PAGE_MODULE_FROM_PROGRAM));
 }
 
 PageModuleEntries LoadPageModule()

@@ -17,6 +17,19 @@ cv::Mat Wrap(const unsigned char* pixels, int width, int height, int stride)
     return cv::Mat(height, width, CV_8UC3, const_cast<unsigned char*>(pixels), static_cast<size_t>(stride));
 }
 
+// OpenCV spreads each step over every core by default. The finder runs once a frame on
+// auto-capture's worker while the camera streams and the window paints, and its 500 px
+// working picture gains little from more threads, so OpenCV keeps to the caller's thread
+// and leaves the other cores to the streaming and GUI threads. Set once, on first use.
+void KeepOpenCvToTheCallersThread()
+{
+    static const bool kept = [] {
+        cv::setNumThreads(1);
+        return true;
+    }();
+    static_cast<void>(kept);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int ScannerFindPage(const unsigned char* bgr, int width,
@@ -25,6 +38,7 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindPage(const unsi
 {
     if (!IsUsablePicture(bgr, width, height, stride) || !corners)
         return 0;
+    KeepOpenCvToTheCallersThread();
     try {
         const std::optional<pagedetector::Quad> page =
             pagedetector::FindPageQuad(Wrap(bgr, width, height, stride));
@@ -48,6 +62,7 @@ extern "C" __attribute__((visibility("default"))) int ScannerWarpPage(
     if (!IsUsablePicture(source, sourceWidth, sourceHeight, sourceStride) || !corners ||
         !IsUsablePicture(target, targetWidth, targetHeight, targetStride))
         return 0;
+    KeepOpenCvToTheCallersThread();
     try {
         pagedetector::Quad quad;
         for (int i = 0; i < 4; ++i)

@@ -2,6 +2,8 @@
 // frame (a page laid down, a hand passing, a new page, noise, drift, a still taken by
 // hand), and the frame worker fed from another thread as the streaming thread feeds it.
 
+#include "Deadline.h"
+
 #include "capture/AutoCapture.h"
 #include "capture/PageOutline.h"
 #include "capture/StillnessTrigger.h"
@@ -260,7 +262,7 @@ void TestAutoCapture::workerLooksOnItsOwnThreadAtUprightFrames()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    streaming.join();
+    JoinWithin(streaming, QStringLiteral("the streaming thread to offer its 30 frames"));
     QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() + worker.FramesDropped() == 30,
                               "the worker did not account for every frame offered", 5000);
     worker.Stop();
@@ -296,7 +298,7 @@ void TestAutoCapture::workerDropsWhatItCannotKeepUpWith()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    streaming.join();
+    JoinWithin(streaming, QStringLiteral("the streaming thread to offer its 40 frames"));
     QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() + worker.FramesDropped() == 40,
                               "the worker did not account for every frame offered", 5000);
     worker.Stop();

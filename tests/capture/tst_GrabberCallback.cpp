@@ -1,6 +1,7 @@
 // The frame grabber and the black-and-white transform, fed frames directly as the
 // streaming thread feeds them; stills are read back with a real JPEG decoder.
 
+#include "Deadline.h"
 #include "FullDisk.h"
 #include "PictureFixtures.h"
 #include "RecordingModalSeam.h"
@@ -592,7 +593,7 @@ void TestGrabberCallback::requestsFromAnotherThreadAreHandedOverWhole()
     }
     QTest::qWait(200);
     stop = true;
-    streaming.join();
+    JoinWithin(streaming, QStringLiteral("the streaming thread to stop delivering frames"));
 
     std::lock_guard lock(doneLock);
     QVERIFY(!done.isEmpty());

@@ -4,6 +4,7 @@
 
 #include "AnnouncedPictures.h"
 #include "CameraTests.h"
+#include "Deadline.h"
 #include "FullDisk.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
@@ -522,7 +523,7 @@ void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown(
     // Blocked as in a pipeline's stop: no events run on the GUI thread meanwhile.
     const bool returned = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     WaitFor([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    streaming.join();
+    JoinWithin(streaming, QStringLiteral("the streaming thread's late still to end"));
     QVERIFY2(returned, "the streaming thread waited for the blocked GUI thread");
     QCoreApplication::processEvents();
     QVERIFY(seam.boxes().isEmpty());  // nothing shown for a window that was already closing

@@ -1,12 +1,14 @@
 // The writer on a streaming thread: its fatal-error box goes to the GUI thread and the
 // writer waits there until the box is closed.
 
+#include "Deadline.h"
 #include "RecordingModalSeam.h"
 #include "TestFrames.h"
 
 #include "jpeg/JpegFile.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -48,8 +50,10 @@ void TestJpegFileThreads::fatalBoxShowsOnTheGuiThreadWhileTheWriterWaits()
         writerReturned = true;
         QMetaObject::invokeMethod(&guiLoop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    // A writer that never returns ends the loop at the deadline, and the join then names it.
+    QTimer::singleShot(kWaitLimit, &guiLoop, &QEventLoop::quit);
     guiLoop.exec();
-    streaming.join();
+    JoinWithin(streaming, QStringLiteral("the writer on the streaming thread to return"));
 
     QCOMPARE(result, 0);
     const auto boxes = seam.boxes();

@@ -1,6 +1,7 @@
 // Pictures read on two threads at once: each read keeps to its own limits, and nothing
 // that holds for the whole process is changed along the way.
 
+#include "Deadline.h"
 #include "PictureFixtures.h"
 
 #include "library/PictureReader.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int kRounds = 200;
+// Both threads' rounds, with room for a sanitizer's build on a loaded two-core machine.
+constexpr std::chrono::seconds kReadingLimit{60};
 const QSize kPreview(338, 230);
 
 }  // namespace
@@ -56,8 +59,11 @@ void TestPictureReaderThreads::twoThreadsKeepEveryAnswerAndQtsLimit()
     QThread* second = QThread::create(work);
     first->start();
     second->start();
-    QVERIFY(first->wait());
-    QVERIFY(second->wait());
+    {
+        const CWatchdog watchdog(QStringLiteral("the two reading threads to end"), kReadingLimit);
+        first->wait();
+        second->wait();
+    }
     delete first;
     delete second;
 
