@@ -165,6 +165,24 @@ int CListView::RowOfCell(const QPoint& contents) const
     return column < m_columns && row < count() ? row : -1;
 }
 
+QModelIndexList CListView::ItemsInCells(const QRect& contents) const
+{
+    QModelIndexList items;
+    if (count() == 0)
+        return items;
+    const QSize cell = gridSize();
+    const int lastLine = std::min(contents.bottom() / cell.height(), (count() - 1) / m_columns);
+    const int lastColumn = std::min(contents.right() / cell.width(), m_columns - 1);
+    for (int line = std::max(0, contents.top() / cell.height()); line <= lastLine; ++line) {
+        for (int column = std::max(0, contents.left() / cell.width()); column <= lastColumn; ++column) {
+            const int row = line * m_columns + column;
+            if (row < count())
+                items << model()->index(row, 0);
+        }
+    }
+    return items;
+}
+
 QRect CListView::visualRect(const QModelIndex& index) const
 {
     if (!OnGrid())
@@ -202,15 +220,9 @@ void CListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFl
         if (hit.isValid())
             selection.select(hit, hit);
     } else if (state() == DragSelectingState) {
-        const QRect band = rect.normalized().translated(Scrolled());
-        const int lastRow = std::min(band.bottom() / gridSize().height(), (count() - 1) / m_columns);
-        const int lastColumn = std::min(band.right() / gridSize().width(), m_columns - 1);
-        for (int line = std::max(0, band.top() / gridSize().height()); line <= lastRow; ++line) {
-            for (int column = std::max(0, band.left() / gridSize().width()); column <= lastColumn; ++column) {
-                const QModelIndex candidate = model()->index(line * m_columns + column, 0);
-                if (candidate.isValid() && visualRect(candidate).intersects(rect.normalized()))
-                    selection.select(candidate, candidate);
-            }
+        for (const QModelIndex& candidate : ItemsInCells(rect.normalized().translated(Scrolled()))) {
+            if (visualRect(candidate).intersects(rect.normalized()))
+                selection.select(candidate, candidate);
         }
     } else {
         const int from = RowOfCell(rect.topLeft() + Scrolled());
@@ -221,8 +233,9 @@ void CListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFl
     selectionModel()->select(selection, command);
 }
 
-// The arrows step to the neighbouring place of the grid and stay put at its edges; a page
-// moves by the lines the viewport shows.
+// Left and Right step through the items' order, from one row's end to the next row's
+// start; Up and Down step a row and stay put at the grid's top and bottom (and below a
+// column with no item in the last row); a page moves by the whole lines the viewport shows.
 QModelIndex CListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     if (!OnGrid())
@@ -239,10 +252,10 @@ QModelIndex CListView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
     int to = row;
     switch (action) {
         case MoveLeft:
-            to = column > 0 ? row - 1 : row;
+            to = std::max(row - 1, 0);
             break;
         case MoveRight:
-            to = column + 1 < m_columns && row + 1 < items ? row + 1 : row;
+            to = std::min(row + 1, items - 1);
             break;
         case MoveUp:
             to = row >= m_columns ? row - m_columns : row;
@@ -285,28 +298,20 @@ void CListView::paintEvent(QPaintEvent* event)
         const bool enabled = state & QStyle::State_Enabled;
         const QModelIndex current = currentIndex();
         const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-        const QRect area = event->rect().translated(Scrolled());
-        const int lastLine = std::min(area.bottom() / gridSize().height(), (count() - 1) / m_columns);
-        const int lastColumn = std::min(area.right() / gridSize().width(), m_columns - 1);
-        for (int line = std::max(0, area.top() / gridSize().height()); line <= lastLine; ++line) {
-            for (int column = std::max(0, area.left() / gridSize().width()); column <= lastColumn; ++column) {
-                const QModelIndex index = model()->index(line * m_columns + column, 0);
-                if (!index.isValid())
-                    continue;
-                option.rect = visualRect(index);
-                option.state = state;
-                if (selectionModel() && selectionModel()->isSelected(index))
-                    option.state |= QStyle::State_Selected;
-                if (enabled) {
-                    const bool itemEnabled = model()->flags(index) & Qt::ItemIsEnabled;
-                    option.state.setFlag(QStyle::State_Enabled, itemEnabled);
-                    option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
-                }
-                if (focus && index == current)
-                    option.state |= QStyle::State_HasFocus;
-                option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
-                itemDelegateForIndex(index)->paint(&painter, option, index);
+        for (const QModelIndex& index : ItemsInCells(event->rect().translated(Scrolled()))) {
+            option.rect = visualRect(index);
+            option.state = state;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (enabled) {
+                const bool itemEnabled = model()->flags(index) & Qt::ItemIsEnabled;
+                option.state.setFlag(QStyle::State_Enabled, itemEnabled);
+                option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
             }
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
+            itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
     QListWidget::paintEvent(event);

@@ -72,6 +72,8 @@ private:
     // The cell of item `row` and the item at a point, both in the contents' coordinates.
     QRect CellOf(int row) const;
     int RowOfCell(const QPoint& contents) const;
+    // The items whose cells an area of the contents touches, in their order.
+    QModelIndexList ItemsInCells(const QRect& contents) const;
     QPoint Scrolled() const { return QPoint(horizontalOffset(), verticalOffset()); }
 
     const CImageList* m_images = nullptr;
