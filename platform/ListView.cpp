@@ -4,7 +4,10 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -40,8 +43,8 @@ void CListView::SetImageList(const CImageList* images)
     if (!images)
         return;
     setIconSize(images->ImageSize());
-    setGridSize(images->ImageSize() + QSize(kItemSpacing, kItemSpacing));
     m_itemSize = ItemSize();
+    setGridSize(images->ImageSize() + QSize(kItemSpacing, kItemSpacing));
 }
 
 void CListView::SetBkColor(const QColor& colour)
@@ -103,43 +106,251 @@ QSize CListView::ItemSize() const
     return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
 }
 
+// The list view would lay out every row again at each insert; on the grid nothing needs
+// laying out but the number of columns, so only the scroll bars follow the new length.
+void CListView::doItemsLayout()
+{
+    if (!OnGrid()) {
+        QListWidget::doItemsLayout();
+        return;
+    }
+    m_columns = ColumnsFor(LayoutWidth());
+    QAbstractItemView::doItemsLayout();
+}
+
+int CListView::ColumnsFor(int width) const
+{
+    return std::max(1, width / gridSize().width());
+}
+
+// The width the rows fill: the viewport's as if the vertical scroll bar were shown, so its
+// coming and going never moves the items.
+int CListView::LayoutWidth() const
+{
+    int width = maximumViewportSize().width();
+    const QScrollBar* bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+        !style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar)) {
+        int frame = 0;
+        if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this)) {
+            QStyleOption option;
+            option.initFrom(this);
+            frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        }
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) + frame;
+    }
+    return width;
+}
+
+QSize CListView::ContentsSize() const
+{
+    const int items = count();
+    const int rows = (items + m_columns - 1) / m_columns;
+    const int width = rows <= 1 ? items * gridSize().width() : m_columns * gridSize().width();
+    return QSize(width, rows * gridSize().height());
+}
+
+QRect CListView::CellOf(int row) const
+{
+    const QSize cell = gridSize();
+    return QRect(QPoint(row % m_columns * cell.width(), row / m_columns * cell.height()), cell);
+}
+
+int CListView::RowOfCell(const QPoint& contents) const
+{
+    if (contents.x() < 0 || contents.y() < 0)
+        return -1;
+    const int column = contents.x() / gridSize().width();
+    const int row = contents.y() / gridSize().height() * m_columns + column;
+    return column < m_columns && row < count() ? row : -1;
+}
+
+QModelIndexList CListView::ItemsInCells(const QRect& contents) const
+{
+    QModelIndexList items;
+    if (count() == 0)
+        return items;
+    const QSize cell = gridSize();
+    const int lastLine = std::min(contents.bottom() / cell.height(), (count() - 1) / m_columns);
+    const int lastColumn = std::min(contents.right() / cell.width(), m_columns - 1);
+    for (int line = std::max(0, contents.top() / cell.height()); line <= lastLine; ++line) {
+        for (int column = std::max(0, contents.left() / cell.width()); column <= lastColumn; ++column) {
+            const int row = line * m_columns + column;
+            if (row < count())
+                items << model()->index(row, 0);
+        }
+    }
+    return items;
+}
+
 QRect CListView::visualRect(const QModelIndex& index) const
 {
-    const QRect cell = QListWidget::visualRect(index);
-    if (!cell.isValid() || !m_itemSize.isValid())
-        return cell;
+    if (!OnGrid())
+        return QListWidget::visualRect(index);
+    if (!index.isValid() || index.model() != model() || index.row() >= count())
+        return QRect();
+    const QRect cell = CellOf(index.row()).translated(-Scrolled());
     const QSize own = m_itemSize.boundedTo(cell.size());
     return QRect(cell.x() + (cell.width() - own.width()) / 2, cell.y(), own.width(), own.height());
 }
 
+QModelIndex CListView::indexAt(const QPoint& point) const
+{
+    if (!OnGrid())
+        return QListWidget::indexAt(point);
+    const QModelIndex hit = model()->index(RowOfCell(point + Scrolled()), 0);
+    return hit.isValid() && visualRect(hit).contains(point) ? hit : QModelIndex();
+}
+
 // A click or a drawn band takes the items themselves, not the rest of their cells: a
-// click beside an item is a click on empty space and clears the selection. Ranges
-// (Shift+click) go by the items' order and need nothing of that.
+// click beside an item is a click on empty space and clears the selection. A range
+// (Shift+click, Shift+arrow) runs in the items' order from the cell it starts in to the
+// cell it ends in.
 void CListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
-    const bool click = rect.width() == 1 && rect.height() == 1;
-    if (!selectionModel() || !m_itemSize.isValid() || (!click && state() != DragSelectingState)) {
+    if (!OnGrid()) {
         QListWidget::setSelection(rect, command);
         return;
     }
+    if (!selectionModel())
+        return;
     QItemSelection selection;
-    if (click) {
+    if (rect.width() == 1 && rect.height() == 1) {
         const QModelIndex hit = indexAt(rect.topLeft());
         if (hit.isValid())
             selection.select(hit, hit);
-    } else {
-        for (int row = 0; row < count(); ++row) {
-            const QModelIndex candidate = model()->index(row, 0);
-            if (visualRect(candidate).intersects(rect))
+    } else if (state() == DragSelectingState) {
+        for (const QModelIndex& candidate : ItemsInCells(rect.normalized().translated(Scrolled()))) {
+            if (visualRect(candidate).intersects(rect.normalized()))
                 selection.select(candidate, candidate);
         }
+    } else {
+        const int from = RowOfCell(rect.topLeft() + Scrolled());
+        const int to = RowOfCell(rect.bottomRight() + Scrolled());
+        if (from >= 0 && to >= 0)
+            selection.select(model()->index(std::min(from, to), 0), model()->index(std::max(from, to), 0));
     }
     selectionModel()->select(selection, command);
 }
 
+// Left and Right step through the items' order, from one row's end to the next row's
+// start; Up and Down step a row and stay put at the grid's top and bottom (and below a
+// column with no item in the last row); a page moves by the whole lines the viewport shows.
+QModelIndex CListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (!OnGrid())
+        return QListWidget::moveCursor(action, modifiers);
+    const int items = count();
+    if (items == 0)
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return model()->index(0, 0);
+    const int row = current.row();
+    const int column = row % m_columns;
+    const int page = m_columns * std::max(1, viewport()->height() / gridSize().height());
+    int to = row;
+    switch (action) {
+        case MoveLeft:
+            to = std::max(row - 1, 0);
+            break;
+        case MoveRight:
+            to = std::min(row + 1, items - 1);
+            break;
+        case MoveUp:
+            to = row >= m_columns ? row - m_columns : row;
+            break;
+        case MoveDown:
+            to = row + m_columns < items ? row + m_columns : row;
+            break;
+        case MovePageUp:
+            to = row - page >= 0 ? row - page : column;
+            break;
+        case MovePageDown:
+            to = std::min(row + page, items - 1);
+            break;
+        case MoveHome:
+            to = 0;
+            break;
+        case MoveEnd:
+            to = items - 1;
+            break;
+        default:
+            break;
+    }
+    return model()->index(to, 0);
+}
+
+// Draws the items the exposed area touches, as the list view draws its own; the list view
+// then draws what it adds over them (the band being drawn), having no items of its own laid
+// out to draw.
+void CListView::paintEvent(QPaintEvent* event)
+{
+    if (!OnGrid() || !itemDelegate()) {
+        QListWidget::paintEvent(event);
+        return;
+    }
+    {
+        QPainter painter(viewport());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QStyle::State state = option.state;
+        const bool enabled = state & QStyle::State_Enabled;
+        const QModelIndex current = currentIndex();
+        const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+        for (const QModelIndex& index : ItemsInCells(event->rect().translated(Scrolled()))) {
+            option.rect = visualRect(index);
+            option.state = state;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (enabled) {
+                const bool itemEnabled = model()->flags(index) & Qt::ItemIsEnabled;
+                option.state.setFlag(QStyle::State_Enabled, itemEnabled);
+                option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
+            }
+            if (focus && index == current)
+                option.state |= QStyle::State_HasFocus;
+            option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+    QListWidget::paintEvent(event);
+}
+
+bool CListView::viewportEvent(QEvent* event)
+{
+    const bool handled = QListWidget::viewportEvent(event);
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove)
+        m_hover = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+    else if (event->type() == QEvent::HoverLeave || event->type() == QEvent::Leave)
+        m_hover = QPersistentModelIndex();
+    return handled;
+}
+
+void CListView::scrollContentsBy(int dx, int dy)
+{
+    if (!OnGrid()) {
+        QListWidget::scrollContentsBy(dx, dy);
+        return;
+    }
+    viewport()->scroll(dx, dy);
+}
+
 void CListView::updateGeometries()
 {
-    QListWidget::updateGeometries();
+    if (!OnGrid()) {
+        QListWidget::updateGeometries();
+        return;
+    }
+    const QSize contents = ContentsSize();
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        const bool across = bar == horizontalScrollBar();
+        const int shown = across ? viewport()->width() : viewport()->height();
+        bar->setPageStep(shown);
+        bar->setRange(0, std::max(0, (across ? contents.width() : contents.height()) - shown));
+    }
+    horizontalScrollBar()->setSingleStep(gridSize().width());
+    QAbstractItemView::updateGeometries();
     // A wheel turn or an arrow of the scroll bar moves by one item, as in an icon view.
     if (m_itemSize.isValid())
         verticalScrollBar()->setSingleStep(m_itemSize.height());

@@ -5,9 +5,11 @@
 // has followed the click (the original control's NM_CLICK), and so is Space on the focused
 // item, the keyboard's click; other keys and buttons are not.
 //
-// Items stand on a fixed grid, each centred at the top of its cell as in an icon view, but
-// the view lays them out as a wrapping list of cells: adding an item then costs the same
-// with ten thousand items as with ten, and repaints only the new item's place.
+// Items stand on a fixed grid, each centred at the top of its cell as in an icon view, row
+// after row. Once the image list gives the grid, every place is worked out from the item's
+// number and the number of columns alone, so adding an item costs the same with ten
+// thousand items as with ten and repaints only the new item's place. Items are never
+// hidden, and the strip reads left to right.
 
 #include <QColor>
 #include <QListWidget>
@@ -43,6 +45,8 @@ public:
 
     // Where the item itself stands: centred at the top of its cell.
     QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void NotifyClick();
@@ -51,16 +55,34 @@ protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QSize ItemSize() const;
     void ShowInsertedItem(QListWidgetItem* item, bool atEnd);
+    bool OnGrid() const { return gridSize().isValid() && m_itemSize.isValid(); }
+    int ColumnsFor(int width) const;
+    int LayoutWidth() const;
+    QSize ContentsSize() const;
+    // The cell of item `row` and the item at a point, both in the contents' coordinates.
+    QRect CellOf(int row) const;
+    int RowOfCell(const QPoint& contents) const;
+    // The items whose cells an area of the contents touches, in their order.
+    QModelIndexList ItemsInCells(const QRect& contents) const;
+    QPoint Scrolled() const { return QPoint(horizontalOffset(), verticalOffset()); }
 
     const CImageList* m_images = nullptr;
     // What the layout's cells hold: one item, centred at the top of its cell.
     QSize m_itemSize;
+    // Columns of the grid, counted at each layout (as the width was then).
+    int m_columns = 1;
+    // The item under the mouse, drawn as hovered.
+    QPersistentModelIndex m_hover;
 };
 
 }  // namespace platform

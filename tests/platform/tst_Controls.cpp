@@ -74,6 +74,7 @@ private Q_SLOTS:
     void listNotifiesEveryLeftClickAfterTheSelection_data();
     void listNotifiesEveryLeftClickAfterTheSelection();
     void listNotifiesSpaceOnTheFocusedItemAsAClick();
+    void listKeysAndShiftClickFollowTheGrid();
     void pictureControlStretchesItsPictureOrShowsItsFrame();
     void progressStepsAndWrapsPastItsMaximum_data();
     void progressStepsAndWrapsPastItsMaximum();
@@ -285,6 +286,74 @@ void TestControls::listNotifiesSpaceOnTheFocusedItemAsAClick()
     QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(selectedWhenNotified, (QList<int>{2, 1}));
     QVERIFY(list.item(2)->isSelected());
+}
+
+// Left and Right run through the items' order across the rows, Up and Down through the
+// grid's rows, stopping at its edges (a column with no item in the last row included), a
+// page by the lines shown; Shift+click takes every item in order between
+// the first click and the second.
+void TestControls::listKeysAndShiftClickFollowTheGrid()
+{
+    constexpr int kItems = 14;
+    CImageList images(QSize(45, 37));
+    CListView list;
+    list.SetImageList(&images);
+    list.resize(294, 234);
+    for (int i = 0; i < kItems; ++i)
+        list.InsertItem(i, QString(), i);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    int columns = 1;
+    while (list.visualItemRect(list.item(columns)).top() == list.visualItemRect(list.item(0)).top())
+        ++columns;
+    QVERIFY2(columns >= 3 && kItems % columns != 0 && kItems / columns >= 2,
+             qPrintable(QString::number(columns)));
+    const int lastInFirstColumn = (kItems - 1) / columns * columns;
+    const int lastColumn = columns - 1;
+    const int underTheEmptyPlace = lastInFirstColumn - 1;  // its column has no item in the last row
+
+    struct SStep {
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const SStep steps[] = {
+        {0, Qt::Key_Down, columns},
+        {columns, Qt::Key_Up, 0},
+        {0, Qt::Key_Up, 0},
+        {0, Qt::Key_Left, 0},
+        {columns, Qt::Key_Left, columns - 1},
+        {lastColumn, Qt::Key_Right, columns},
+        {lastColumn - 1, Qt::Key_Right, lastColumn},
+        {underTheEmptyPlace, Qt::Key_Down, underTheEmptyPlace},
+        {kItems - 1, Qt::Key_Right, kItems - 1},
+        {lastInFirstColumn, Qt::Key_Down, lastInFirstColumn},
+        {1, Qt::Key_End, kItems - 1},
+        {kItems - 1, Qt::Key_Home, 0},
+        {1, Qt::Key_PageDown, kItems - 1},  // the viewport shows every line
+        {kItems - 1, Qt::Key_PageUp, 1},
+    };
+    for (const SStep& step : steps) {
+        list.setCurrentRow(step.from, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(&list, step.key);
+        QVERIFY2(list.currentRow() == step.to, qPrintable(QStringLiteral("from %1 with key %2: %3, not %4")
+                                                              .arg(step.from)
+                                                              .arg(step.key, 0, 16)
+                                                              .arg(list.currentRow())
+                                                              .arg(step.to)));
+    }
+
+    QWidget* area = list.viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(2)).center());
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier,
+                      list.visualItemRect(list.item(columns + 1)).center());
+    QList<int> selected;
+    for (int i = list.GetNextSelectedItem(); i >= 0; i = list.GetNextSelectedItem(i))
+        selected << i;
+    QList<int> range;
+    for (int i = 2; i <= columns + 1; ++i)
+        range << i;
+    QCOMPARE(selected, range);
 }
 
 void TestControls::pictureControlStretchesItsPictureOrShowsItsFrame()
