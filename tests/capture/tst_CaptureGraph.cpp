@@ -226,6 +226,10 @@ void TestCaptureGraph::blackWhiteStillIsGreyFromTheNextFrame()
     QVERIFY(WaitFor([&] { return ShowsHalves(window.preview->ShownFrame(), true, 8, &why); }));
 
     graph.SetBlackWhite(0);
+    // As the user does: back in colour once the picture shows it. A frame turned grey just
+    // before the switch may still be on its way to the grabber until then.
+    QVERIFY2(WaitFor([&] { return ShowsHalves(window.preview->ShownFrame(), false, 8, &why); }),
+             "the preview did not turn back to colour");
     const QString colour = m_dir->filePath(QStringLiteral("colour-again.jpg"));
     graph.RequestStill(colour, 640, 480);
     QVERIFY(WaitFor([&] { return reports.WrittenCount() == 2; }));
