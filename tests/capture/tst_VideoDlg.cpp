@@ -199,6 +199,10 @@ void TestVideoDlg::blackWhiteOutlivesTheWindow()
             QVERIFY(Live(reopened));
             Click(reopened, res::IDC_TAKE_PHOTO);
             Click(reopened, res::IDC_NORMAL);
+            // As the user does: the next still once the picture shows colour again. A frame
+            // turned grey just before the switch may still be on its way to the grabber.
+            QVERIFY2(WaitFor([&] { return ShowsHalves(reopened.Preview()->ShownFrame(), false, 10, &why); }),
+                     "the preview did not turn back to colour");
             Click(reopened, res::IDC_TAKE_PHOTO);
         });
     }
