@@ -26,6 +26,7 @@ const QString kNotSaved = QStringLiteral("PDF没有保存。");
 const QString kProgramMissing = QStringLiteral("无法启动识别程序。");
 const QString kProgramFailed = QStringLiteral("识别程序没有给出结果。");
 const QString kFontMissing = QStringLiteral("找不到文字层的字体。");
+const QString kWriterMissing = QStringLiteral("找不到生成PDF文件的模块，请重新安装本程序。");
 const QString kTargetNotWritable = QStringLiteral("无法写入这个文件：");
 const QString kWriteFailed = QStringLiteral("PDF文件没能完整写入（磁盘可能已满）。");
 const QString kPdfFilter = QStringLiteral("PDF文件(*.pdf)|*.pdf||");
@@ -47,6 +48,8 @@ QString FailureText(const CPdfExportResult& result, const QString& target)
             return kProgramFailed;
         case EPdfExportStatus::FontMissing:
             return kFontMissing;
+        case EPdfExportStatus::WriterMissing:
+            return kWriterMissing;
         case EPdfExportStatus::TargetNotWritable:
             return kTargetNotWritable + target;
         default:

@@ -60,7 +60,8 @@ public:
     {
     }
 
-    bool IsReady() const { return m_folder.isValid(); }
+    bool HasFolder() const { return m_folder.isValid(); }
+    bool HasWriter() const { return m_document.IsReady(); }
 
     // Adds the page of picture `index`; a status to end the run with when it can't go on.
     std::optional<EPdfExportStatus> AddPage(int index, QStringList& unreadable)
@@ -132,7 +133,11 @@ CPdfExportResult ExportSearchablePdf(const CPdfExportRequest& request, const std
         return result;
     }
     CExportRun run(request, stop, *font);
-    if (!run.IsReady()) {
+    if (!run.HasWriter()) {
+        result.status = EPdfExportStatus::WriterMissing;
+        return result;
+    }
+    if (!run.HasFolder()) {
         result.status = EPdfExportStatus::WriteFailed;
         return result;
     }

@@ -26,6 +26,7 @@ enum class EPdfExportStatus {
     ProgramMissing,     // the recognition program could not be started
     ProgramFailed,      // it ended without a result
     FontMissing,        // the glyphless font could not be read
+    WriterMissing,      // the PDF writer module could not be loaded
     TargetNotWritable,  // no file can be made at the target
     WriteFailed,        // the file could not be written whole (a full disk)
 };

@@ -3,13 +3,11 @@
 // over the picture line by line so that a viewer's selection covers the printed words.
 
 #include "pdf/WordBoxes.h"
+#include "pdf/writer/PdfWriter.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QSizeF>
-
-// Every glyph of the glyphless font is this wide, in thousandths of the font size.
-inline constexpr int kGlyphlessWidth = 500;
 
 // Characters written without a space between them when they meet at a word boundary:
 // Chinese and Japanese scripts and their punctuation, which separate no words.

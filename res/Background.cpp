@@ -9,7 +9,8 @@ namespace res {
 
 void DrawBackground(QPainter& painter, const QRect& clientArea)
 {
-    const QImage background = LoadBitmap(IDB_BACKGROUND);
+    // Read once: it is compiled in, so it never changes, and a window is painted often.
+    static const QImage background = LoadBitmap(IDB_BACKGROUND);
     if (background.isNull() || clientArea.isEmpty())
         return;
     // A repaint of a small part (a button's hover) then costs only that part.

@@ -7,7 +7,7 @@ class QRect;
 
 namespace res {
 
-// Reads bitmap 132 anew and draws it stretched over `clientArea`; only the part inside
+// Draws bitmap 132 (read at the first call) stretched over `clientArea`; only the part inside
 // the painter's clip is drawn, from the part of the bitmap the stretch puts there. Without
 // the bitmap nothing is drawn and the window still works.
 void DrawBackground(QPainter& painter, const QRect& clientArea);

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace res {
 namespace {
@@ -21,6 +23,16 @@ constexpr QSize kIconSizes[] = {{16, 16}, {24, 24}, {48, 48}};
 QString IconPath(int id, int size)
 {
     return QStringLiteral(":/res/icons/%1-%2.png").arg(id).arg(size);
+}
+
+// Reads a picture of the program's own as the `format` it is. Left to find the format out,
+// Qt would load every image format plugin to ask each whether it reads the picture, which
+// at the program's start costs more than reading the pictures themselves.
+QImage ReadImage(const QString& path, const char* format)
+{
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 const QHash<int, QString>& StringTable()
@@ -56,7 +68,7 @@ QString LoadString(int id)
 
 QImage LoadBitmap(int id)
 {
-    return QImage(ResourcePath("bitmaps", id, "bmp"), "BMP");
+    return ReadImage(ResourcePath("bitmaps", id, "bmp"), "BMP");
 }
 
 QIcon LoadIcon(int id)
@@ -66,7 +78,7 @@ QIcon LoadIcon(int id)
     for (const QSize size : kIconSizes) {
         const QString path = IconPath(id, size.width());
         if (QFile::exists(path))
-            icon.addFile(path, size);
+            icon.addPixmap(QPixmap::fromImage(ReadImage(path, "PNG")));
     }
     return icon;
 }
@@ -81,7 +93,7 @@ QImage LoadIconImage(int id)
         const QString path = IconPath(id, size.width());
         // The first size it is drawn at is the one its artwork is made for.
         if (QFile::exists(path))
-            return QImage(path, "PNG");
+            return ReadImage(path, "PNG");
     }
     return {};
 }
