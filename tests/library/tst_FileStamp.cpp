@@ -14,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-
 namespace {
 
 bool MakeLink(const QString& target, const QString& link)
@@ -38,8 +36,6 @@ class TestFileStamp : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-
     void equalWhileUntouched();
     void tellsEveryChange_data();
     void tellsEveryChange();
@@ -47,20 +43,15 @@ private Q_SLOTS:
     void keepsItsStoredForm();
 
 private:
+    // Each test writes files of names of its own; the rows of a table share theirs.
     QString Place(const QString& name, const QByteArray& bytes);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_dir;
 };
-
-void TestFileStamp::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
 
 QString TestFileStamp::Place(const QString& name, const QByteArray& bytes)
 {
-    const QString path = m_dir->filePath(name);
+    const QString path = m_dir.filePath(name);
     if (!WriteFile(path, bytes))
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
@@ -68,7 +59,7 @@ QString TestFileStamp::Place(const QString& name, const QByteArray& bytes)
 
 void TestFileStamp::equalWhileUntouched()
 {
-    const QString path = m_dir->filePath(QStringLiteral("stamped.txt"));
+    const QString path = m_dir.filePath(QStringLiteral("stamped.txt"));
     const CFileStamp missing = CFileStamp::Of(path);
     QVERIFY(!missing.Exists());
     QCOMPARE(CFileStamp::Of(path), missing);
@@ -136,7 +127,7 @@ void TestFileStamp::tellsEveryChange()
 void TestFileStamp::followsLinksOnlyWhenAsked()
 {
     const QString target = Place(QStringLiteral("target.txt"), "words");
-    const QString link = m_dir->filePath(QStringLiteral("link.txt"));
+    const QString link = m_dir.filePath(QStringLiteral("link.txt"));
     QVERIFY(MakeLink(target, link));
     QCOMPARE(CFileStamp::Of(link), CFileStamp::Of(target));
     QVERIFY(CFileStamp::OfEntry(link).Exists());
