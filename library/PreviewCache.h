@@ -10,6 +10,8 @@
 // modification and change times as they were. A file rewritten by another program, or
 // replaced by a rename, is therefore read again at the next paint.
 
+#include "library/FileStamp.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,22 +27,9 @@ public:
     // turn of its file).
     void Drop();
 
-    // The stamp of a file at one moment; equal stamps mean that the file was not rewritten
-    // or replaced in between.
-    struct SFileStamp {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const SFileStamp&) const = default;
-    };
-    static SFileStamp StampOf(const QString& path);
-
 private:
     QString m_path;
     QSize m_size;
-    SFileStamp m_stamp;
+    CFileStamp m_stamp;
     QImage m_preview;
 };

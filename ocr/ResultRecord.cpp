@@ -1,7 +1,7 @@
 #include "ocr/ResultRecord.h"
 
+#include "library/FileStamp.h"
 #include "library/PictureFile.h"
-#include "ocr/ResultFileStamp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +46,7 @@ CResultRecord::CResultRecord(QString path) : m_path(std::move(path)) {}
 
 bool CResultRecord::IsEarlierResult(const QString& result, const QString& picture) const
 {
-    const CResultFileStamp now = CResultFileStamp::Of(result);
+    const CFileStamp now = CFileStamp::OfEntry(result);
     if (!now.Exists())
         return false;
     std::lock_guard lock(RecordMutex());
@@ -56,12 +56,12 @@ bool CResultRecord::IsEarlierResult(const QString& result, const QString& pictur
         return false;
     const QJsonObject entry = entries.at(found).toObject();
     return entry.value(kPicture).toString() == picture &&
-           CResultFileStamp::FromJson(entry.value(kStamp).toObject()) == now;
+           CFileStamp::FromJson(entry.value(kStamp).toObject()) == now;
 }
 
 bool CResultRecord::Remember(const QString& result, const QString& picture) const
 {
-    const CResultFileStamp now = CResultFileStamp::Of(result);
+    const CFileStamp now = CFileStamp::OfEntry(result);
     std::lock_guard lock(RecordMutex());
     QJsonArray entries = Load(m_path);
     if (const qsizetype found = Find(entries, result); found >= 0)

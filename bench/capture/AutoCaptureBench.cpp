@@ -7,6 +7,7 @@
 
 #include "FakeCameraEnvironment.h"
 #include "FakeCameraSession.h"
+#include "GuiStallMeter.h"
 
 #include "capture/AutoCapture.h"
 #include "capture/VideoDlg.h"
@@ -67,35 +68,6 @@ protected:
     }
 };
 
-// The longest the GUI thread went without running a timer, beyond the timer's own interval.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const Clock::time_point now = Clock::now();
-            const double stall = Milliseconds(now - m_last) - kStallTickMs;
-            if (stall > m_longest) {
-                m_longest = stall;
-                m_longestAt = Milliseconds(now - m_started);
-            }
-            m_last = now;
-        });
-        m_started = m_last = Clock::now();
-        m_timer.start(kStallTickMs);
-    }
-    double LongestMs() const { return m_longest; }
-    double LongestAtMs() const { return m_longestAt; }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_started;
-    Clock::time_point m_last;
-    double m_longest = 0;
-    double m_longestAt = 0;
-};
-
 // When each page of the session really lies still: the first frame after its swap with no
 // hand in it, in seconds of stream time.
 std::vector<double> RestTimes()
@@ -148,14 +120,15 @@ SessionFigures RunSession(bool checked, int milliseconds)
         if (checked)
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
         const int shownBefore = dialog.Preview()->FramesShown();
-        const StallMeter stalls;
+        CGuiStallMeter stalls(kStallTickMs);
+        stalls.Start();
         QEventLoop loop;
         QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
         figures.framesPerSecond =
             (dialog.Preview()->FramesShown() - shownBefore) / (Milliseconds(Clock::now() - start) / 1000);
-        figures.longestStallMs = stalls.LongestMs();
-        figures.longestStallAtMs = stalls.LongestAtMs();
+        figures.longestStallMs = stalls.LongestStallMs();
+        figures.longestStallAtMs = stalls.LongestGapAtMs();
         figures.stills = int(main.times.size());
         const std::vector<double> rests = RestTimes();
         for (std::size_t i = 0; i < main.times.size() && i < rests.size(); ++i)

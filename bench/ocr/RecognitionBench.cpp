@@ -5,6 +5,8 @@
 // in one process. Also the longest time the GUI thread's event loop went without turning
 // during a run. Offscreen platform; the real recognition program.
 
+#include "GuiStallMeter.h"
+
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
 #include "ocr/LanguageDlg.h"
@@ -70,16 +72,9 @@ FullRun RunThroughTheWindow(CScannerDlg& dialog)
 {
     QWidget* recognize = dialog.control(res::IDC_RECOGNIZE);
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    double longestGap = 0;
     bool running = false;  // the run was seen going on
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
+    CGuiStallMeter stalls(kTickMs, [&] {
         if (auto* language = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget())) {
             if (language->isVisible()) {
                 // English, as the direct run reads it (the program's default language).
@@ -93,12 +88,13 @@ FullRun RunThroughTheWindow(CScannerDlg& dialog)
     });
     QTimer::singleShot(0, [&] {
         clock.start();
-        sinceTick.start();
+        stalls.Start();
         qobject_cast<QAbstractButton*>(recognize)->click();
     });
-    tick.start();
     loop.exec();
-    return {clock.nsecsElapsed() / 1e6, longestGap};
+    const double ms = clock.nsecsElapsed() / 1e6;
+    stalls.Stop();
+    return {ms, stalls.LongestGapMs()};
 }
 
 double RunDirectly(const QString& base)

@@ -5,6 +5,8 @@
 // line (shown broken into lines of the longest length the box shows as one; the breaking
 // runs on the worker thread and is timed apart).
 
+#include "GuiStallMeter.h"
+
 #include "app/ScannerDlg.h"
 #include "ocr/TextBoxFill.h"
 #include "platform/MainWindow.h"
@@ -53,25 +55,16 @@ struct Filled {
 Filled FillInSlices(QPlainTextEdit* box, const QString& text)
 {
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    double longestGap = 0;
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
+    CGuiStallMeter stalls(kTickMs);
     clock.start();
-    sinceTick.start();
-    tick.start();
+    stalls.Start();
     auto* fill = new CTextBoxFill(box, text, [&] { loop.quit(); });
     loop.exec();
     const double ms = clock.nsecsElapsed() / 1e6;
-    longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
+    stalls.Stop();
     delete fill;
-    return {ms, longestGap};
+    return {ms, stalls.LongestGapMs()};
 }
 
 double SetAtOnce(QPlainTextEdit* box, const QString& text)

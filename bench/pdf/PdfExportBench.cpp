@@ -9,6 +9,7 @@
 // - memory over a 50-page export of small pictures: what the process holds after 10 pages
 //   and after 50.
 
+#include "GuiStallMeter.h"
 #include "PdfTestPages.h"
 #include "RecordingModalSeam.h"
 
@@ -92,15 +93,8 @@ WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, 
     user.answerFileDialogs({target});
     QFile::remove(target);
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    double longestGap = 0;
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
+    CGuiStallMeter stalls(kTickMs, [&] {
         if (auto* language = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget())) {
             if (language->isVisible()) {
                 qobject_cast<QAbstractButton*>(language->control(res::IDC_ENGLISH))->click();
@@ -112,12 +106,13 @@ WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, 
     });
     QTimer::singleShot(0, [&] {
         clock.start();
-        sinceTick.start();
+        stalls.Start();
         platform::PostCommand(&dialog, res::ID_FILE_EXPORT_PDF);
     });
-    tick.start();
     loop.exec();
-    return {clock.nsecsElapsed() / 1e6, longestGap};
+    const double ms = clock.nsecsElapsed() / 1e6;
+    stalls.Stop();
+    return {ms, stalls.LongestGapMs()};
 }
 
 double RunDirectly(const QStringList& pictures, const QString& base, const QString& output)

@@ -3,6 +3,7 @@
 // program that records its arguments and writes what the test gives it; then clearing and
 // saving the text.
 
+#include "Deadline.h"
 #include "FullDisk.h"
 #include "LanguageAnswer.h"
 #include "ModalRun.h"
@@ -28,10 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
-#include <thread>
 
 using platform::IDC_CANCEL;
 using platform::IDC_OK;
@@ -75,37 +73,6 @@ bool ProcessExists(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
-
-// Ends the test process when the GUI thread is still held after the deadline: a window that
-// freezes for good would otherwise hold the test until CTest's limit.
-class CHangWatch {
-public:
-    explicit CHangWatch(const char* what)
-        : m_thread([this, what] {
-              std::unique_lock lock(m_mutex);
-              if (!m_ended.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return m_done; }))
-                  qFatal("the window was held for more than %d ms: %s", kDeadlineMs, what);
-          })
-    {
-    }
-    ~CHangWatch()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_ended.notify_one();
-        m_thread.join();
-    }
-    CHangWatch(const CHangWatch&) = delete;
-    CHangWatch& operator=(const CHangWatch&) = delete;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 // The main window over a recognition program, recorded as the application's main window
 // so that the dialogs it opens are owned by it, as in the program.
@@ -513,7 +480,10 @@ void TestScannerDlgRecognize::fifoPictureDoesNotHoldTheWindow()
         dialog.AddPicture(fifo);
         select(dialog, 0);
         {
-            const CHangWatch watch("Recognize on a FIFO named x.jpg");
+            // A window frozen for good would never come back to the event loop that fails the test.
+            const CWatchdog watch(
+                QStringLiteral("the window to come back from Recognize on a FIFO named x.jpg"),
+                std::chrono::milliseconds(kDeadlineMs));
             recognise(dialog);
             QTRY_COMPARE_WITH_TIMEOUT(user.boxes().size(), 1, kDeadlineMs);
         }

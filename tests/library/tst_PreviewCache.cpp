@@ -10,9 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <memory>
 
 namespace {
@@ -30,19 +27,6 @@ QByteArray FilledBmp(QSize size, QColor colour)
 QColor Centre(const QImage& image)
 {
     return image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-timespec ModifiedTime(const QString& path)
-{
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mtim;
-}
-
-bool SetModifiedTime(const QString& path, const timespec& modified)
-{
-    const timespec times[2] = {modified, modified};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 enum class EChange { OtherSize, SameSizeLater, SameSizeAndTime, ReplacedByRename, Deleted };

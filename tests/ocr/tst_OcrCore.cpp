@@ -4,10 +4,10 @@
 #include "FullDisk.h"
 #include "PictureFixtures.h"
 
+#include "library/FileStamp.h"
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/ResultFileCopy.h"
-#include "ocr/ResultFileStamp.h"
 #include "ocr/ResultPlacement.h"
 #include "ocr/ResultRecord.h"
 #include "ocr/TextBoxFill.h"
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,32 +87,18 @@ bool MakeLink(const QString& target, const QString& link)
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
 }
 
-// Gives the file back the modification time it had, as a copy that keeps times does.
-bool SetModified(const QString& path, const timespec& modified)
-{
-    const timespec times[2] = {modified, modified};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
-timespec ModifiedOf(const QString& path)
-{
-    struct stat status {};
-    ::stat(QFile::encodeName(path).constData(), &status);
-    return status.st_mtim;
-}
-
 // Writes the same number of other bytes in place and gives the file back its time: only
 // its change time tells.
 bool RewriteKeepingSizeAndTime(const QString& path, const QByteArray& bytes)
 {
-    const timespec modified = ModifiedOf(path);
+    const timespec modified = ModifiedTime(path);
     // The change time moves on the kernel's clock tick; make sure one has passed.
     QTest::qWait(20);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    return SetModified(path, modified);
+    return SetModifiedTime(path, modified);
 }
 
 QStringList FilesIn(const QString& folder)
@@ -145,9 +130,8 @@ private Q_SLOTS:
     void readsAFiveMegabyteResult();
     void missingResultFileFails();
 
-    void stampTellsARewrittenResult();
-    void stampTellsARewriteWithTheSameSizeAndTime();
     void recordKnowsOnlyUntouchedResultsOfThePicture();
+    void recordKeepsTheFormOfStoredRecords();
     void examinesWhatLiesAtTheResultsName();
     void placesTheResultWhole_data();
     void placesTheResultWhole();
@@ -399,36 +383,6 @@ void TestOcrCore::missingResultFileFails()
     QVERIFY(!ReadUtf8TextFile(m_dir.path(), read));  // a folder
 }
 
-void TestOcrCore::stampTellsARewrittenResult()
-{
-    const QString path = m_dir.filePath(QStringLiteral("stamped.txt"));
-    const CResultFileStamp missing = CResultFileStamp::Of(path);
-    QCOMPARE(CResultFileStamp::Of(path), missing);
-    QVERIFY(WriteFile(path, "same words"));
-    const CResultFileStamp first = CResultFileStamp::Of(path);
-    QVERIFY(first != missing);
-    QCOMPARE(CResultFileStamp::Of(path), first);
-    // The same words again, as a program that reads the same page writes them.
-    QTest::qWait(20);
-    QVERIFY(WriteFile(path, "same words"));
-    QVERIFY(CResultFileStamp::Of(path) != first);
-}
-
-void TestOcrCore::stampTellsARewriteWithTheSameSizeAndTime()
-{
-    const QString path = m_dir.filePath(QStringLiteral("same-size.txt"));
-    QVERIFY(WriteFile(path, "the first words"));
-    const CResultFileStamp first = CResultFileStamp::Of(path);
-    QVERIFY(RewriteKeepingSizeAndTime(path, "other  words ok"));
-    QCOMPARE(QFileInfo(path).size(), qint64(15));
-    QCOMPARE(ModifiedOf(path).tv_nsec, ModifiedOf(path).tv_nsec);
-    QVERIFY(CResultFileStamp::Of(path) != first);
-    // What the record keeps of a stamp is the whole stamp.
-    const CResultFileStamp now = CResultFileStamp::Of(path);
-    QCOMPARE(CResultFileStamp::FromJson(now.ToJson()), now);
-    QVERIFY(CResultFileStamp::FromJson(first.ToJson()) != now);
-}
-
 void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
 {
     QTemporaryDir dir;
@@ -458,6 +412,38 @@ void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("record.json")), "\xFF not a record"));
     QVERIFY(!record.IsEarlierResult(result, picture));
     QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.IsEarlierResult(result, picture));
+}
+
+void TestOcrCore::recordKeepsTheFormOfStoredRecords()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.json"));
+    const CResultRecord record(path);
+    const QString picture = dir.filePath(QStringLiteral("receipt one.jpg"));
+    const QString result = dir.filePath(QStringLiteral("receipt one.txt"));
+    QVERIFY(WriteFile(result, "recognised words"));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(result).constData(), &status), 0);
+    const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    // Byte for byte what earlier runs wrote, and what the record of a user's home holds.
+    const QString form =
+        QStringLiteral(R"([{"picture":"%1","result":"%2","stamp":{"changedNs":"%3","device":"%4",)"
+                       R"("exists":true,"inode":"%5","modifiedNs":"%6","size":"%7"}}])");
+    const QByteArray stored = form.arg(picture, result)
+                                  .arg(ns(status.st_ctim))
+                                  .arg(quint64(status.st_dev))
+                                  .arg(quint64(status.st_ino))
+                                  .arg(ns(status.st_mtim))
+                                  .arg(qint64(status.st_size))
+                                  .toUtf8();
+
+    QVERIFY(record.Remember(result, picture));
+    QCOMPARE(ReadAll(path), stored);
+
+    // A record written so before is read as this run's own.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(WriteFile(path, stored));
     QVERIFY(record.IsEarlierResult(result, picture));
 }
 
@@ -525,13 +511,13 @@ void TestOcrCore::placesTheResultWhole()
         QVERIFY(QDir().mkdir(target));
     if (lying == QLatin1String("fifo"))
         QVERIFY(MakeFifo(target));
-    const CResultFileStamp before = CResultFileStamp::Of(target);
+    const CFileStamp before = CFileStamp::OfEntry(target);
 
     QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
     if (placed == int(EResultPlaced::Placed))
         QCOMPARE(ReadAll(target), result);
     else
-        QCOMPARE(CResultFileStamp::Of(target), before);
+        QCOMPARE(CFileStamp::OfEntry(target), before);
     if (lying == QLatin1String("link"))
         QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
     if (lying == QLatin1String("dangling"))

@@ -5,6 +5,9 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
 
 namespace {
@@ -154,4 +157,17 @@ QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+timespec ModifiedTime(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_mtim;
+}
+
+bool SetModifiedTime(const QString& path, const timespec& modified)
+{
+    const timespec times[2] = {modified, modified};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <ctime>
+
 // A picture of 3 × 3 cells, each of its own colour: a thumbnail that kept the aspect ratio,
 // cropped, or lost an edge shows the wrong colour in at least one cell.
 inline constexpr int kGridCells = 3;
@@ -37,3 +39,8 @@ QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it can't be read.
 QByteArray ReadFileBytes(const QString& path);
+
+// The file's modification time, and putting it back as a copy that keeps times does: a
+// rewrite the time doesn't tell.
+timespec ModifiedTime(const QString& path);
+bool SetModifiedTime(const QString& path, const timespec& modified);

@@ -1,4 +1,4 @@
-#include "ocr/ResultFileStamp.h"
+#include "library/FileStamp.h"
 
 #include <QFile>
 
@@ -32,11 +32,22 @@ quint64 UnsignedOf(const QJsonObject& json, const QString& key)
 
 }  // namespace
 
-CResultFileStamp CResultFileStamp::Of(const QString& path)
+CFileStamp CFileStamp::Of(const QString& path)
 {
-    CResultFileStamp stamp;
+    return Take(path, true);
+}
+
+CFileStamp CFileStamp::OfEntry(const QString& path)
+{
+    return Take(path, false);
+}
+
+CFileStamp CFileStamp::Take(const QString& path, bool followLinks)
+{
+    CFileStamp stamp;
+    const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+    if ((followLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
         return stamp;
     stamp.m_exists = true;
     stamp.m_device = status.st_dev;
@@ -48,7 +59,7 @@ CResultFileStamp CResultFileStamp::Of(const QString& path)
     return stamp;
 }
 
-QJsonObject CResultFileStamp::ToJson() const
+QJsonObject CFileStamp::ToJson() const
 {
     return {{kExists, m_exists},
             {kDevice, QString::number(m_device)},
@@ -58,9 +69,9 @@ QJsonObject CResultFileStamp::ToJson() const
             {kChanged, QString::number(m_changedNs)}};
 }
 
-CResultFileStamp CResultFileStamp::FromJson(const QJsonObject& json)
+CFileStamp CFileStamp::FromJson(const QJsonObject& json)
 {
-    CResultFileStamp stamp;
+    CFileStamp stamp;
     stamp.m_exists = json.value(kExists).toBool();
     stamp.m_device = UnsignedOf(json, kDevice);
     stamp.m_inode = UnsignedOf(json, kInode);
