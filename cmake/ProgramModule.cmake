@@ -1,5 +1,5 @@
 # The program's own modules: shared libraries it loads on first use, so that what they link
-# (OpenCV, GStreamer) is not loaded at its start. Built into a folder of the build tree, from
+# (OpenCV, GStreamer, qpdf) is not loaded at its start. Built into a folder of the build tree, from
 # which the build's programs and tests load them, and installed into the program's private
 # library folder, from which the installed program does.
 include_guard(GLOBAL)

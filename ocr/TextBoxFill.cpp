@@ -58,6 +58,7 @@ QString BreakLongLines(const QString& text)
 CTextBoxFill::CTextBoxFill(QPlainTextEdit* box, QString text, std::function<void()> done)
     : QObject(box),
       m_box(box),
+      m_viewport(box->viewport()),
       m_text(std::move(text)),
       m_sliceChars(kFirstSliceChars),
       m_done(std::move(done)),
@@ -73,17 +74,17 @@ CTextBoxFill::CTextBoxFill(QPlainTextEdit* box, QString text, std::function<void
 
 CTextBoxFill::~CTextBoxFill()
 {
-    m_box->viewport()->setUpdatesEnabled(true);
+    if (m_viewport)
+        m_viewport->setUpdatesEnabled(true);
 }
 
 void CTextBoxFill::FillSlice()
 {
     if (m_next > 0 && m_sinceRepaint.nsecsElapsed() >= kRepaintEveryNs) {
         // A turn of its own, so that a slice and a repaint never add up.
-        QWidget* view = m_box->viewport();
-        view->setUpdatesEnabled(true);
-        view->repaint();
-        view->setUpdatesEnabled(false);
+        m_viewport->setUpdatesEnabled(true);
+        m_viewport->repaint();
+        m_viewport->setUpdatesEnabled(false);
         m_sinceRepaint.restart();
         return;
     }
@@ -103,7 +104,7 @@ void CTextBoxFill::FillSlice()
     cursor.insertText(QStringView(m_text).mid(m_next, end - m_next).toString());
     m_next = end;
     // The first slice is shown at once; after that, once in a while, and the whole at the end.
-    m_box->viewport()->setUpdatesEnabled(first || m_next == m_text.size());
+    m_viewport->setUpdatesEnabled(first || m_next == m_text.size());
     const qint64 took = clock.nsecsElapsed();
     if (took > 2 * kSliceGoalNs)
         m_sliceChars = qMax<qsizetype>(1, m_sliceChars / 2);

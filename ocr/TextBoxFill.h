@@ -11,12 +11,14 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class QPlainTextEdit;
 class QTimer;
+class QWidget;
 
 // The longest line the box shows as one: the box draws every visible line whole, so a
 // screenful of lines of 2048 characters took it over 60 ms to paint.
@@ -39,6 +41,8 @@ private:
     void FillSlice();
 
     QPlainTextEdit* m_box;
+    // Tracked: when the box goes, its viewport is destroyed before this fill, its child.
+    QPointer<QWidget> m_viewport;
     QString m_text;
     qsizetype m_next = 0;
     qsizetype m_sliceChars;

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void neverWritesThroughALinkAtTheResultsName();
     void fillsAHugeResultInSlices();
     void closingWhileTheLanguageIsAskedStartsNothing();
+    void closingWhileTheTextGoesInEndsTheFill();
     void closingDuringARunEndsTheProgram_data();
     void closingDuringARunEndsTheProgram();
     void clearThenSaveDoesNothing();
@@ -637,6 +638,29 @@ void TestScannerDlgRecognize::closingWhileTheLanguageIsAskedStartsNothing()
     QVERIFY(!QFile::exists(argsFile()));
     QVERIFY(!QFile::exists(RecognitionTempImagePath()));
     QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlgRecognize::closingWhileTheTextGoesInEndsTheFill()
+{
+    QByteArray result;
+    for (int line = 0; result.size() < 4 * 1024 * 1024; ++line)
+        result += QStringLiteral("第%1行 the words of a long page\n").arg(line).toUtf8();
+    giveResult(result);
+    RecordingModalSeam user;
+    {
+        RecordedMainWindow dialog;
+        const int ended = RunModal(dialog, [&] {
+            addAndSelect(dialog);
+            auto* box = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+            recognise(dialog);
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.IsRecognizing() && box->blockCount() > 1, kHugeTextDeadlineMs);
+            dialog.close();
+        });
+        QCOMPARE(ended, int(IDC_CANCEL));
+        // The window goes with the text box and the fill still under way in it.
+    }
+    QVERIFY(user.boxes().isEmpty());
+    QCOMPARE(ReadAll(m_dir->filePath(QStringLiteral("a.txt"))), result);
 }
 
 void TestScannerDlgRecognize::closingDuringARunEndsTheProgram_data()
