@@ -25,18 +25,35 @@ target_precompile_headers(scanner_precompiled_headers PRIVATE
   <algorithm> <array> <atomic> <chrono> <condition_variable> <functional> <future> <memory>
   <mutex> <optional> <string> <thread> <vector>)
 
-# Whether TARGET compiles against Qt Gui: whether it links it, directly or through what the
-# libraries it links pass on to the targets that link them.
-function(scanner_links_qt_gui target property result)
+# The tests' programs take a second one that holds QtTest and Qt Widgets as well. QtTest's
+# headers test QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, which Qt's test target defines
+# as each program's own folders for QFINDTESTDATA; no test finds its data that way, so the
+# programs that take the header compile with both undefined.
+set(scanner_test_precompiled_options -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+add_library(scanner_test_precompiled_headers OBJECT ${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cpp)
+set_target_properties(scanner_test_precompiled_headers PROPERTIES AUTOMOC OFF)
+target_link_libraries(scanner_test_precompiled_headers PRIVATE Qt6::Widgets Qt6::Test)
+target_compile_options(scanner_test_precompiled_headers PRIVATE
+  ${scanner_precompiled_options} ${scanner_test_precompiled_options})
+target_precompile_headers(scanner_test_precompiled_headers PRIVATE
+  $<TARGET_PROPERTY:scanner_precompiled_headers,PRECOMPILE_HEADERS>
+  <QtTest/QtTest>
+  <QtWidgets/QAbstractButton> <QtWidgets/QApplication> <QtWidgets/QCheckBox>
+  <QtWidgets/QFileDialog> <QtWidgets/QLabel> <QtWidgets/QMenu> <QtWidgets/QMessageBox>
+  <QtWidgets/QPlainTextEdit> <QtWidgets/QPushButton> <QtWidgets/QWidget>)
+
+# Whether TARGET compiles against a Qt module that PATTERN matches: whether it links it,
+# directly or through what the libraries it links pass on to the targets that link them.
+function(scanner_links_qt target property pattern result)
   set(${result} FALSE PARENT_SCOPE)
   get_target_property(links ${target} ${property})
   foreach(link IN LISTS links)
-    if(link MATCHES "^Qt6::(Gui|Widgets|Svg)$")
+    if(link MATCHES "^Qt6::(${pattern})$")
       set(${result} TRUE PARENT_SCOPE)
       return()
     endif()
     if(TARGET "${link}" AND NOT link MATCHES "::")
-      scanner_links_qt_gui(${link} INTERFACE_LINK_LIBRARIES linked)
+      scanner_links_qt(${link} INTERFACE_LINK_LIBRARIES "${pattern}" linked)
       if(linked)
         set(${result} TRUE PARENT_SCOPE)
         return()
@@ -50,16 +67,23 @@ function(scanner_precompile_headers_under directory)
   get_directory_property(targets DIRECTORY ${directory} BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(target STREQUAL "scanner_precompiled_headers" OR NOT type MATCHES
+    if(target MATCHES "^scanner_(test_)?precompiled_headers$" OR NOT type MATCHES
         "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
       continue()
     endif()
-    scanner_links_qt_gui(${target} LINK_LIBRARIES gui)
-    if(NOT gui)
+    scanner_links_qt(${target} LINK_LIBRARIES "Gui|Widgets|Svg|Test" gui)
+    scanner_links_qt(${target} LINK_LIBRARIES "Widgets" widgets)
+    scanner_links_qt(${target} LINK_LIBRARIES "Test" test)
+    if(widgets AND test)
+      target_precompile_headers(${target} REUSE_FROM scanner_test_precompiled_headers)
+      target_compile_options(${target} PRIVATE
+        ${scanner_precompiled_options} ${scanner_test_precompiled_options})
+    elseif(gui)
+      target_precompile_headers(${target} REUSE_FROM scanner_precompiled_headers)
+      target_compile_options(${target} PRIVATE ${scanner_precompiled_options})
+    else()
       continue()
     endif()
-    target_precompile_headers(${target} REUSE_FROM scanner_precompiled_headers)
-    target_compile_options(${target} PRIVATE ${scanner_precompiled_options})
     # A program's moc file is empty where its sources include their own moc output (every
     # test does); loading the header would cost it more than it saves.
     if(type STREQUAL "EXECUTABLE")
