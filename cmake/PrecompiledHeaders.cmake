@@ -28,8 +28,10 @@ target_precompile_headers(scanner_precompiled_headers PRIVATE
 # The tests' programs take a second one that holds QtTest and Qt Widgets as well. QtTest's
 # headers test QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, which Qt's test target defines
 # as each program's own folders for QFINDTESTDATA; no test finds its data that way, so the
-# programs that take the header compile with both undefined.
-set(scanner_test_precompiled_options -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+# programs that take the header compile with both undefined. The header is compiled as
+# they are (SCANNER_TEST_COMPILE_OPTIONS, tests/CMakeLists.txt).
+set(scanner_test_precompiled_options -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR
+  ${SCANNER_TEST_COMPILE_OPTIONS})
 add_library(scanner_test_precompiled_headers OBJECT ${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cpp)
 set_target_properties(scanner_test_precompiled_headers PROPERTIES AUTOMOC OFF)
 target_link_libraries(scanner_test_precompiled_headers PRIVATE Qt6::Widgets Qt6::Test)
