@@ -6,10 +6,10 @@
 // during a run. Offscreen platform; the real recognition program.
 
 #include "GuiStallMeter.h"
+#include "LanguageChoice.h"
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
-#include "ocr/LanguageDlg.h"
 #include "platform/ListView.h"
 #include "platform/MainWindow.h"
 #include "res/ResourceIds.h"
@@ -75,13 +75,7 @@ FullRun RunThroughTheWindow(CScannerDlg& dialog)
     bool running = false;  // the run was seen going on
     QEventLoop loop;
     CGuiStallMeter stalls(kTickMs, [&] {
-        if (auto* language = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget())) {
-            if (language->isVisible()) {
-                // English, as the direct run reads it (the program's default language).
-                qobject_cast<QAbstractButton*>(language->control(res::IDC_ENGLISH))->click();
-                qobject_cast<QAbstractButton*>(language->control(platform::IDC_OK))->click();
-            }
-        }
+        AnswerLanguageDialogWithEnglish();
         running = running || dialog.IsRecognizing();
         if (running && !dialog.IsRecognizing())
             loop.quit();

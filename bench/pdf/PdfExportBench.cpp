@@ -10,18 +10,17 @@
 //   and after 50.
 
 #include "GuiStallMeter.h"
+#include "LanguageChoice.h"
 #include "PdfTestPages.h"
 #include "RecordingModalSeam.h"
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
-#include "ocr/LanguageDlg.h"
 #include "pdf/PdfExport.h"
 #include "platform/Commands.h"
 #include "platform/MainWindow.h"
 #include "res/ResourceIds.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -95,12 +94,7 @@ WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, 
     QElapsedTimer clock;
     QEventLoop loop;
     CGuiStallMeter stalls(kTickMs, [&] {
-        if (auto* language = qobject_cast<CLanguageDlg*>(QApplication::activeModalWidget())) {
-            if (language->isVisible()) {
-                qobject_cast<QAbstractButton*>(language->control(res::IDC_ENGLISH))->click();
-                qobject_cast<QAbstractButton*>(language->control(platform::IDC_OK))->click();
-            }
-        }
+        AnswerLanguageDialogWithEnglish();
         if (user.boxes().size() > boxesBefore)
             loop.quit();
     });
