@@ -122,12 +122,15 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
-    // A file that is replaced keeps its permissions.
+    // A file that is replaced keeps its permissions; a link that is replaced passes on
+    // nothing of what it names.
     bool KeepModeOf(const QByteArray& target) const
     {
         struct stat info {};
-        if (::stat(target.constData(), &info) != 0)
+        if (::lstat(target.constData(), &info) != 0)
             return errno == ENOENT;
+        if (S_ISLNK(info.st_mode))
+            return true;
         return ::fchmod(m_fd, info.st_mode & kPermissionBits) == 0;
     }
 
@@ -171,11 +174,12 @@ bool IsWriteProtected(const QString& path)
     return (info.st_mode & kAnyWrite) == 0 || !QFileInfo(path).isWritable();
 }
 
-bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&)>& write)
+namespace {
+
+// Writes a new file beside `target` and renames it onto `target`: nothing changes unless
+// `write` answers true and the new content reached the disk whole.
+bool WriteAndRenameOnto(const QString& target, const std::function<bool(QIODevice&)>& write)
 {
-    if (path.isEmpty() || IsWriteProtected(path))
-        return false;
-    const QString target = LinkTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
     CTemporaryBeside temporary(QFileInfo(target).absolutePath());
     if (!temporary.IsOpen())
@@ -192,9 +196,35 @@ bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&
     return temporary.KeepModeOf(targetName) && temporary.RenameOver(targetName);
 }
 
+std::function<bool(QIODevice&)> WriterOf(const QByteArray& bytes)
+{
+    return [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); };
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
+    if (path.isEmpty() || IsWriteProtected(path))
+        return false;
+    return WriteAndRenameOnto(LinkTarget(path), write);
+}
+
 bool ReplaceFileContent(const QString& path, const QByteArray& bytes)
 {
-    return ReplaceFileContent(path, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+    return ReplaceFileContent(path, WriterOf(bytes));
+}
+
+bool ReplaceOwnFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return false;
+    // The rename takes the name itself: a link planted there is replaced by the new file,
+    // and the file it named is never opened, let alone written.
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.exists() || info.isFile())
+        return WriteAndRenameOnto(info.absoluteFilePath(), WriterOf(bytes));
+    return false;
 }
 
 bool IsSameFile(const QString& first, const QString& second)

@@ -30,6 +30,13 @@ bool IsWriteProtected(const QString& path);
 bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&)>& write);
 bool ReplaceFileContent(const QString& path, const QByteArray& bytes);
 
+// Replaces the program's own file at `path` (a record, a settings or state file in the
+// program's folder) whole, by a temporary file renamed onto that very name. Unlike a
+// user's file, a link there is not followed: the link itself is replaced and whatever it
+// named stays untouched. Anything else than a file or a link at the name (a folder) is
+// refused.
+bool ReplaceOwnFile(const QString& path, const QByteArray& bytes);
+
 // True when both paths name one existing file, however they are spelt (links included).
 bool IsSameFile(const QString& first, const QString& second);
 

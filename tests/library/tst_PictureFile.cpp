@@ -39,6 +39,8 @@ private Q_SLOTS:
     void copyToNameNearTheLongestNameIsMade_data();
     void copyToNameNearTheLongestNameIsMade();
     void replacedFileKeepsItsPermissionsAndLinks();
+    void ownFileReplacesTheNameNeverWhatALinkNames_data();
+    void ownFileReplacesTheNameNeverWhatALinkNames();
 
 private:
     QTemporaryDir m_dir;
@@ -198,6 +200,47 @@ void TestPictureFile::replacedFileKeepsItsPermissionsAndLinks()
     QCOMPARE(ReadFileBytes(target), m_bytes);
     QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser), mode);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+void TestPictureFile::ownFileReplacesTheNameNeverWhatALinkNames_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing there") << QString() << true;
+    QTest::newRow("an earlier file") << QStringLiteral("file") << true;
+    QTest::newRow("a link to another file") << QStringLiteral("link") << true;
+    QTest::newRow("a link to nowhere") << QStringLiteral("dangling link") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+}
+
+void TestPictureFile::ownFileReplacesTheNameNeverWhatALinkNames()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, written);
+    const QString own = m_dir.filePath(QStringLiteral("record.json"));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("system file"));
+    QVERIFY(WriteFile(elsewhere, "precious"));
+    if (before == QLatin1String("file"))
+        QVERIFY(WriteFile(own, "old"));
+    else if (before == QLatin1String("link"))
+        QVERIFY(QFile::link(elsewhere, own));
+    else if (before == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone")), own));
+    else if (before == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(own));
+
+    QCOMPARE(ReplaceOwnFile(own, "new"), written);
+
+    QCOMPARE(ReadFileBytes(elsewhere), QByteArray("precious"));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone"))));
+    if (written) {
+        QVERIFY(!QFileInfo(own).isSymLink());
+        QCOMPARE(ReadFileBytes(own), QByteArray("new"));
+    }
+    // No temporary file is left behind either way.
+    const QStringList left =
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QCOMPARE(left.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFile)
