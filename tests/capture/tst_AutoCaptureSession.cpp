@@ -8,6 +8,7 @@
 #include "ModalRun.h"
 #include "SessionStills.h"
 
+#include "capture/LatestFrame.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -16,20 +17,29 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace cameratests;
 
 namespace {
 
-// The last page comes to rest at 16 s and its still is due a second later; a slow finder
-// (under a sanitizer, a loaded machine) looks at few frames and takes longer, so the wait
-// allows for that, ending as soon as the fifth still is in. After it nothing may come any
-// more, since the last page stays where it lies.
-constexpr int kSessionEndsMs = int(fakecam::PageRestsAt(fakecam::kSessionPages - 1) * 1000) + 1000;
-constexpr int kSlowFinderMs = 8000;
-constexpr int kQuietAfterMs = 2500;
+// The session plays by the camera's frames, not by the clock: a loaded machine (a sanitizer
+// build among a busy suite) may give fewer frames a second, and the pages then lie longer.
+// So the waits count frames too. The last page comes to rest at 16 s of camera time and its
+// still is due a second later; a slow finder looks at few frames and takes longer, so the
+// wait allows for that, ending as soon as the fifth still is in. After it nothing may come
+// any more, since the last page stays where it lies.
+constexpr int kCameraFramesPerSecond = 15;  // what the video window asks the camera for
+constexpr quint64 FramesOf(double seconds)
+{
+    return quint64(seconds * kCameraFramesPerSecond);
+}
+constexpr quint64 kSessionEndsFrames =
+    FramesOf(fakecam::PageRestsAt(fakecam::kSessionPages - 1) + capture::CStillnessTrigger::kStillSeconds);
+constexpr quint64 kSlowFinderFrames = FramesOf(8.0);
+constexpr quint64 kQuietAfterFrames = FramesOf(2.5);
+// Only a camera that stopped giving frames altogether runs into this.
+constexpr int kCameraStalledMs = 150000;
 
 }  // namespace
 
@@ -54,19 +64,27 @@ private Q_SLOTS:
         CVideoDlg dialog;
         RunModal(dialog, [&] {
             QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
-            QElapsedTimer session;
-            session.start();
+            const std::shared_ptr<capture::CLatestFrame> frames = dialog.Preview()->FrameSource();
+            QVERIFY(frames);
+            // The session began with the camera's first frame.
+            const auto framesSince = [&](quint64 from) { return frames->FramesPut() - from; };
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
-            const bool allTaken = WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; },
-                                          kSessionEndsMs + kSlowFinderMs);
+            WaitFor(
+                [&] {
+                    return main.paths.size() >= fakecam::kSessionPages ||
+                           frames->FramesPut() >= kSessionEndsFrames + kSlowFinderFrames;
+                },
+                kCameraStalledMs);
             QString taken;
             for (const QString& path : main.paths)
                 taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
-            QVERIFY2(
-                allTaken,
-                qPrintable(
-                    QStringLiteral("after %1 ms, stills of pages %2").arg(session.elapsed()).arg(taken)));
-            QTest::qWait(kQuietAfterMs);
+            QVERIFY2(main.paths.size() >= fakecam::kSessionPages,
+                     qPrintable(QStringLiteral("after %1 frames of the camera, stills of pages %2")
+                                    .arg(frames->FramesPut())
+                                    .arg(taken)));
+            const quint64 allTaken = frames->FramesPut();
+            QVERIFY2(WaitFor([&] { return framesSince(allTaken) >= kQuietAfterFrames; }, kCameraStalledMs),
+                     "the camera stopped giving frames after the last still");
             QVERIFY(dialog.Preview()->ShownPageOutline().has_value());
         });
         platform::SetMainWindow(nullptr);
