@@ -23,23 +23,14 @@ using namespace cameratests;
 
 namespace {
 
-// The session plays by the camera's frames, not by the clock: a loaded machine (a sanitizer
-// build among a busy suite) may give fewer frames a second, and the pages then lie longer.
-// So the waits count frames too. The last page comes to rest at 16 s of camera time and its
+// The session plays by the camera's frames (CameraFramesOf). The last page comes to rest at 16 s of camera time and its
 // still is due a second later; a slow finder looks at few frames and takes longer, so the
 // wait allows for that, ending as soon as the fifth still is in. After it nothing may come
 // any more, since the last page stays where it lies.
-constexpr int kCameraFramesPerSecond = 15;  // what the video window asks the camera for
-constexpr quint64 FramesOf(double seconds)
-{
-    return quint64(seconds * kCameraFramesPerSecond);
-}
-constexpr quint64 kSessionEndsFrames =
-    FramesOf(fakecam::PageRestsAt(fakecam::kSessionPages - 1) + capture::CStillnessTrigger::kStillSeconds);
-constexpr quint64 kSlowFinderFrames = FramesOf(8.0);
-constexpr quint64 kQuietAfterFrames = FramesOf(2.5);
-// Only a camera that stopped giving frames altogether runs into this.
-constexpr int kCameraStalledMs = 150000;
+constexpr quint64 kSessionEndsFrames = CameraFramesOf(fakecam::PageRestsAt(fakecam::kSessionPages - 1) +
+                                                      capture::CStillnessTrigger::kStillSeconds);
+constexpr quint64 kSlowFinderFrames = CameraFramesOf(8.0);
+constexpr quint64 kQuietAfterFrames = CameraFramesOf(2.5);
 
 }  // namespace
 
@@ -67,23 +58,17 @@ private Q_SLOTS:
             const std::shared_ptr<capture::CLatestFrame> frames = dialog.Preview()->FrameSource();
             QVERIFY(frames);
             // The session began with the camera's first frame.
-            const auto framesSince = [&](quint64 from) { return frames->FramesPut() - from; };
+            const auto given = [&] { return frames->FramesPut(); };
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
-            WaitFor(
-                [&] {
-                    return main.paths.size() >= fakecam::kSessionPages ||
-                           frames->FramesPut() >= kSessionEndsFrames + kSlowFinderFrames;
-                },
-                kCameraStalledMs);
+            const bool allTaken = WaitForFrames([&] { return main.paths.size() >= fakecam::kSessionPages; },
+                                                given, kSessionEndsFrames + kSlowFinderFrames);
             QString taken;
             for (const QString& path : main.paths)
                 taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
-            QVERIFY2(main.paths.size() >= fakecam::kSessionPages,
-                     qPrintable(QStringLiteral("after %1 frames of the camera, stills of pages %2")
-                                    .arg(frames->FramesPut())
-                                    .arg(taken)));
-            const quint64 allTaken = frames->FramesPut();
-            QVERIFY2(WaitFor([&] { return framesSince(allTaken) >= kQuietAfterFrames; }, kCameraStalledMs),
+            QVERIFY2(allTaken, qPrintable(QStringLiteral("after %1 frames of the camera, stills of pages %2")
+                                              .arg(given())
+                                              .arg(taken)));
+            QVERIFY2(WaitForFrames(given, given() + kQuietAfterFrames),
                      "the camera stopped giving frames after the last still");
             QVERIFY(dialog.Preview()->ShownPageOutline().has_value());
         });

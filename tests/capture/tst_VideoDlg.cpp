@@ -13,6 +13,7 @@
 #include "app/ScannerDlg.h"
 #include "capture/AutoCapture.h"
 #include "capture/CaptureGraph.h"
+#include "capture/LatestFrame.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -36,6 +36,9 @@
 using namespace cameratests;
 
 namespace {
+
+// Far beyond the still's own time on a loaded machine under a sanitizer.
+constexpr int kStillWrittenWithinMs = 10000;
 
 void Click(const CVideoDlg& dialog, int id)
 {
@@ -102,6 +105,14 @@ private Q_SLOTS:
     void scanInTheMainWindowOpensTheCameraAndFillsTheStrip();
 
 private:
+    // A still that is written after the window's fixed wait (a loaded machine) is announced
+    // when it is done: the stills asked for come, in order, in their own time.
+    bool StillsAnnounced(int count) const
+    {
+        return WaitFor([&] { return m_main->paths.size() >= count; }, kStillWrittenWithinMs) &&
+               m_main->paths.size() == count;
+    }
+
     std::unique_ptr<AnnouncedPictures> m_main;
 };
 
@@ -151,7 +162,7 @@ void TestVideoDlg::takePhotoAnnouncesTheCompleteStill()
     RunModal(dialog, [&] {
         QVERIFY(Live(dialog));
         Click(dialog, res::IDC_TAKE_PHOTO);
-        QCOMPARE(m_main->paths.size(), 1);
+        QVERIFY(StillsAnnounced(1));
         QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
         QVERIFY(m_main->paths[0].startsWith(CaptureFolder()));
         QString why;
@@ -173,7 +184,7 @@ void TestVideoDlg::quickPhotosAreTakenOneAfterAnotherAndNeverReplaceEachOther()
             QTest::mousePress(button, Qt::LeftButton);
             QTest::mouseRelease(button, Qt::LeftButton);
         }
-        QCOMPARE(m_main->paths.size(), 3);
+        QVERIFY(StillsAnnounced(3));
         QCOMPARE(m_main->completeWhenAnnounced, (QList<bool>{true, true, true}));
         QCOMPARE(QSet<QString>(m_main->paths.begin(), m_main->paths.end()).size(), 3);
     });
@@ -256,22 +267,22 @@ void TestVideoDlg::autoTakesThePageOnceAndStopsWhenUnchecked()
     CVideoDlg dialog;
     RunModal(dialog, [&] {
         QVERIFY(Live(dialog));
-        QElapsedTimer session;
-        session.start();
+        const auto given = [&] { return dialog.Preview()->FrameSource()->FramesPut(); };
+        // The first page lies from the camera's first frame until the hand comes.
+        const quint64 firstLifted = CameraFramesOf(fakecam::kPageRestSeconds);
         QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
-        QVERIFY2(WaitFor([&] { return OutlineNear(dialog, 0, 6); }, 3000),
+        QVERIFY2(WaitForFrames([&] { return OutlineNear(dialog, 0, 6); }, given, firstLifted),
                  "no outline around the first page");
-        QVERIFY2(WaitFor([&] { return m_main->paths.size() == 1; }, 3000), "no still of the first page");
+        QVERIFY2(WaitForFrames([&] { return m_main->paths.size() == 1; }, given, firstLifted),
+                 "no still of the first page");
         QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
         // Nothing more of the same page, however long it lies.
-        const int lies = int(fakecam::kPageRestSeconds * 1000 - session.elapsed()) - 200;
-        QTest::qWait(std::max(0, lies));
+        QVERIFY(WaitForFrames(given, firstLifted - CameraFramesOf(0.2)));
         QCOMPARE(m_main->paths.size(), 1);
         QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
         QVERIFY(!dialog.Preview()->ShownPageOutline());
         // The hand passes and the second page lies still: unchecked, nothing is taken.
-        const int secondRests = int(fakecam::PageRestsAt(1) * 1000) + 2000;
-        QTest::qWait(std::max(0, secondRests - int(session.elapsed())));
+        QVERIFY(WaitForFrames(given, CameraFramesOf(fakecam::PageRestsAt(1) + 2.0)));
         QVERIFY(!dialog.Preview()->ShownPageOutline());
     });
     QCOMPARE(m_main->paths.size(), 1);
