@@ -1,9 +1,12 @@
 #include "IconButton.h"
 
+#include "IconButtonAccessible.h"
+
 #include "platform/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "res/Resources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -12,6 +15,9 @@
 
 CIconButton::CIconButton(QWidget* parent) : QPushButton(parent)
 {
+    // Qt's own account of a push button knows nothing of the menu or the check-box mode.
+    static const bool described = (QAccessible::installFactory(&CIconButtonAccessible::Factory), true);
+    Q_UNUSED(described);
     // Moves arrive without a mouse button held, so hover tracking sees the cursor come on.
     setMouseTracking(true);
     // Connected before any window connects its handler, so the button's own click handling
@@ -253,15 +259,30 @@ void CIconButton::ShowMenu()
     const QPoint at = mapToGlobal(QPoint(0, height()));
     m_menuShown = true;
     update();
+    TellMenuState();
     QPointer<CIconButton> alive(this);
     const QAction* chosen = popup->exec(at);
     if (!alive)
         return;
     m_menuShown = false;
     update();
+    TellMenuState();
     const int command = chosen ? chosen->data().toInt() : 0;
     if (command && m_menuNotify)
         platform::PostCommand(m_menuNotify, command);
+}
+
+QMenu* CIconButton::ShownMenu() const
+{
+    return m_menuShown ? m_menu.GetSubMenu(0) : nullptr;
+}
+
+void CIconButton::TellMenuState()
+{
+    QAccessible::State expanded;
+    expanded.expanded = true;
+    QAccessibleStateChangeEvent changed(this, expanded);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void CIconButton::OpenLinkTarget() const

@@ -77,6 +77,8 @@ public:
     bool IsDefaultButton() const { return isDefault(); }
     bool IsCheckBoxMode() const { return m_checkBoxMode; }
     bool IsMenuShown() const { return m_menuShown; }
+    // The popup while it is open, else null.
+    QMenu* ShownMenu() const;
     bool HasMenu() const { return m_menu.HasMenu(); }
     unsigned char ImagePlacementValue() const { return m_placement; }
     QColor StateColor(int index) const { return m_colours.at(size_t(index)); }
@@ -119,6 +121,8 @@ private:
 
     void OnClicked();
     void ShowMenu();
+    // Tells a screen reader that the menu opened or closed.
+    void TellMenuState();
     void OpenLinkTarget() const;
     void EndHover();
     void MoveFocusOn();
