@@ -54,14 +54,40 @@ void CIconButton::PreSubclassWindow()
 
 int CIconButton::LoadIcons(int hotId, int normalId)
 {
-    const QImage hot = res::LoadIconImage(hotId);
-    const QImage normal = normalId ? res::LoadIconImage(normalId & 0xFFFF) : QImage();
-    return AssignIcons(hot, normal);
+    const QImage hot = res::LoadIconImage(hotId, devicePixelRatioF());
+    const QImage normal = normalId ? res::LoadIconImage(normalId & 0xFFFF, devicePixelRatioF()) : QImage();
+    const int result = AssignIcons(hot, normal);
+    if (!hot.isNull())
+        m_iconSource = {hotId, normalId & 0xFFFF, false};
+    return result;
 }
 
 int CIconButton::LoadIcons(int hotId, AutoGrayIcon)
 {
-    return AssignIcons(res::LoadIconImage(hotId), AUTO_GRAY_ICON);
+    const QImage hot = res::LoadIconImage(hotId, devicePixelRatioF());
+    const int result = AssignIcons(hot, AUTO_GRAY_ICON);
+    if (!hot.isNull() && result == RESULT_OK)
+        m_iconSource = {hotId, 0, true};
+    return result;
+}
+
+void CIconButton::LoadIconsFor(qreal ratio)
+{
+    // The resources' icons are drawn for the density of the screen the button is on, and
+    // again when it comes onto one of another density.
+    if (!m_iconSource.hot || qFuzzyCompare(m_icons[0].image.devicePixelRatio(), ratio))
+        return;
+    const QImage hot = res::LoadIconImage(m_iconSource.hot, ratio);
+    QImage normal;
+    if (m_iconSource.grey)
+        normal = MakeGrayIcon(hot);
+    else if (m_iconSource.normal)
+        normal = res::LoadIconImage(m_iconSource.normal, ratio);
+    if (hot.isNull())
+        return;
+    m_icons[0].image = hot;
+    if (!m_icons[1].image.isNull() && !normal.isNull())
+        m_icons[1].image = normal;
 }
 
 int CIconButton::AssignIcons(const QImage& hot, const QImage& normal)
@@ -71,10 +97,11 @@ int CIconButton::AssignIcons(const QImage& hot, const QImage& normal)
         Repaint(true);
         return RESULT_OK;
     }
-    // A picture always knows its own size here, so no icon is refused once it exists.
-    m_icons[0] = {hot, hot.size()};
+    // A picture always knows its own size here, so no icon is refused once it exists. The
+    // size is the one it covers on the screen, whatever the density of its pixels.
+    m_icons[0] = {hot, hot.deviceIndependentSize().toSize()};
     if (!normal.isNull())
-        m_icons[1] = {normal, normal.size()};
+        m_icons[1] = {normal, normal.deviceIndependentSize().toSize()};
     Repaint(true);
     return RESULT_OK;
 }
@@ -94,6 +121,7 @@ int CIconButton::AssignIcons(const QImage& hot, AutoGrayIcon)
 void CIconButton::ReleaseImages()
 {
     m_icons = {};
+    m_iconSource = {};
 }
 
 unsigned char CIconButton::GrayValue(QRgb pixel)

@@ -132,6 +132,7 @@ private:
     void DropSnapshot();
     void CopyParentBackground(QPainter& painter);
     void TakeSnapshots(QWidget& parent);
+    void LoadIconsFor(qreal ratio);
     void DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption);
     QRect PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const;
     void DrawCaption(QPainter& painter, const QString& caption, QRect rect) const;
@@ -148,9 +149,16 @@ private:
     bool m_parentBackground = false;
     std::array<QColor, kColourSlots> m_colours;
     std::array<IconSlot, 2> m_icons;  // the hot icon, then the normal icon
+    // The resources the icons were loaded from; none (0) for pictures assigned as they are.
+    struct IconSource {
+        int hot = 0;
+        int normal = 0;
+        bool grey = false;  // the normal icon is a grey copy of the hot one
+    } m_iconSource;
     BCMenu m_menu;
     QPointer<QWidget> m_menuNotify;
     bool m_menuShown = false;
     QByteArray m_linkTarget;
-    QPixmap m_snapshot;  // the parent's background under the button; null: none taken
+    QPixmap m_snapshot;    // the parent's background under the button; null: none taken
+    QPointF m_snapshotAt;  // where it goes, in the button's pixels: at or left of and above 0, 0
 };
