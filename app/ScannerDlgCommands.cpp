@@ -64,7 +64,7 @@ const ControlName kControlNames[] = {
     {res::IDC_PICTURE_LIST, QStringLiteral("图片列表")},
     {res::IDC_PREVIEW, QStringLiteral("图片预览")},
     {res::IDC_RECOGNIZED_TEXT, QStringLiteral("识别结果")},
-    {res::IDC_PROGRESS, QStringLiteral("识别进度")},
+    {res::IDC_PROGRESS, kRecognitionProgressName},
 };
 
 // The caption-less icon buttons are named, and explained by a tooltip, with the text of

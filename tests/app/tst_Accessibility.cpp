@@ -4,11 +4,14 @@
 // desktop's accessibility bus (AT-SPI) from outside the program, as a screen reader reads it.
 
 #include "Deadline.h"
+#include "LanguageAnswer.h"
 #include "ModalRun.h"
 #include "PictureFixtures.h"
 #include "RecordingModalSeam.h"
 
 #include "app/ScannerDlg.h"
+#include "platform/Commands.h"
+#include "platform/ListView.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -113,6 +116,8 @@ class TestAccessibility : public QObject {
 private Q_SLOTS:
     void everyControlAndThumbnailHasAName();
     void menuButtonsSayTheyOpenAMenuAndShowIt();
+    void progressBarIsNamedAfterItsWork_data();
+    void progressBarIsNamedAfterItsWork();
 };
 
 void TestAccessibility::everyControlAndThumbnailHasAName()
@@ -236,6 +241,60 @@ void TestAccessibility::menuButtonsSayTheyOpenAMenuAndShowIt()
             expected << item.text;
         QCOMPARE(items, expected);
     }
+}
+
+void TestAccessibility::progressBarIsNamedAfterItsWork_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("recognition") << false << QStringLiteral("识别进度");
+    QTest::newRow("PDF export") << true << QStringLiteral("PDF导出进度");
+}
+
+void TestAccessibility::progressBarIsNamedAfterItsWork()
+{
+    QFETCH(bool, pdf);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("page.jpg"));
+    QImage page(64, 48, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QVERIFY(WriteFile(picture, EncodeJpeg(page)));
+    // The recognition program starts and never ends, so the bar shows until the window
+    // closes.
+    const QString pidFile = folder.filePath(QStringLiteral("pid"));
+    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+    qputenv("FAKE_OCR_HANG", "1");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_PID");
+        qunsetenv("FAKE_OCR_HANG");
+    });
+    RecordingModalSeam user;
+    user.answerFileDialogs({folder.filePath(QStringLiteral("out.pdf"))});
+    LanguageAnswer language;
+    CScannerDlg dialog(QStringLiteral(FAKE_RECOGNIZER));
+    QList<AccessibleObject> tree;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AddPicture(picture);
+        language.answerNext(0, platform::IDC_OK);
+        if (pdf) {
+            platform::PostCommand(&dialog, res::ID_FILE_EXPORT_PDF);
+        } else {
+            auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+            QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              strip->visualItemRect(strip->item(0)).center());
+            QTest::mouseClick(dialog.control(res::IDC_RECOGNIZE), Qt::LeftButton);
+        }
+        QVERIFY(WaitUntil([&] { return QFile::exists(pidFile); },
+                          QStringLiteral("the recognition program to start")));
+        QVERIFY(dialog.control(res::IDC_PROGRESS)->isVisible());
+        tree = ReadAccessibilityTree();
+        dialog.close();
+    });
+    const QString shown = Describe(tree);
+    const AccessibleObject* bar = Find(tree, QStringLiteral("progress bar"), name);
+    QVERIFY2(bar && bar->states.contains(QStringLiteral("showing")), qPrintable(shown));
 }
 
 QTEST_MAIN(TestAccessibility)
