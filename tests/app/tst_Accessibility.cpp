@@ -3,6 +3,7 @@
 // open a menu and show it with its items while it is open. All is read through the
 // desktop's accessibility bus (AT-SPI) from outside the program, as a screen reader reads it.
 
+#include "CameraTests.h"
 #include "Deadline.h"
 #include "LanguageAnswer.h"
 #include "ModalRun.h"
@@ -10,8 +11,11 @@
 #include "RecordingModalSeam.h"
 
 #include "app/ScannerDlg.h"
+#include "capture/VideoDlg.h"
+#include "capture/VideoPreview.h"
 #include "platform/Commands.h"
 #include "platform/ListView.h"
+#include "platform/MainWindow.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -116,6 +120,7 @@ class TestAccessibility : public QObject {
 private Q_SLOTS:
     void everyControlAndThumbnailHasAName();
     void menuButtonsSayTheyOpenAMenuAndShowIt();
+    void videoWindowNamesItsPictureAndShowsTheMode();
     void progressBarIsNamedAfterItsWork_data();
     void progressBarIsNamedAfterItsWork();
 };
@@ -240,6 +245,48 @@ void TestAccessibility::menuButtonsSayTheyOpenAMenuAndShowIt()
         for (const res::MenuItemTemplate& item : res::LoadMenu(buttons[i].menu)->items.constFirst().items)
             expected << item.text;
         QCOMPARE(items, expected);
+    }
+}
+
+void TestAccessibility::videoWindowNamesItsPictureAndShowsTheMode()
+{
+    cameratests::InitFakeCameras();
+    cameratests::UseCameras("halves");
+    QDialog owner;
+    owner.show();
+    platform::SetMainWindow(&owner);
+    const auto forget = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+    CVideoDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(WaitUntil([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; },
+                          QStringLiteral("the camera's first frame")));
+        trees << ReadAccessibilityTree();
+        QTest::mouseClick(dialog.control(res::IDC_BLACK_WHITE), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+        // A second click on the mode that is on leaves it on.
+        QTest::mouseClick(dialog.control(res::IDC_BLACK_WHITE), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+        QTest::mouseClick(dialog.control(res::IDC_NORMAL), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+    });
+    // The mode that is on, after each click: 正常 at first.
+    const bool blackWhiteOn[] = {false, true, true, false};
+    QCOMPARE(trees.size(), int(std::size(blackWhiteOn)));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QList<AccessibleObject>& tree = trees[i];
+        const QString shown = Describe(tree);
+        const auto checked = [&](const QString& name) {
+            for (const AccessibleObject& object : tree) {
+                if (object.name == name)
+                    return object.states.contains(QStringLiteral("checked")) ? 1 : 0;
+            }
+            return -1;  // not in the tree
+        };
+        QVERIFY2(checked(QStringLiteral("黑白")) == int(blackWhiteOn[i]), qPrintable(shown));
+        QVERIFY2(checked(QStringLiteral("正常")) == int(!blackWhiteOn[i]), qPrintable(shown));
+        QVERIFY2(checked(QStringLiteral("实时画面")) == 0, qPrintable(shown));
     }
 }
 
