@@ -58,7 +58,7 @@ int CIconButton::LoadIcons(int hotId, int normalId)
     const QImage normal = normalId ? res::LoadIconImage(normalId & 0xFFFF, devicePixelRatioF()) : QImage();
     const int result = AssignIcons(hot, normal);
     if (!hot.isNull())
-        m_iconSource = {hotId, normalId & 0xFFFF, false};
+        m_iconSource = {hotId, normalId & 0xFFFF, false, devicePixelRatioF()};
     return result;
 }
 
@@ -67,7 +67,7 @@ int CIconButton::LoadIcons(int hotId, AutoGrayIcon)
     const QImage hot = res::LoadIconImage(hotId, devicePixelRatioF());
     const int result = AssignIcons(hot, AUTO_GRAY_ICON);
     if (!hot.isNull() && result == RESULT_OK)
-        m_iconSource = {hotId, 0, true};
+        m_iconSource = {hotId, 0, true, devicePixelRatioF()};
     return result;
 }
 
@@ -75,8 +75,9 @@ void CIconButton::LoadIconsFor(qreal ratio)
 {
     // The resources' icons are drawn for the density of the screen the button is on, and
     // again when it comes onto one of another density.
-    if (!m_iconSource.hot || qFuzzyCompare(m_icons[0].image.devicePixelRatio(), ratio))
+    if (!m_iconSource.hot || qFuzzyCompare(m_iconSource.ratio, ratio))
         return;
+    m_iconSource.ratio = ratio;
     const QImage hot = res::LoadIconImage(m_iconSource.hot, ratio);
     QImage normal;
     if (m_iconSource.grey)

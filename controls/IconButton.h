@@ -154,6 +154,7 @@ private:
         int hot = 0;
         int normal = 0;
         bool grey = false;  // the normal icon is a grey copy of the hot one
+        qreal ratio = 1;    // the density they were loaded for
     } m_iconSource;
     BCMenu m_menu;
     QPointer<QWidget> m_menuNotify;

@@ -200,7 +200,10 @@ void CIconButton::TakeSnapshots(QWidget& parent)
 
 void CIconButton::DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption)
 {
-    LoadIconsFor(painter.device()->devicePixelRatioF());
+    // The density of the pixels painted, whether a screen's or a picture's the button is
+    // rendered into.
+    const qreal density = painter.deviceTransform().m11();
+    LoadIconsFor(density > 0 ? density : 1.0);
     const bool useHot = m_checkBoxMode ? m_pressed : (m_pressed || m_hover);
     const IconSlot& slot = (useHot || m_icons[1].image.isNull()) ? m_icons[0] : m_icons[1];
     const QRect icon = PlaceImage(hasCaption, item, caption, slot.size);
