@@ -14,7 +14,6 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QWindow>
 
 namespace {
@@ -81,13 +80,6 @@ const IconButtonName kIconButtonNames[] = {
     {res::IDC_SAVE_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_SAVE_AS},
 };
 
-// A caption as it is said: without the "&" that marks its underlined letter.
-QString SpokenCaption(QString caption)
-{
-    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
-    return caption.replace(mnemonic, QStringLiteral("\\1"));
-}
-
 bool IsCtrlD(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_D && (key.modifiers() & Qt::ControlModifier);
@@ -129,7 +121,7 @@ void CScannerDlg::NameControls()
 {
     for (const platform::ControlTemplate& each : Template()->controls) {
         if (QWidget* widget = control(each.id); widget && !each.caption.isEmpty())
-            widget->setAccessibleName(SpokenCaption(each.caption));
+            widget->setAccessibleName(platform::SpokenCaption(each.caption));
     }
     for (const ControlName& each : kControlNames) {
         if (QWidget* widget = control(each.control))

@@ -2,19 +2,9 @@
 
 #include "IconButton.h"
 
+#include "platform/DialogTemplate.h"
+
 #include <QMenu>
-#include <QRegularExpression>
-
-namespace {
-
-// A caption as it is said: without the "&" that marks its underlined letter.
-QString Spoken(QString caption)
-{
-    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
-    return caption.replace(mnemonic, QStringLiteral("\\1"));
-}
-
-}  // namespace
 
 CIconButtonAccessible::CIconButtonAccessible(CIconButton* button)
     : QAccessibleWidget(button, QAccessible::Button)
@@ -66,7 +56,7 @@ QAccessible::State CIconButtonAccessible::state() const
 QString CIconButtonAccessible::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-        return Spoken(Button()->text());
+        return platform::SpokenCaption(Button()->text());
     return QAccessibleWidget::text(kind);
 }
 
