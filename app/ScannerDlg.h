@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -31,6 +32,10 @@ class CWindowMenu;
 }  // namespace platform
 
 enum class EQuarterTurn;
+
+// What a screen reader calls the progress bar, after the work it shows.
+inline const QString kRecognitionProgressName = QStringLiteral("识别进度");
+inline const QString kPdfProgressName = QStringLiteral("PDF导出进度");
 
 // Another copy's main window was found when this one was made.
 extern int g_bAnotherInstance;

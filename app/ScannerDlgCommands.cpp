@@ -14,7 +14,6 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QWindow>
 
 namespace {
@@ -64,7 +63,7 @@ const ControlName kControlNames[] = {
     {res::IDC_PICTURE_LIST, QStringLiteral("图片列表")},
     {res::IDC_PREVIEW, QStringLiteral("图片预览")},
     {res::IDC_RECOGNIZED_TEXT, QStringLiteral("识别结果")},
-    {res::IDC_PROGRESS, QStringLiteral("识别进度")},
+    {res::IDC_PROGRESS, kRecognitionProgressName},
 };
 
 // The caption-less icon buttons are named, and explained by a tooltip, with the text of
@@ -80,13 +79,6 @@ const IconButtonName kIconButtonNames[] = {
     {res::IDC_CLEAR_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_CLEAR},
     {res::IDC_SAVE_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_SAVE_AS},
 };
-
-// A caption as it is said: without the "&" that marks its underlined letter.
-QString SpokenCaption(QString caption)
-{
-    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
-    return caption.replace(mnemonic, QStringLiteral("\\1"));
-}
 
 bool IsCtrlD(const QKeyEvent& key)
 {
@@ -129,7 +121,7 @@ void CScannerDlg::NameControls()
 {
     for (const platform::ControlTemplate& each : Template()->controls) {
         if (QWidget* widget = control(each.id); widget && !each.caption.isEmpty())
-            widget->setAccessibleName(SpokenCaption(each.caption));
+            widget->setAccessibleName(platform::SpokenCaption(each.caption));
     }
     for (const ControlName& each : kControlNames) {
         if (QWidget* widget = control(each.control))
