@@ -6,8 +6,10 @@
 #include "AnnouncedPictures.h"
 #include "CameraTests.h"
 #include "ModalRun.h"
+#include "RecordingModalSeam.h"
 #include "SessionStills.h"
 
+#include "capture/AutoCapture.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -17,7 +19,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <optional>
 
 using namespace cameratests;
 
@@ -30,6 +37,46 @@ namespace {
 constexpr int kSessionEndsMs = int(fakecam::PageRestsAt(fakecam::kSessionPages - 1) * 1000) + 1000;
 constexpr int kSlowFinderMs = 8000;
 constexpr int kQuietAfterMs = 2500;
+// Frames looked at while the folder stays locked after the failure's box, and after the
+// still that follows it.
+constexpr int kFramesLocked = 5;
+constexpr int kFramesAfter = 10;
+
+// The capture folder made unwritable and writable again, as a user or a full share does
+// for a moment. Its permissions hold for an ordinary user; for root, who writes whatever
+// they say, the folder is moved aside instead, which fails the still the same way.
+class CLockedCaptureFolder {
+public:
+    CLockedCaptureFolder()
+        : m_folder(CaptureFolderWithoutSlash()),
+          m_aside(m_folder + QStringLiteral(".aside")),
+          m_permissions(QFile::permissions(m_folder))
+    {
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(m_folder).isWritable()) {
+            QFile::setPermissions(m_folder, m_permissions);
+            m_movedAside = QDir().rename(m_folder, m_aside);
+        }
+    }
+    ~CLockedCaptureFolder() { Unlock(); }
+    CLockedCaptureFolder(const CLockedCaptureFolder&) = delete;
+    CLockedCaptureFolder& operator=(const CLockedCaptureFolder&) = delete;
+
+    bool Locked() const { return !QFileInfo(m_folder).isDir() || !QFileInfo(m_folder).isWritable(); }
+    void Unlock()
+    {
+        if (m_movedAside)
+            m_movedAside = !QDir().rename(m_aside, m_folder);
+        else
+            QFile::setPermissions(m_folder, m_permissions);
+    }
+
+private:
+    QString m_folder;
+    QString m_aside;
+    QFileDevice::Permissions m_permissions;
+    bool m_movedAside = false;
+};
 
 }  // namespace
 
@@ -81,6 +128,54 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("still %1: %2").arg(page).arg(differences)));
             QCOMPARE(HandPixels(still), 0);
         }
+    }
+
+    // The second page's still fails (the folder can't be written) and its box is answered;
+    // a few frames later, while that page still lies there, the folder is writable again.
+    // That page gives no still at all, not one a frame, and the third page its one still.
+    void failedStillIsNotTakenAgainOfTheSamePage()
+    {
+        MakeSureCaptureFolderExists();
+        const std::vector<capture::Thumbnail> scenes = SessionSceneThumbnails();
+        QCOMPARE(int(scenes.size()), fakecam::kSessionPages);
+        AnnouncedPictures main;
+        main.show();
+        platform::SetMainWindow(&main);
+        const auto unsetMain = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+        RecordingModalSeam seam;
+        std::optional<CLockedCaptureFolder> lock;
+        std::atomic<int> framesAtAnswer{-1};
+        CVideoDlg dialog;
+        seam.onMessageBox = [&](const platform::MessageBoxRequest&) {
+            framesAtAnswer = dialog.AutoCapture()->FramesLookedAt();
+            return platform::IDOK;
+        };
+        const auto looked = [&] { return dialog.AutoCapture()->FramesLookedAt(); };
+        RunModal(dialog, [&] {
+            QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
+            QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
+            QVERIFY2(WaitFor([&] { return main.paths.size() == 1; }, kSessionEndsMs + kSlowFinderMs),
+                     "no still of the first page");
+            lock.emplace();
+            QVERIFY(lock->Locked());
+            QVERIFY2(WaitFor([&] { return framesAtAnswer >= 0; }, kSessionEndsMs + kSlowFinderMs),
+                     "the second page's still did not fail");
+            QVERIFY(WaitFor([&] { return looked() >= framesAtAnswer + kFramesLocked; }, kSlowFinderMs));
+            lock.reset();
+            QVERIFY2(WaitFor([&] { return main.paths.size() >= 2; }, kSessionEndsMs + kSlowFinderMs),
+                     "no still after the failed one");
+            // Stills of one page a frame would show within these frames.
+            const int frames = looked();
+            QVERIFY(WaitFor([&] { return looked() >= frames + kFramesAfter; }, kSlowFinderMs));
+        });
+        QCOMPARE(seam.boxes().size(), 1);
+        QCOMPARE(seam.boxes()[0].request.caption, QStringLiteral("错误"));
+        QString taken;
+        for (const QString& path : main.paths)
+            taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
+        QVERIFY2(main.paths.size() == 2, qPrintable(QStringLiteral("stills of pages ") + taken));
+        QCOMPARE(SessionPageOf(QImage(main.paths[0]), scenes), 0);
+        QCOMPARE(SessionPageOf(QImage(main.paths[1]), scenes), 2);
     }
 };
 
