@@ -552,8 +552,12 @@ void TestOcrCore::placesTheResultWhole()
     // Where a planted link points: nothing may ever be written there.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
     const QString target = dir.filePath(QStringLiteral("pictures/receipt one.txt"));
-    if (lying == QLatin1String("file"))
+    // The user's private notes: replaced, they stay as private as they were.
+    constexpr mode_t kPrivate = 0600;
+    if (lying == QLatin1String("file")) {
         QVERIFY(WriteFile(target, "kept"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), kPrivate), 0);
+    }
     if (lying == QLatin1String("link"))
         QVERIFY(WriteFile(elsewhere, "kept"));
     if (lying == QLatin1String("link") || lying == QLatin1String("dangling"))
@@ -565,9 +569,15 @@ void TestOcrCore::placesTheResultWhole()
     const CFileStamp before = CFileStamp::OfEntry(target);
 
     QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
-    if (placed == int(EResultPlaced::Placed))
+    if (placed == int(EResultPlaced::Placed)) {
         QCOMPARE(ReadAll(target), result);
-    else
+        // A new result gets what the user's umask gives any new file.
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, lying.isEmpty() ? 0666 & ~umask : kPrivate);
+    } else
         QCOMPARE(CFileStamp::OfEntry(target), before);
     if (lying == QLatin1String("link"))
         QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
