@@ -327,25 +327,26 @@ void TestPictureTurn::photoOf64MegapixelsTurnsBothWays()
 
 void TestPictureTurn::photoThatTurnsLosslesslyIsNeverReencoded_data()
 {
+    // 36 MP in 4:4:4 of whole blocks both ways: its coefficients (216 MB) are past the
+    // budget that a file this small earns, while its decoded pixels (144 MB) are not.
+    const QByteArray photo = EncodeWithLibjpeg(ColourGrid(QSize(6000, 6000)), EJpegLayout::Ycc444, false);
     QTest::addColumn<int>("turn");
-    QTest::newRow("right") << int(EQuarterTurn::Clockwise);
-    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise);
+    QTest::addColumn<QByteArray>("original");
+    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << photo;
+    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << photo;
 }
 
 void TestPictureTurn::photoThatTurnsLosslesslyIsNeverReencoded()
 {
-    // 36 MP in 4:4:4 of whole blocks both ways: its coefficients (216 MB) are past the
-    // budget that a file this small earns, while its decoded pixels (144 MB) are not. A
-    // perfect turn can't be made, and decoding and encoding it again would lose in silence
-    // what a perfect turn keeps: the file stays as it was.
-    const QSize size(6000, 6000);
-    const QByteArray original = EncodeWithLibjpeg(ColourGrid(size), EJpegLayout::Ycc444, false);
+    // A perfect turn can't be made within the budget, and decoding and encoding the photo
+    // again would lose in silence what a perfect turn keeps: the file stays as it was.
+    QFETCH(int, turn);
+    QFETCH(QByteArray, original);
     const QString path = Place(QStringLiteral("photo.jpg"), original);
     const CPictureReader reader(path);
     QVERIFY(reader.CoefficientBytes() > TurnBudgetBytes(original.size()));
-    QVERIFY(qint64(size.width()) * size.height() * 4 < TurnBudgetBytes(original.size()));
+    QVERIFY(qint64(reader.Size().width()) * reader.Size().height() * 4 < TurnBudgetBytes(original.size()));
 
-    QFETCH(int, turn);
     QVERIFY(CanTurnLosslessly(reader, EQuarterTurn(turn)));
     QVERIFY(!TurnPictureFile(path, EQuarterTurn(turn)));
     QCOMPARE(ReadFileBytes(path), original);
