@@ -100,6 +100,7 @@ protected:
     void OnRotateLeft();
     void OnRotateRight();
     void TurnCurrentPicture(EQuarterTurn turn);
+    void RemakeThumbnails(const QString& path);
     bool IsWindowRepaint(const QRegion& region) const;
 
     // The page of the current picture (ScannerDlgPage.cpp)

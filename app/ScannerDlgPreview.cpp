@@ -3,6 +3,8 @@
 #include "ScannerDlg.h"
 
 #include "library/PictureTurn.h"
+#include "library/Thumbnail.h"
+#include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureControl.h"
 
@@ -75,4 +77,21 @@ void CScannerDlg::TurnCurrentPicture(EQuarterTurn turn)
     m_previewCache.Drop();
     *m_pPreviewImage = TurnedImage(*m_pPreviewImage, turn);
     m_preview->SetPicture(*m_pPreviewImage);
+    RemakeThumbnails(m_strCurrentPicture);
+}
+
+// The strip shows every picture as its file holds it: each place of a file that changed
+// gets its thumbnail made again from the file, as a new picture's is.
+void CScannerDlg::RemakeThumbnails(const QString& path)
+{
+    if (!m_pThumbnails || !m_list)
+        return;
+    const QImage thumbnail = MakeThumbnail(path);
+    for (qsizetype i = 0; i < m_pictures.Count(); ++i) {
+        if (m_pictures.At(i) != path)
+            continue;
+        m_pThumbnails->Set(m_list->ItemImage(int(i)),
+                           thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
+        m_list->RedrawItemImage(int(i));
+    }
 }

@@ -362,6 +362,15 @@ int CListView::ItemImage(int index) const
     return it ? it->data(kImageRole).toInt() : -1;
 }
 
+void CListView::RedrawItemImage(int index)
+{
+    QListWidgetItem* it = item(index);
+    if (!it)
+        return;
+    const QPixmap picture = m_images ? m_images->Image(it->data(kImageRole).toInt()) : QPixmap();
+    it->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+}
+
 void CListView::mouseReleaseEvent(QMouseEvent* event)
 {
     // The base class settles the selection on release too (a click on one of several

@@ -37,6 +37,10 @@ public:
     // The image number item `index` shows, or -1.
     int ItemImage(int index) const;
 
+    // Shows item `index` with its image as the image list now holds it (after the list's
+    // image was replaced): the item is drawn again, nothing moves.
+    void RedrawItemImage(int index);
+
     // The name a screen reader says for item `index`, which shows no label of its own.
     void SetItemAccessibleName(int index, const QString& name);
 

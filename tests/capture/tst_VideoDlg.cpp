@@ -486,6 +486,9 @@ void TestVideoDlg::stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo()
         for (const QString& name : taken)
             QFile::remove(CaptureFolder() + name);
     });
+    // A still that can't be written would open a box nobody answers: the seam answers it
+    // at once, so that such a fault fails the checks below instead of waiting out the run.
+    RecordingModalSeam seam;
     platform::SetMainWindow(nullptr);
     CScannerDlg scanner;
     platform::SetMainWindow(&scanner);
@@ -509,6 +512,7 @@ void TestVideoDlg::stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo()
         QVERIFY(!strip->item(0)->icon().pixmap(QSize(45, 37)).toImage().isNull());
     });
     platform::SetMainWindow(m_main.get());
+    QVERIFY(seam.boxes().isEmpty());
 }
 
 void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown()

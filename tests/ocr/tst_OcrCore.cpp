@@ -133,6 +133,8 @@ private Q_SLOTS:
     void recordKnowsOnlyUntouchedResultsOfThePicture();
     void recordKeepsTheFormOfStoredRecords();
     void examinesWhatLiesAtTheResultsName();
+    void ownFilesReplaceALinkNeverWhatItNames_data();
+    void ownFilesReplaceALinkNeverWhatItNames();
     void placesTheResultWhole_data();
     void placesTheResultWhole();
     void failedPlacementLeavesTheTargetAsItWas_data();
@@ -469,6 +471,55 @@ void TestOcrCore::examinesWhatLiesAtTheResultsName()
     QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::NotRegularFile);
 }
 
+void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("link");
+    for (const char* file : {"record", "temp image"})
+        for (const char* link : {"to a file", "to nowhere", "to a folder"})
+            QTest::addRow("%s, a link %s", file, link) << file << link;
+}
+
+// The program's own folder may hold a link planted under the name of one of its files
+// (to a system file, for a program run as root): the file is written under its own name,
+// which the link gives up, and what the link names is neither written nor removed.
+void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    const bool record = file == QLatin1String("record");
+    const QString own = dir.filePath(record ? QStringLiteral("record.json") : QStringLiteral("temp.jpg"));
+    const QString named = dir.filePath(QStringLiteral("system file"));
+    const QByteArray precious("[\"precious\"]");
+    if (link == QLatin1String("to a file"))
+        QVERIFY(WriteFile(named, precious));
+    else if (link == QLatin1String("to a folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("system file")));
+    QVERIFY(MakeLink(named, own));
+
+    if (record) {
+        const QString result = dir.filePath(QStringLiteral("p.txt"));
+        QVERIFY(WriteFile(result, "words"));
+        QVERIFY(CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg"))));
+        QVERIFY(CResultRecord(own).IsEarlierResult(result, dir.filePath(QStringLiteral("p.jpg"))));
+    } else {
+        const QString picture = dir.filePath(QStringLiteral("p.jpg"));
+        QVERIFY(WriteFile(picture, EncodeJpeg(GreySteps())));
+        QCOMPARE(MakeRecognitionImage(picture, own), RecognitionImageResult::Written);
+        QCOMPARE(QImageReader(own).size(), GreySteps().size());
+    }
+
+    QVERIFY(!QFileInfo(own).isSymLink());
+    QVERIFY(QFileInfo(own).isFile());
+    if (link == QLatin1String("to a file"))
+        QCOMPARE(ReadAll(named), precious);
+    else if (link == QLatin1String("to a folder"))
+        QVERIFY(QDir(named).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    else
+        QVERIFY(!QFileInfo::exists(named));
+}
+
 void TestOcrCore::placesTheResultWhole_data()
 {
     QTest::addColumn<QString>("lying");  // what lies at the name before
@@ -501,8 +552,12 @@ void TestOcrCore::placesTheResultWhole()
     // Where a planted link points: nothing may ever be written there.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
     const QString target = dir.filePath(QStringLiteral("pictures/receipt one.txt"));
-    if (lying == QLatin1String("file"))
+    // The user's private notes: replaced, they stay as private as they were.
+    constexpr mode_t kPrivate = 0600;
+    if (lying == QLatin1String("file")) {
         QVERIFY(WriteFile(target, "kept"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), kPrivate), 0);
+    }
     if (lying == QLatin1String("link"))
         QVERIFY(WriteFile(elsewhere, "kept"));
     if (lying == QLatin1String("link") || lying == QLatin1String("dangling"))
@@ -514,9 +569,15 @@ void TestOcrCore::placesTheResultWhole()
     const CFileStamp before = CFileStamp::OfEntry(target);
 
     QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
-    if (placed == int(EResultPlaced::Placed))
+    if (placed == int(EResultPlaced::Placed)) {
         QCOMPARE(ReadAll(target), result);
-    else
+        // A new result gets what the user's umask gives any new file.
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, lying.isEmpty() ? 0666 & ~umask : kPrivate);
+    } else
         QCOMPARE(CFileStamp::OfEntry(target), before);
     if (lying == QLatin1String("link"))
         QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
