@@ -335,7 +335,10 @@ void TestAccessibility::progressBarIsNamedAfterItsWork()
         }
         QVERIFY(WaitUntil([&] { return QFile::exists(pidFile); },
                           QStringLiteral("the recognition program to start")));
-        QVERIFY(dialog.control(res::IDC_PROGRESS)->isVisible());
+        // The worker shows the bar through the window's channel, which may come a little
+        // after the program has started.
+        QVERIFY(WaitUntil([&] { return dialog.control(res::IDC_PROGRESS)->isVisible(); },
+                          QStringLiteral("the progress bar to show")));
         tree = ReadAccessibilityTree();
         dialog.close();
     });
