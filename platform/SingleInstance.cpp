@@ -104,11 +104,13 @@ Peer TellRunningCopy(const QString& path)
     QLocalSocket socket;
     socket.connectToServer(path, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kConnectMs)) {
-        // Nobody listens: no socket, or one left by a copy that ended without removing it.
+        // A copy is there but doesn't take the connection in time (it is stuck, or its queue
+        // is full). Anything else (no socket, one left by a copy that ended without removing
+        // it, one this user can't reach) is nobody: this copy then runs, rather than never.
         const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
-                   ? Peer::None
-                   : Peer::Unsure;
+        return error == QLocalSocket::SocketTimeoutError || error == QLocalSocket::SocketResourceError
+                   ? Peer::Unsure
+                   : Peer::None;
     }
     socket.write(kMagic + EncodeActivationRequest(ActivationRequestOfThisCopy()));
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWriteMs)) {
