@@ -96,6 +96,30 @@ private:
     int m_fd = -1;
 };
 
+// The request as this copy's environment gives it, and as it travels over the socket.
+ActivationRequest ActivationRequestOfThisCopy()
+{
+    return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
+}
+
+QByteArray EncodeActivationRequest(const ActivationRequest& request)
+{
+    // Tokens are printable; a line break in one would only cut it short.
+    const auto line = [](const QString& value) { return value.toUtf8().replace('\n', ' ') + '\n'; };
+    return line(request.xdgActivationToken) + line(request.startupId);
+}
+
+ActivationRequest DecodeActivationRequest(const QByteArray& message)
+{
+    const QList<QByteArray> lines = message.split('\n');
+    ActivationRequest request;
+    if (lines.size() > 0)
+        request.xdgActivationToken = QString::fromUtf8(lines[0]);
+    if (lines.size() > 1)
+        request.startupId = QString::fromUtf8(lines[1]);
+    return request;
+}
+
 enum class Peer { Told, None, Unsure };
 
 // Tells the copy listening at `path` to show itself.
@@ -161,11 +185,6 @@ std::unique_ptr<CSingleInstance> CSingleInstance::Claim(const QString& name, con
     }
     instance->Listen(path);
     return instance;
-}
-
-bool CSingleInstance::IsListening() const
-{
-    return m_server != nullptr && m_server->isListening();
 }
 
 QString CSingleInstance::SocketPath(const QString& name)
@@ -240,29 +259,6 @@ void ShowAndActivate(QWidget* window, const ActivationRequest& request)
     if (!request.xdgActivationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", request.xdgActivationToken.toUtf8());
     focus->activateWindow();
-}
-
-ActivationRequest ActivationRequestOfThisCopy()
-{
-    return {qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), qEnvironmentVariable("DESKTOP_STARTUP_ID")};
-}
-
-QByteArray EncodeActivationRequest(const ActivationRequest& request)
-{
-    // Tokens are printable; a line break in one would only cut it short.
-    const auto line = [](const QString& value) { return value.toUtf8().replace('\n', ' ') + '\n'; };
-    return line(request.xdgActivationToken) + line(request.startupId);
-}
-
-ActivationRequest DecodeActivationRequest(const QByteArray& message)
-{
-    const QList<QByteArray> lines = message.split('\n');
-    ActivationRequest request;
-    if (lines.size() > 0)
-        request.xdgActivationToken = QString::fromUtf8(lines[0]);
-    if (lines.size() > 1)
-        request.startupId = QString::fromUtf8(lines[1]);
-    return request;
 }
 
 }  // namespace platform

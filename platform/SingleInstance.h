@@ -38,7 +38,6 @@ public:
 
     // Another copy was found and told to show itself: this copy is to end.
     bool FoundAnother() const { return m_foundAnother; }
-    bool IsListening() const;
 
     // The window shown and activated when a later copy hands over.
     void SetWindow(QWidget* window) { m_window = window; }
@@ -63,10 +62,5 @@ private:
 // Shows `window` in its normal state and asks the window system to activate it (or the
 // modal window above it), with the tokens a starting copy brought.
 void ShowAndActivate(QWidget* window, const ActivationRequest& request);
-
-// The request as this copy's environment gives it, and as it travels over the socket.
-ActivationRequest ActivationRequestOfThisCopy();
-QByteArray EncodeActivationRequest(const ActivationRequest& request);
-ActivationRequest DecodeActivationRequest(const QByteArray& message);
 
 }  // namespace platform
