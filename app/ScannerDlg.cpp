@@ -11,10 +11,10 @@
 #include "platform/PictureAddedEvent.h"
 #include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
+#include "platform/SingleInstance.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowPlacement.h"
-#include "platform/X11Windows.h"
 #include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -83,13 +83,12 @@ CScannerDlg::CScannerDlg(const QString& recognitionProgram)
     Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
         return MakeControl(control, parent);
     });
-    // This copy's own window doesn't exist yet, so only another copy's can be found; copies
-    // started together take turns, each until its window is mapped.
-    m_startupLock = platform::CStartupLock::Acquire(QStringLiteral("digital-scanner"));
-    if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
-        platform::ShowWindowNormal(*running);
+    // A running copy is told to show itself; otherwise this copy is the one later ones find.
+    m_instance = platform::CSingleInstance::Claim(QStringLiteral("digital-scanner"), res::kScannerTitle);
+    if (m_instance->FoundAnother())
         g_bAnotherInstance = 1;
-    }
+    else
+        m_instance->SetWindow(this);
 }
 
 QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)

@@ -27,7 +27,7 @@ class CListView;
 class CPictureControl;
 class CProgressBar;
 struct ControlTemplate;
-class CStartupLock;
+class CSingleInstance;
 class CWindowMenu;
 }  // namespace platform
 
@@ -204,5 +204,5 @@ private:
     CIconButton* m_btnSaveText = nullptr;
     std::unique_ptr<platform::CWindowMenu> m_windowMenu;
     // Held from the search for a running copy until this window is mapped.
-    std::unique_ptr<platform::CStartupLock> m_startupLock;
+    std::unique_ptr<platform::CSingleInstance> m_instance;
 };

@@ -182,8 +182,7 @@ void CScannerDlg::contextMenuEvent(QContextMenuEvent* event)
 void CScannerDlg::WatchNativeWindow()
 {
     // Every key for this window, whichever of its controls has the focus, reaches the
-    // window first; modal windows above it keep their own keys. The window's mapping ends
-    // the start-up lock.
+    // window first; modal windows above it keep their own keys.
     winId();
     if (QWindow* native = windowHandle())
         native->installEventFilter(this);
@@ -191,12 +190,9 @@ void CScannerDlg::WatchNativeWindow()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Mapped and shown: a copy started now finds this window, so it may look; and with the
-    // first paint done, the media framework can be set up.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        m_startupLock.reset();
+    // With the first paint done, the media framework can be set up.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         StartMediaFrameworkSoon(this);
-    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {
