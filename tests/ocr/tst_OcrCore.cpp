@@ -1,6 +1,7 @@
 // The recognition core without windows: the run's command line and result path, the
 // black-and-white image, reading the result file and copying it.
 
+#include "FsyncSpy.h"
 #include "FullDisk.h"
 #include "PictureFixtures.h"
 
@@ -513,10 +514,13 @@ void TestOcrCore::placesTheResultWhole()
         QVERIFY(MakeFifo(target));
     const CFileStamp before = CFileStamp::OfEntry(target);
 
+    fsyncspy::Reset();
     QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
-    if (placed == int(EResultPlaced::Placed))
+    if (placed == int(EResultPlaced::Placed)) {
         QCOMPARE(ReadAll(target), result);
-    else
+        QVERIFY2(fsyncspy::WasSynced(QFile::encodeName(target).constData()),
+                 "the result got its name without being taken to the disk");
+    } else
         QCOMPARE(CFileStamp::OfEntry(target), before);
     if (lying == QLatin1String("link"))
         QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
@@ -536,6 +540,9 @@ void TestOcrCore::failedPlacementLeavesTheTargetAsItWas_data()
     QTest::newRow("result missing") << QStringLiteral("missing");
     QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
     QTest::newRow("disk full part way") << QStringLiteral("full disk");
+    // The content never reached the disk: renamed anyway, a power cut could leave an empty
+    // or partial result at the name.
+    QTest::newRow("disk can't take it to the platter") << QStringLiteral("fsync fails");
 }
 
 void TestOcrCore::failedPlacementLeavesTheTargetAsItWas()
@@ -556,6 +563,9 @@ void TestOcrCore::failedPlacementLeavesTheTargetAsItWas()
         std::optional<CScopedFullDisk> full;
         if (cause == QLatin1String("full disk"))
             full.emplace(64 * 1024);
+        std::optional<fsyncspy::CFailing> unsynced;
+        if (cause == QLatin1String("fsync fails"))
+            unsynced.emplace();
         placed = PlaceResultFile(from, target, true);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -624,6 +634,9 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas_data()
     QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
     // Small enough to sit in the file's write buffer until the copy is committed.
     QTest::newRow("disk full part way") << QStringLiteral("full disk");
+    // The content never reached the disk: renamed anyway, a power cut could leave an empty
+    // or partial result at the name.
+    QTest::newRow("disk can't take it to the platter") << QStringLiteral("fsync fails");
 }
 
 void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
@@ -643,6 +656,9 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
         std::optional<CScopedFullDisk> full;
         if (cause == QLatin1String("full disk"))
             full.emplace(4 * 1024);
+        std::optional<fsyncspy::CFailing> unsynced;
+        if (cause == QLatin1String("fsync fails"))
+            unsynced.emplace();
         copied = CopyResultFile(from, to);
     }
     QFile::setPermissions(dir.filePath(QStringLiteral("saved")),
@@ -651,6 +667,7 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
         QSKIP("running as root: the folder can be written whatever its permissions");
     QVERIFY(!copied);
     QCOMPARE(ReadAll(to), QByteArray("kept"));
+    QCOMPARE(FilesIn(dir.filePath(QStringLiteral("saved"))), QStringList{QStringLiteral("kept.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestOcrCore)

@@ -149,7 +149,7 @@ void TestPdfCore::spacesOnlyWhereTheyBelong()
 void TestPdfCore::sizesPagesFromRealDensities_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<double>("dotsPerInch");
+    QTest::addColumn<QSizeF>("dotsPerInch");  // horizontally, vertically
     QImage picture = ColourGrid(QSize(600, 300));
     picture.setDotsPerMeterX(qRound(300 / 0.0254));
     picture.setDotsPerMeterY(qRound(300 / 0.0254));
@@ -161,29 +161,39 @@ void TestPdfCore::sizesPagesFromRealDensities_data()
     jpegPerCm[14] = 0, jpegPerCm[15] = 100, jpegPerCm[16] = 0, jpegPerCm[17] = 100;
     QByteArray jpegPlaceholder = jpeg300;
     jpegPlaceholder[14] = 0, jpegPlaceholder[15] = 1, jpegPlaceholder[16] = 0, jpegPlaceholder[17] = 1;
+    // A scanner's fax mode and the like: each direction is sized from its own density.
+    QByteArray jpegUnequal = jpeg300;
+    jpegUnequal[16] = 0, jpegUnequal[17] = char(150);
     QImage bmpPicture = picture;
     bmpPicture.setDotsPerMeterX(qRound(150 / 0.0254));
     bmpPicture.setDotsPerMeterY(qRound(150 / 0.0254));
     const QByteArray bmp150 = EncodeBmp(bmpPicture);
-    QTest::newRow("JPEG, 300 per inch") << jpeg300 << 300.0;
-    QTest::newRow("JPEG, 100 per centimetre") << jpegPerCm << 254.0;
-    QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << kFixedDotsPerInch;
-    QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << kFixedDotsPerInch;
-    QTest::newRow("BMP, 150 per inch") << bmp150 << 150.0;
-    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0)
-                                     << kFixedDotsPerInch;
+    const QSizeF fixed(kFixedDotsPerInch, kFixedDotsPerInch);
+    QTest::newRow("JPEG, 300 per inch") << jpeg300 << QSizeF(300, 300);
+    QTest::newRow("JPEG, 300 across and 150 down per inch") << jpegUnequal << QSizeF(300, 150);
+    QTest::newRow("JPEG, 100 per centimetre") << jpegPerCm << QSizeF(254, 254);
+    QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << fixed;
+    QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << fixed;
+    QTest::newRow("BMP, 150 per inch") << bmp150 << QSizeF(150, 150);
+    QTest::newRow("BMP, 100 across and 250 down per inch")
+        << WithBmpField(WithBmpField(bmp150, 38, 4, quint32(qRound(100 / 0.0254))), 42, 4,
+                        quint32(qRound(250 / 0.0254)))
+        << QSizeF(100, 250);
+    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0) << fixed;
 }
 
 void TestPdfCore::sizesPagesFromRealDensities()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(double, dotsPerInch);
+    QFETCH(QSizeF, dotsPerInch);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("picture"));
     QVERIFY(WriteFile(path, bytes));
     const QSizeF page = PageSizeInPoints(CPictureReader(path));
-    QVERIFY2(qAbs(page.width() - 600 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.width())));
-    QVERIFY2(qAbs(page.height() - 300 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.height())));
+    QVERIFY2(qAbs(page.width() - 600 * 72 / dotsPerInch.width()) < 0.5,
+             qPrintable(QString::number(page.width())));
+    QVERIFY2(qAbs(page.height() - 300 * 72 / dotsPerInch.height()) < 0.5,
+             qPrintable(QString::number(page.height())));
 }
 
 // Words placed from boxes that are known exactly: Poppler finds each Latin word where its
