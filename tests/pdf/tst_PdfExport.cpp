@@ -68,6 +68,24 @@ private:
     QTemporaryDir m_folder;
 };
 
+// The stand-in recognition program, from here on, notes its process id in `pidFile` and
+// then never ends by itself.
+class CHangingRecognizer {
+public:
+    explicit CHangingRecognizer(const QString& pidFile)
+    {
+        qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+        qputenv("FAKE_OCR_HANG", "1");
+    }
+    ~CHangingRecognizer()
+    {
+        qunsetenv("FAKE_OCR_PID");
+        qunsetenv("FAKE_OCR_HANG");
+    }
+    CHangingRecognizer(const CHangingRecognizer&) = delete;
+    CHangingRecognizer& operator=(const CHangingRecognizer&) = delete;
+};
+
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -298,12 +316,7 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
     QTemporaryDir pictures;
     CPrivateTemp temp;
     const QString pidFile = pictures.filePath(QStringLiteral("pid"));
-    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
-    qputenv("FAKE_OCR_HANG", "1");
-    const auto unset = qScopeGuard([] {
-        qunsetenv("FAKE_OCR_PID");
-        qunsetenv("FAKE_OCR_HANG");
-    });
+    const CHangingRecognizer hanging(pidFile);
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
     for (int i = 0; i < 3; ++i) {
@@ -367,12 +380,7 @@ void TestPdfExport::killedExportLeavesNothingOnceTheNextRunStarts()
     } else {
         arguments << QStringLiteral("write") << target << stage << ready;
     }
-    qputenv("FAKE_OCR_PID", ready.toUtf8());
-    qputenv("FAKE_OCR_HANG", "1");
-    const auto unset = qScopeGuard([] {
-        qunsetenv("FAKE_OCR_PID");
-        qunsetenv("FAKE_OCR_HANG");
-    });
+    const CHangingRecognizer hanging(ready);
     QProcess starter;
     starter.start(QStringLiteral(EXPORT_STARTER), arguments);
     QVERIFY(starter.waitForStarted(kWaitMs));
