@@ -1,6 +1,7 @@
 #include "ocr/RecognitionThreads.h"
 
 #include <sched.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,6 +18,14 @@ int AvailableCores()
     return qMax(1, CPU_COUNT(&cores));
 }
 
+// A core counts as idle when at most this share of it is busy.
+constexpr double kRoundingSlack = 0.25;
+
+int OnlineCores()
+{
+    return qMax(1, int(::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 double LoadNow()
 {
     double load = 0;
@@ -26,15 +35,16 @@ double LoadNow()
 
 }  // namespace
 
-int RecognitionThreadCount(int cores, double load)
+int RecognitionThreadCount(int cores, int online, double load)
 {
-    const int idle = int(std::floor(cores - load));
+    const double busyShare = qBound(0.0, load / qMax(1, online), 1.0);
+    const int idle = int(std::floor(cores * (1.0 - busyShare) + kRoundingSlack));
     return qBound(1, idle, kMostRecognitionThreads);
 }
 
 int RecognitionThreadCount()
 {
-    return RecognitionThreadCount(AvailableCores(), LoadNow());
+    return RecognitionThreadCount(AvailableCores(), OnlineCores(), LoadNow());
 }
 
 QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment)
