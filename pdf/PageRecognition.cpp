@@ -15,7 +15,6 @@ const QString kWordListBase = QStringLiteral("words");
 const QString kWordList = QStringLiteral("words.tsv");
 const QString kErrorOutput = QStringLiteral("program-output.txt");
 const QString kTsvConfig = QStringLiteral("tsv");
-const QString kLanguageSwitch = QStringLiteral("-l");
 
 bool WriteList(const QString& path, const QStringList& pictures)
 {
@@ -83,9 +82,7 @@ EPageRecognition RecognizePages(const CPageRecognitionRun& run, const std::atomi
     // The names are relative to the folder the program runs in, so no character of the
     // temporary folder's path can reach the list.
     QStringList arguments{kListName, kWordListBase};
-    if (const QString name = OcrLanguageName(run.language); !name.isEmpty())
-        arguments << kLanguageSwitch << name;
-    arguments << kTsvConfig;
+    arguments << OcrLanguageArguments(run.language) << kTsvConfig;
 
     CRecognitionProcess process(run.program, arguments, stop);
     process.SetWorkingFolder(run.folder);

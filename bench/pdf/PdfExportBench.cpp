@@ -17,6 +17,7 @@
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
+#include "ocr/RecognitionThreads.h"
 #include "pdf/PdfExport.h"
 #include "platform/Commands.h"
 #include "platform/MainWindow.h"
@@ -130,12 +131,18 @@ QString WriteList(const QTemporaryDir& folder, const QString& name, const QStrin
     return list;
 }
 
-// The program alone on the list, as a user runs it: its own environment, its own PDF.
-double RunDirectly(const QString& list, const QString& base, const QStringList& language)
+// The program alone on the list, as a user runs it: its own environment (or, `threads` > 0,
+// that thread count), its own PDF.
+double RunDirectly(const QString& list, const QString& base, const QStringList& language, int threads = 0)
 {
     QElapsedTimer clock;
     clock.start();
     QProcess program;
+    if (threads > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(threads));
+        program.setProcessEnvironment(environment);
+    }
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
     program.start(RecognitionProgramPath(),
@@ -167,7 +174,7 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
     const QString base = folder.filePath(name + QStringLiteral("-own"));
     const QString list = WriteList(folder, name, pictures);
     ExportThroughTheWindow(dialog, user, target, language.choice);  // warms the caches for both ways
-    std::vector<double> window, direct, ratios, gaps;
+    std::vector<double> window, direct, ratios, gaps, sameThreads, sameRatios;
     for (int round = 0; round < kRounds; ++round) {
         // Alternating which way goes first, so neither always follows the other.
         if (round % 2)
@@ -178,12 +185,18 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
         if (round % 2 == 0)
             direct.push_back(RunDirectly(list, base, language.arguments));
         ratios.push_back(window.back() / direct.back());
+        // The same, with the thread count the export gives: what one run for the whole
+        // export saves, apart from the threads.
+        sameThreads.push_back(RunDirectly(list, base, language.arguments, RecognitionThreadCount()));
+        sameRatios.push_back(window.back() / sameThreads.back());
     }
     std::printf("%s: export of %d pages of 1000x700, %d rounds, side by side:\n", language.name, kPages,
                 kRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
     std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
+    std::printf("  program alone, the export's threads median %8.1f ms\n", Median(sameThreads));
     PrintRatios("export / program alone", ratios, kCostGoal);
+    PrintRatios("export / program alone, same threads", sameRatios, kCostGoal);
     std::printf("  longest GUI event-loop gap       %8.1f ms (goal <= %.0f ms: %s)\n", Max(gaps), kGapGoalMs,
                 Max(gaps) <= kGapGoalMs ? "met" : "NOT met");
     const double ours = QFileInfo(target).size();

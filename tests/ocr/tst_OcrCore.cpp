@@ -163,10 +163,14 @@ void TestOcrCore::buildsTheRunForEachLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("extra");
-    QTest::newRow("Simplified Chinese") << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim")
-                                        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")};
-    QTest::newRow("Traditional Chinese") << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra")
-                                         << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")};
+    // Chinese pages are read as one column: see OcrLanguageArguments.
+    const QStringList column{QStringLiteral("--psm"), QStringLiteral("4")};
+    QTest::newRow("Simplified Chinese")
+        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim --psm 4")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + column;
+    QTest::newRow("Traditional Chinese")
+        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra --psm 4")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + column;
     QTest::newRow("English") << int(kEnglish) << QString() << QStringList();
 }
 
