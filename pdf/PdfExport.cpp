@@ -10,10 +10,8 @@
 #include "pdf/PdfTargetFile.h"
 #include "pdf/TextLayer.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <QTemporaryFile>
 
 #include <optional>
 #include <vector>
@@ -36,10 +34,8 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
 // before the first picture is recognised, so the user isn't told only at the end.
 bool CanWriteTarget(const QString& target)
 {
-    if (target.isEmpty() || QFileInfo(target).isDir() || IsWriteProtected(target))
-        return false;
-    QTemporaryFile probe(QFileInfo(target).absoluteDir().filePath(QStringLiteral(".pdf-probe-XXXXXX")));
-    return probe.open();
+    return !target.isEmpty() && !QFileInfo(target).isDir() && !IsWriteProtected(target) &&
+           CanMakeFileBeside(target);
 }
 
 EPdfExportStatus StatusOf(EPageRecognition recognition)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,21 @@ private:
 };
 
 }  // namespace
+
+bool CanMakeFileBeside(const QString& target)
+{
+    const QString folder = QFileInfo(LinkTarget(target)).absolutePath();
+    const int probe = ::open(Native(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+    if (probe >= 0) {
+        ::close(probe);
+        return true;
+    }
+    // Refused for want of permission or room: a named file would be refused too.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+    QTemporaryFile named(folder + QStringLiteral("/.pdf-probe-XXXXXX"));
+    return named.open();
+}
 
 bool WritePdfTarget(const QString& target, CRecognitionWorkFolder& folder,
                     const std::function<bool(QIODevice&)>& write, bool unnamed)

@@ -14,6 +14,11 @@
 class CRecognitionWorkFolder;
 class QIODevice;
 
+// Whether a new file can be made where WritePdfTarget would make it: asked before any page
+// is recognised, so the user isn't told only at the end. The probe has no name where the
+// file system allows, so even a process killed meanwhile leaves none.
+bool CanMakeFileBeside(const QString& target);
+
 // Writes what `write` puts into the device handed to it as the new content of `target`
 // (through a link there to the file it names, as a user's editor does; a replaced file
 // keeps its permissions). Nothing changes at the target unless `write` answers true and
