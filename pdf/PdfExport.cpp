@@ -30,6 +30,17 @@ bool WriteWhole(const QString& path, const QByteArray& bytes)
            file.flush();
 }
 
+// The decoded samples of a picture of another kind than JPEG as a portable grey or pixel
+// map: the program reads exactly what this reader decoded, whatever its own reader of the
+// original kind would make of it (or refuse).
+QByteArray PortableMap(const CPageImage& image, const QByteArray& samples)
+{
+    const QByteArray header = (image.components == 1 ? "P5\n" : "P6\n") +
+                              QByteArray::number(image.size.width()) + ' ' +
+                              QByteArray::number(image.size.height()) + "\n255\n";
+    return header + samples;
+}
+
 // Whether a file can be made in the target's folder and the target may be replaced: asked
 // before the first picture is recognised, so the user isn't told only at the end.
 bool CanWriteTarget(const QString& target)
@@ -92,7 +103,7 @@ public:
         QString input = name;
         if (image->encoding != CPageImage::EEncoding::Dct) {
             input = QStringLiteral("picture-%1").arg(index);
-            if (!WriteWhole(m_folder.FilePath(input), reader.Bytes()))
+            if (!WriteWhole(m_folder.FilePath(input), PortableMap(*image, data)))
                 return false;
         }
         m_inputs << input;

@@ -212,7 +212,9 @@ void TestPdfExport::unreadablePictureBecomesPageWithoutText()
         RenderTextPage({QStringLiteral("Second page"), QStringLiteral("of the export")}, kTextPixels,
                        QSize(600, 700))
             .image);
-    const QString second = Saved(folder, QStringLiteral("second.jpg"), shifted);
+    // A BMP: the program reads the samples the reader decoded, as a portable pixel map.
+    const QString second = folder.filePath(QStringLiteral("second.bmp"));
+    QVERIFY(WriteFile(second, EncodeBmp(shifted)));
     CPdfExportRequest request;
     request.program = kTesseract;
     request.pictures = {
