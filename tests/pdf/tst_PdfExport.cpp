@@ -11,6 +11,7 @@
 #include "pdf/PdfExport.h"
 #include "pdf/PdfExporter.h"
 
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void failuresLeaveNoFileAtTheTarget_data();
     void failuresLeaveNoFileAtTheTarget();
     void stopEndsTheChildAndLeavesNothing();
+    void progressFollowsThePagesTheProgramReports();
     void killedExportLeavesNothingOnceTheNextRunStarts_data();
     void killedExportLeavesNothingOnceTheNextRunStarts();
 };
@@ -345,6 +347,44 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
     QVERIFY2(::kill(child, 0) != 0, "the recognition program is still running");
     QVERIFY(Entries(folder.path()).isEmpty());
     QVERIFY(temp.Left().isEmpty());
+}
+
+// The bar moves while the one program of the export works, page by page as it reports
+// them, an unreadable picture together with the page before it; not all at the end.
+void TestPdfExport::progressFollowsThePagesTheProgramReports()
+{
+    QTemporaryDir folder;
+    QTemporaryDir pictures;
+    const CHangingRecognizer hanging(pictures.filePath(QStringLiteral("pid")));
+    qputenv("FAKE_OCR_STDERR", "Page 0 : image-0\\nPage 1 : image-2\\nWarning\\nPage 2 : image-3\\n");
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_STDERR"); });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    for (int i = 0; i < 5; ++i) {
+        request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(),
+                          i == 1 ? QByteArray("not a picture") : NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    QMutex mutex;
+    QList<int> progress;
+    CPdfExporter exporter;
+    exporter.Start(
+        request,
+        [&](int done) {
+            const QMutexLocker lock(&mutex);
+            progress << done;
+        },
+        [](const CPdfExportResult&) {});
+    // Pages 0 and 2 reported done (the unreadable one between them with them), page 3 begun.
+    const auto seen = [&] {
+        const QMutexLocker lock(&mutex);
+        return progress;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
+    QVERIFY(QFile::exists(pictures.filePath(QStringLiteral("pid"))));
+    exporter.Stop();
+    QCOMPARE(seen(), (QList<int>{1, 2, 3}));
 }
 
 void TestPdfExport::killedExportLeavesNothingOnceTheNextRunStarts_data()
