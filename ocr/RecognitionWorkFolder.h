@@ -26,7 +26,9 @@ public:
     CRecognitionWorkFolder(const CRecognitionWorkFolder&) = delete;
     CRecognitionWorkFolder& operator=(const CRecognitionWorkFolder&) = delete;
 
-    bool IsValid() const { return m_folder.isValid() && m_lock >= 0; }
+    // The folder was made (the lock is a safeguard only: a file system without locks
+    // still has the owner's process id to protect a live folder).
+    bool IsValid() const { return m_folder.isValid(); }
     QString Path() const { return m_folder.path(); }
     QString FilePath(const QString& name) const { return m_folder.filePath(name); }
     // The base the program is told; it appends ".txt" itself.
