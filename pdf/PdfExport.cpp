@@ -2,7 +2,6 @@
 
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
-#include "ocr/RecognitionImage.h"
 #include "ocr/RecognitionWorkFolder.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
