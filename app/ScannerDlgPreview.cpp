@@ -52,12 +52,12 @@ bool CScannerDlg::IsWindowRepaint(const QRegion& region) const
 
 void CScannerDlg::OnRotateLeft()
 {
-    TurnCurrentPicture(EQuarterTurn::CounterClockwise);
+    TurnPictures(EQuarterTurn::CounterClockwise);
 }
 
 void CScannerDlg::OnRotateRight()
 {
-    TurnCurrentPicture(EQuarterTurn::Clockwise);
+    TurnPictures(EQuarterTurn::Clockwise);
 }
 
 // The file is turned first, from the full picture, and the preview follows only a turn that
