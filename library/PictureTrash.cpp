@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -28,6 +29,29 @@ QString TrashInfoOf(const QString& inTrash)
                            file.fileName() + kTrashInfoEnding);
 }
 
+// The trash of the user's data folder, whose folders Qt's own trash needs in place: without
+// them it answers success and puts the file in "files" under the current folder.
+bool MakeSureHomeTrashExists()
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    return QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + u'/' + kTrashInfoFolder);
+}
+
+// Moves the file to the trash; false when it is where it was. A move that landed anywhere
+// but in a trash (a relative place) is taken back at once.
+bool MoveToTrash(const QString& path, QString* inTrash)
+{
+    if (!MakeSureHomeTrashExists() || !QFile::moveToTrash(path, inTrash))
+        return false;
+    if (QFileInfo(*inTrash).isAbsolute())
+        return true;
+    const QString misplaced = QFileInfo(*inTrash).absoluteFilePath();
+    if (QFile::rename(misplaced, path))
+        QFile::remove(TrashInfoOf(misplaced));
+    inTrash->clear();
+    return false;
+}
+
 }  // namespace
 
 SDeleteResult CPictureTrash::Delete(CPictureList& pictures, const QList<qsizetype>& rows)
@@ -42,7 +66,7 @@ SDeleteResult CPictureTrash::Delete(CPictureList& pictures, const QList<qsizetyp
             continue;
         seen.insert(path);
         STrashedFile file{path, {}};
-        if (Occupied(path) && !QFile::moveToTrash(path, &file.inTrash)) {
+        if (Occupied(path) && !MoveToTrash(path, &file.inTrash)) {
             result.notTrashed << path;
             continue;
         }
