@@ -7,9 +7,9 @@
 #include "library/PreviewCache.h"
 #include "platform/Dialog.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 

@@ -23,7 +23,8 @@
 namespace {
 
 const QString kNotTrashedText = QStringLiteral("这些图片无法移到回收站，没有删除：");
-const QString kNotRestoredText = QStringLiteral("这些图片无法从回收站恢复（原处已有文件，或回收站里已没有它）：");
+const QString kNotRestoredText =
+    QStringLiteral("这些图片无法从回收站恢复（原处已有文件，或回收站里已没有它）：");
 // Changes that come faster than this (a burst of stills, a test adding thousands) are
 // written together; a user's own changes are seconds apart and each is written at once.
 constexpr int kStripSaveSpacingMs = 100;
@@ -45,7 +46,8 @@ void CScannerDlg::OnDeletePictures()
     const QList<int> selected = m_list->SelectedItems();
     if (selected.isEmpty())
         return;
-    const SDeleteResult result = m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
+    const SDeleteResult result =
+        m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
     for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row)
         m_list->DeleteItem(int(*row));
     if (!result.removed.isEmpty()) {
@@ -159,7 +161,9 @@ void CScannerDlg::OnNewDocument()
 
 bool CScannerDlg::OnStripKey(const QKeyEvent& key)
 {
-    if (!m_list || !m_list->hasFocus())
+    // The window's focus widget is the one its keys go to, also before the window system
+    // has made the window active.
+    if (!m_list || (focusWidget() != m_list && focusWidget() != m_list->viewport()))
         return false;
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     int command = 0;
@@ -215,7 +219,8 @@ void CScannerDlg::RestoreStrip()
         m_list->SelectItems({int(kept.current)});
         m_strCurrentPicture = kept.pictures.at(kept.current);
     }
-    // What was shown is what the file says; nothing to write unless files were left out.
+    ShowPreview();
+    // What is shown is what the file says: nothing to write yet.
     if (m_stripSave.isActive())
         m_stripSave.stop();
 }

@@ -33,7 +33,8 @@ QString TrashInfoOf(const QString& inTrash)
 // them it answers success and puts the file in "files" under the current folder.
 bool MakeSureHomeTrashExists()
 {
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     return QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + u'/' + kTrashInfoFolder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ImageList.h"
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,22 +21,10 @@ namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 // Room around each picture, so an item without one still keeps its place in the grid.
 constexpr int kItemSpacing = 16;
-// The rows of a drag within the strip, as "2,5,6"; only this strip takes them.
+// The rows of a drag within the strip, as "<strip>:2,5,6", where <strip> tells this strip
+// of this process from any other: only the strip they came from takes them.
 const QString kRowsMimeType = QStringLiteral("application/x-digital-scanner-strip-rows");
 constexpr int kDropMarkWidth = 2;
-
-QList<int> RowsOf(const QMimeData* data)
-{
-    QList<int> rows;
-    for (const QByteArray& part : data->data(kRowsMimeType).split(',')) {
-        bool ok = false;
-        const int row = part.toInt(&ok);
-        if (ok)
-            rows << row;
-    }
-    return rows;
-}
-
 
 }  // namespace
 
@@ -435,6 +424,42 @@ int CListView::GetNextSelectedItem(int start) const
 
 namespace platform {
 
+QByteArray CListView::DragOrigin() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '/' +
+           QByteArray::number(quintptr(this), 16);
+}
+
+QMimeData* CListView::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    QList<int> rows;
+    for (const QListWidgetItem* it : items)
+        rows << row(it);
+    std::sort(rows.begin(), rows.end());
+    QByteArrayList numbers;
+    for (const int each : rows)
+        numbers << QByteArray::number(each);
+    auto* data = new QMimeData;
+    data->setData(kRowsMimeType, DragOrigin() + ':' + numbers.join(','));
+    return data;
+}
+
+QList<int> CListView::OwnRowsOf(const QMimeData* data) const
+{
+    const QByteArray carried = data->data(kRowsMimeType);
+    const QByteArray origin = DragOrigin() + ':';
+    QList<int> rows;
+    if (!carried.startsWith(origin))
+        return rows;
+    for (const QByteArray& part : carried.mid(origin.size()).split(',')) {
+        bool ok = false;
+        const int each = part.toInt(&ok);
+        if (ok && each >= 0 && each < count())
+            rows << each;
+    }
+    return rows;
+}
+
 QStringList LocalFilesOf(const QMimeData* data)
 {
     QStringList paths;
@@ -477,7 +502,8 @@ void CListView::MoveItems(const QList<int>& rows, int before)
     QList<QListWidgetItem*> moved;
     for (auto row = rows.crbegin(); row != rows.crend(); ++row)
         moved.prepend(takeItem(*row));
-    int to = before - int(std::count_if(rows.begin(), rows.end(), [before](int row) { return row < before; }));
+    int to =
+        before - int(std::count_if(rows.begin(), rows.end(), [before](int row) { return row < before; }));
     for (QListWidgetItem* it : moved)
         insertItem(to++, it);
     QList<int> now;
@@ -517,7 +543,8 @@ void CListView::PaintDropMark(QPainter& painter) const
     const bool atEnd = m_dropBefore >= count();
     const QRect cell = CellOf(atEnd ? count() - 1 : m_dropBefore).translated(-Scrolled());
     const int x = atEnd ? cell.right() - kDropMarkWidth + 1 : cell.left();
-    painter.fillRect(QRect(x, cell.top(), kDropMarkWidth, cell.height()), palette().color(QPalette::Highlight));
+    painter.fillRect(QRect(x, cell.top(), kDropMarkWidth, cell.height()),
+                     palette().color(QPalette::Highlight));
 }
 
 void CListView::startDrag(Qt::DropActions)
@@ -525,23 +552,19 @@ void CListView::startDrag(Qt::DropActions)
     const QList<int> rows = SelectedItems();
     if (rows.isEmpty())
         return;
-    QStringList numbers;
-    for (const int row : rows)
-        numbers << QString::number(row);
-    auto* data = new QMimeData;
-    data->setData(kRowsMimeType, numbers.join(u',').toLatin1());
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(model()->mimeData(selectedIndexes()));
     const QIcon icon = item(rows.first())->icon();
     if (!icon.isNull())
         drag->setPixmap(icon.pixmap(iconSize()));
     drag->exec(Qt::MoveAction);
+    drag->deleteLater();
     SetDropMark(-1);
 }
 
 void CListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const bool own = event->source() == this && event->mimeData()->hasFormat(kRowsMimeType);
+    const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
     if (own || !LocalFilesOf(event->mimeData()).isEmpty()) {
         event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
@@ -552,7 +575,7 @@ void CListView::dragEnterEvent(QDragEnterEvent* event)
 
 void CListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const bool own = event->source() == this && event->mimeData()->hasFormat(kRowsMimeType);
+    const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
     if (!own && LocalFilesOf(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
@@ -572,14 +595,12 @@ void CListView::dragLeaveEvent(QDragLeaveEvent* event)
 void CListView::dropEvent(QDropEvent* event)
 {
     SetDropMark(-1);
-    const bool own = event->source() == this && event->mimeData()->hasFormat(kRowsMimeType);
-    if (own) {
-        const QList<int> rows = RowsOf(event->mimeData());
+    const QList<int> rows = OwnRowsOf(event->mimeData());
+    if (!rows.isEmpty()) {
         const int before = GapAt(event->position().toPoint());
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        if (!rows.isEmpty())
-            Q_EMIT ItemsDropped(rows, before);
+        Q_EMIT ItemsDropped(rows, before);
         return;
     }
     const QStringList files = LocalFilesOf(event->mimeData());

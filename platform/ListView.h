@@ -94,6 +94,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The selection being dragged: its rows, marked as this strip's own.
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
 
 private:
     QSize ItemSize() const;
@@ -111,6 +113,9 @@ private:
     // The gap nearest to a point of the viewport: the item it lies before.
     int GapAt(const QPoint& point) const;
     void SetDropMark(int before);
+    QByteArray DragOrigin() const;
+    // The rows a drag carries when it came from this very strip; none otherwise.
+    QList<int> OwnRowsOf(const QMimeData* data) const;
     void PaintDropMark(QPainter& painter) const;
 
     const CImageList* m_images = nullptr;
