@@ -48,8 +48,12 @@ void CScannerDlg::OnDeletePictures()
         return;
     const SDeleteResult result =
         m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
-    for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row)
+    for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row) {
+        // An undo makes the thumbnail again from the file it brings back.
+        if (m_pThumbnails)
+            m_pThumbnails->Set(m_list->ItemImage(int(*row)), QPixmap());
         m_list->DeleteItem(int(*row));
+    }
     if (!result.removed.isEmpty()) {
         const int next = int(result.removed.first());
         if (m_pictures.IndexesOf(m_strCurrentPicture).isEmpty())
