@@ -178,6 +178,7 @@ private Q_SLOTS:
     void fileThatCannotBeTrashedIsToldAndStays();
     void movesByKeysMenuAndDragAndThePdfTakesTheStripsOrder();
     void stripIsKeptAcrossAKillOfTheProgram();
+    void stripEndedByEscIsKeptToItsLastChange();
     void goneOrCorruptStateNeverBlocksTheStart_data();
     void goneOrCorruptStateNeverBlocksTheStart();
     void turnsActOnEverySelectedPictureAndNameTheFailures();
@@ -474,6 +475,24 @@ void TestScannerDlgStrip::stripIsKeptAcrossAKillOfTheProgram()
         QVERIFY(QFileInfo::exists(StripStatePath()));
         QVERIFY(user.boxes().isEmpty());
     });
+}
+
+void TestScannerDlgStrip::stripEndedByEscIsKeptToItsLastChange()
+{
+    const QStringList pictures = WritePictures(3);
+    {
+        CScannerDlg dialog;
+        RunModal(dialog, [&] {
+            dialog.AddPicture(pictures[0]);
+            QCoreApplication::processEvents();
+            // Within moments of the last write: the state is written as the window ends.
+            dialog.AddPicture(pictures[1]);
+            dialog.AddPicture(pictures[2]);
+            ClickItem(dialog, 1);
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+        });
+    }
+    QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), (SStripState{pictures, 1}));
 }
 
 void TestScannerDlgStrip::goneOrCorruptStateNeverBlocksTheStart_data()
