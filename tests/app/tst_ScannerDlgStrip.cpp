@@ -23,6 +23,7 @@
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -272,6 +273,11 @@ void TestScannerDlgStrip::filesDroppedOnTheStripOrTheWindowAreImported()
         QCOMPARE(dialog.Pictures().Count(), 4);
         QCOMPARE(dialog.Pictures().At(3), pictures[0]);
         QCOMPARE(user.boxes().size(), 1);
+        // Onto the recognized-text box: imported, not pasted as text.
+        auto* text = dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT);
+        DropFiles(text->viewport(), QPoint(5, 5), {pictures[1]});
+        QCOMPARE(dialog.Pictures().Count(), 5);
+        QVERIFY(text->toPlainText().isEmpty());
     });
 }
 
