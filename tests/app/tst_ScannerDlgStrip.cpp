@@ -21,6 +21,7 @@
 #include "res/ResourceIds.h"
 
 #include <QDrag>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -173,6 +174,7 @@ private Q_SLOTS:
     void init();
 
     void importTakesEveryChosenFileInTheDialogsOrder();
+    void importThroughTheRealDialogTakesSeveralFilesInTheirOrder();
     void filesDroppedOnTheStripOrTheWindowAreImported();
     void deleteTrashesTheSelectionAndUndoBringsItBackByteForByte();
     void undoNamesAFileWhosePlaceIsTaken();
@@ -250,6 +252,24 @@ void TestScannerDlgStrip::importTakesEveryChosenFileInTheDialogsOrder()
         ChooseMenuItem(dialog, res::IDC_FILE_MENU, QStringLiteral("导入文件"));
         QCOMPARE(dialog.Pictures().Count(), 4);
         QCOMPARE(user.boxes().size(), 2);
+    });
+}
+
+void TestScannerDlgStrip::importThroughTheRealDialogTakesSeveralFilesInTheirOrder()
+{
+    const QStringList pictures = WritePictures(3);
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        bool several = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* files) {
+            several = files->fileMode() == QFileDialog::ExistingFiles;
+            files->setDirectory(m_elsewhere.path());
+            ChooseFileName(files, QStringLiteral("\"c.jpg\" \"a.jpg\" \"b.jpg\""));
+            static_cast<QDialog*>(files)->accept();  // as its own Open button does
+        });
+        QTest::mouseClick(dialog.control(res::IDC_IMPORT), Qt::LeftButton);
+        QVERIFY(several);
+        QCOMPARE(StripNames(dialog), (QStringList{"c.jpg", "a.jpg", "b.jpg"}));
     });
 }
 
