@@ -56,6 +56,11 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_IMAGE_STRAIGHTEN_PAGE, &CScannerDlg::OnStraightenPage},
+    {res::ID_IMAGE_DELETE, &CScannerDlg::OnDeletePictures},
+    {res::ID_IMAGE_UNDO_DELETE, &CScannerDlg::OnUndoDelete},
+    {res::ID_IMAGE_MOVE_EARLIER, &CScannerDlg::OnMoveEarlier},
+    {res::ID_IMAGE_MOVE_LATER, &CScannerDlg::OnMoveLater},
+    {res::ID_FILE_NEW_DOCUMENT, &CScannerDlg::OnNewDocument},
     {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
     {res::ID_EDIT_SAVE_AS, &CScannerDlg::OnSaveText},
     {res::IDC_ABOUT, &CScannerDlg::OnAbout},
@@ -104,6 +109,7 @@ QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWid
 
 CScannerDlg::~CScannerDlg()
 {
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -122,6 +128,7 @@ bool CScannerDlg::OnInitDialog()
     PlaceOverScreen();
     CreateThumbnailStrip();
     MakeSureCaptureFolderExists();
+    RestoreStrip();
     LayoutControls();
     SetUpButtons();
     NameControls();
@@ -143,6 +150,9 @@ void CScannerDlg::BindControls()
     m_preview = control<platform::CPictureControl>(res::IDC_PREVIEW);
     m_list = control<platform::CListView>(res::IDC_PICTURE_LIST);
     connect(m_list, &platform::CListView::NotifyClick, this, &CScannerDlg::OnClickPictureList);
+    connect(m_list, &platform::CListView::ItemsDropped, this, &CScannerDlg::OnItemsDropped);
+    connect(m_list, &platform::CListView::FilesDropped, this, &CScannerDlg::ImportFiles);
+    setAcceptDrops(true);
 }
 
 void CScannerDlg::PlaceOverScreen()
@@ -188,6 +198,7 @@ void CScannerDlg::resizeEvent(QResizeEvent* event)
 
 void CScannerDlg::OnClose()
 {
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -206,6 +217,7 @@ void CScannerDlg::closeEvent(QCloseEvent* event)
 void CScannerDlg::done(int result)
 {
     // Esc and Enter end the window without passing through OnClose.
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -254,16 +266,22 @@ int CScannerDlg::OnPictureAdded(const QString& path)
 
 void CScannerDlg::AddPicture(const QString& path)
 {
-    const int n = static_cast<int>(m_pictures.Count());
+    InsertPicture(static_cast<int>(m_pictures.Count()), path);
+}
+
+void CScannerDlg::InsertPicture(int row, const QString& path)
+{
+    const int image = m_nextImage++;
     if (m_pThumbnails) {
         const QImage thumbnail = MakeThumbnail(path);
         if (!thumbnail.isNull())
-            m_pThumbnails->Set(n, QPixmap::fromImage(thumbnail));
+            m_pThumbnails->Set(image, QPixmap::fromImage(thumbnail));
     }
-    m_list->InsertItem(n, QString(), n);
+    m_list->InsertItem(row, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
-    m_list->SetItemAccessibleName(n, QFileInfo(path).fileName());
-    m_pictures.Append(path);
+    m_list->SetItemAccessibleName(row, QFileInfo(path).fileName());
+    m_pictures.Insert(row, path);
+    StripChanged();
 }
 
 int CScannerDlg::SelectedPicture() const

@@ -199,6 +199,8 @@ bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
             ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
             return true;
         }
+        if (OnStripKey(*key))
+            return true;
         return PreTranslateMessage(*key);
     }
     return CDialog::eventFilter(watched, event);

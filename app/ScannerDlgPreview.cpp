@@ -54,12 +54,12 @@ bool CScannerDlg::IsWindowRepaint(const QRegion& region) const
 
 void CScannerDlg::OnRotateLeft()
 {
-    TurnCurrentPicture(EQuarterTurn::CounterClockwise);
+    TurnPictures(EQuarterTurn::CounterClockwise);
 }
 
 void CScannerDlg::OnRotateRight()
 {
-    TurnCurrentPicture(EQuarterTurn::Clockwise);
+    TurnPictures(EQuarterTurn::Clockwise);
 }
 
 // The file is turned first, from the full picture, and the preview follows only a turn that
@@ -87,11 +87,9 @@ void CScannerDlg::RemakeThumbnails(const QString& path)
     if (!m_pThumbnails || !m_list)
         return;
     const QImage thumbnail = MakeThumbnail(path);
-    for (qsizetype i = 0; i < m_pictures.Count(); ++i) {
-        if (m_pictures.At(i) != path)
-            continue;
-        m_pThumbnails->Set(m_list->ItemImage(int(i)),
-                           thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
-        m_list->RedrawItemImage(int(i));
+    for (const qsizetype row : m_pictures.IndexesOf(path)) {
+        const int image = m_list->ItemImage(int(row));
+        m_pThumbnails->Set(image, thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
+        m_list->SetItemImage(int(row), image);
     }
 }

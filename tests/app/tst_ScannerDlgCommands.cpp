@@ -147,11 +147,14 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
     };
     const QList<Case> cases = {
         {res::IDC_FILE_MENU,
-         {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件")},
-         res::ID_FILE_EXPORT_PDF},
+         {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件"),
+          QStringLiteral("新建文档")},
+         res::ID_FILE_NEW_DOCUMENT},
         {res::IDC_IMAGE_MENU,
-         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切")},
-         res::ID_IMAGE_STRAIGHTEN_PAGE},
+         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"), QString(),
+          QStringLiteral("删除图片"), QStringLiteral("撤销删除"), QStringLiteral("前移"),
+          QStringLiteral("后移")},
+         res::ID_IMAGE_MOVE_LATER},
         {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
     };
     RecordingModalSeam user;

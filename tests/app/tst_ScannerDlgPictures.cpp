@@ -446,7 +446,7 @@ void TestScannerDlgPictures::importListsFileWhereItLies()
 
         QCOMPARE(user.fileDialogs().size(), 1);
         const platform::FileDialogRequest request = user.fileDialogs().constFirst();
-        QCOMPARE(request.mode, platform::FileDialogMode::Open);
+        QCOMPARE(request.mode, platform::FileDialogMode::OpenMany);
         QCOMPARE(request.filter, kFilter);
         QCOMPARE(request.initialFolder, CaptureFolderWithoutSlash());
         QCOMPARE(request.owner.data(), &dialog);

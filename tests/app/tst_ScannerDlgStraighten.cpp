@@ -3,6 +3,7 @@
 // without a page, or when the page can't be written, it says so and writes nothing.
 
 #include "FullDisk.h"
+#include "MenuChoice.h"
 #include "ModalRun.h"
 #include "PageScene.h"
 #include "PictureFixtures.h"
@@ -42,25 +43,9 @@ void ClickItem(const CScannerDlg& dialog, int index)
                       strip->visualItemRect(strip->item(index)).center());
 }
 
-// Opens the image menu with its button and clicks `text` in it, as soon as the menu shows.
 bool ChooseFromImageMenu(CScannerDlg& dialog, const QString& text)
 {
-    bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup)
-            return;
-        for (QAction* action : popup->actions()) {
-            if (action->text() == text) {
-                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
-                chosen = true;
-                return;
-            }
-        }
-        popup->close();
-    });
-    QTest::mouseClick(dialog.control(res::IDC_IMAGE_MENU), Qt::LeftButton, {}, QPoint(5, 5));
-    return chosen;
+    return ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), text);
 }
 
 QStringList FilesIn(const QString& folder)
