@@ -75,4 +75,3 @@ void CScannerDlg::RunOnSelection(const QString& header, const std::function<QStr
     if (!failures.isEmpty())
         ShowErrorBox(header + u'\n' + failures.join(u'\n'));
 }
-}
