@@ -242,8 +242,10 @@ void TestAccessibility::menuButtonsSayTheyOpenAMenuAndShowIt()
             if (tree[item].role == QStringLiteral("menu item"))
                 items << tree[item].name;
         QStringList expected;
+        // A separator is said as one, not as an item.
         for (const res::MenuItemTemplate& item : res::LoadMenu(buttons[i].menu)->items.constFirst().items)
-            expected << item.text;
+            if (item.id != 0)
+                expected << item.text;
         QCOMPARE(items, expected);
     }
 }
