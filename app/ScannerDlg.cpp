@@ -56,6 +56,7 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_IMAGE_STRAIGHTEN_PAGE, &CScannerDlg::OnStraightenPage},
+    {res::ID_IMAGE_ENHANCE_DOCUMENT, &CScannerDlg::OnEnhanceDocument},
     {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
     {res::ID_EDIT_SAVE_AS, &CScannerDlg::OnSaveText},
     {res::IDC_ABOUT, &CScannerDlg::OnAbout},
@@ -255,16 +256,22 @@ int CScannerDlg::OnPictureAdded(const QString& path)
 
 void CScannerDlg::AddPicture(const QString& path)
 {
-    const int n = static_cast<int>(m_pictures.Count());
+    InsertPicture(int(m_pictures.Count()), path);
+}
+
+void CScannerDlg::InsertPicture(int index, const QString& path)
+{
+    // Every picture gets an image number of its own, whatever place it takes in the strip.
+    const int image = static_cast<int>(m_pictures.Count());
     if (m_pThumbnails) {
         const QImage thumbnail = MakeThumbnail(path);
         if (!thumbnail.isNull())
-            m_pThumbnails->Set(n, QPixmap::fromImage(thumbnail));
+            m_pThumbnails->Set(image, QPixmap::fromImage(thumbnail));
     }
-    m_list->InsertItem(n, QString(), n);
+    m_list->InsertItem(index, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
-    m_list->SetItemAccessibleName(n, QFileInfo(path).fileName());
-    m_pictures.Append(path);
+    m_list->SetItemAccessibleName(index, QFileInfo(path).fileName());
+    m_pictures.Insert(index, path);
 }
 
 int CScannerDlg::SelectedPicture() const

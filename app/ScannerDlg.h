@@ -49,6 +49,9 @@ public:
     // Appends one picture to the strip and to the picture list. The new item is neither
     // selected nor shown in the preview.
     void AddPicture(const QString& path);
+    // Puts one picture at place `index` of the strip and of the picture list, the later
+    // ones moving up by one; neither selected nor shown.
+    void InsertPicture(int index, const QString& path);
 
     // The index of the selected picture in the picture list (the selected item with the
     // lowest index), or -1 when none is.
@@ -99,6 +102,13 @@ protected:
 
     // The page of the current picture (ScannerDlgPage.cpp)
     void OnStraightenPage();
+    void OnEnhanceDocument();
+    // The place in the strip of the current picture: the selected item when it shows that
+    // picture, else the last item that does; -1 when none does.
+    int CurrentPictureIndex() const;
+    // A picture made from the current one becomes the current picture, the one shown and
+    // the one highlighted in the strip.
+    void MakeCurrent(int index);
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();

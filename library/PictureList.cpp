@@ -5,6 +5,11 @@ void CPictureList::Append(const QString& path)
     m_paths.append(path);
 }
 
+void CPictureList::Insert(qsizetype index, const QString& path)
+{
+    m_paths.insert(index, path);
+}
+
 qsizetype CPictureList::Count() const
 {
     return m_paths.size();

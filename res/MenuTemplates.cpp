@@ -30,10 +30,10 @@ const MenuTemplate& FileMenuTemplate()
 
 const MenuTemplate& ImageMenuTemplate()
 {
-    static const MenuTemplate menu =
-        OnePopup(IDR_IMAGE_MENU, "图像",
-                 {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
-                  Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切")});
+    static const MenuTemplate menu = OnePopup(
+        IDR_IMAGE_MENU, "图像",
+        {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
+         Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切"), Command(ID_IMAGE_ENHANCE_DOCUMENT, "文档增强")});
     return menu;
 }
 
