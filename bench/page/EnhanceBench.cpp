@@ -171,7 +171,8 @@ QStringList Recognize(const QStringList& files, const QStringList& languages)
         process->setProcessEnvironment(environment);
         process->setProperty("index", int(i));
         process->start(QStringLiteral("tesseract"),
-                       {files[i], QStringLiteral("stdout"), QStringLiteral("-l"), languages[i]});
+                       {files[i], QStringLiteral("stdout"), QStringLiteral("-l"), languages[i], QStringLiteral("--psm"),
+                        QStringLiteral("6")});
         running.push_back(std::move(process));
     }
     for (std::size_t i = 0; i < running.size(); ++i)
@@ -271,6 +272,10 @@ int main(int argc, char** argv)
     if (entries.empty()) {
         std::fprintf(stderr, "no set in %s\n", ENHANCE_SET_DIR);
         return 1;
+    }
+    if (qEnvironmentVariableIsSet("ENHANCE_TIME_ONLY")) {
+        TimeOn8Megapixels(QImage(folder + QLatin1Char('/') + entries.front().name + QStringLiteral(".jpg")));
+        return 0;
     }
     // ENHANCE_KEEP names a folder to keep the looks in, to see them.
     QTemporaryDir temporary;

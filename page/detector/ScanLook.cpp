@@ -3,7 +3,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace pagedetector {
@@ -177,9 +179,21 @@ Tones MeasureTones(const cv::Mat& picture, const cv::Mat& paper)
 // One pixel's new look. Its brightest channel relative to its paper is its tone, stretched
 // between the black point and a white point below the paper's noise; its colour, the
 // channels' ratios, is kept as it is but weakened by what noise could have made, so that
-// a stamp keeps its hue and the paper comes out white.
-struct ToneCurve {
-    Tones tones;
+// a stamp keeps its hue and the paper comes out white. What depends on the paper's level
+// alone is looked up, per sixteenth of a grey level.
+class ToneCurve {
+public:
+    explicit ToneCurve(const Tones& tones) : m_black(tones.black)
+    {
+        for (int i = 0; i < kLevels; ++i) {
+            const float paper = std::max(1.0f, float(i << kLevelShift) / float(kPaperScale));
+            const float deviation = tones.noise / paper;
+            const float white = std::max(tones.paper - kWhiteDeviations * deviation, tones.black + kLeastToneRange);
+            m_inverse[std::size_t(i)] = 1.0f / paper;
+            m_toneScale[std::size_t(i)] = 1.0f / (white - tones.black);
+            m_chromaNoise[std::size_t(i)] = kChromaDeviations * deviation;
+        }
+    }
 
     template <int Channels>
     void Apply(const uchar* pixel, const ushort* papers, uchar* out) const
@@ -187,35 +201,43 @@ struct ToneCurve {
         float relative[Channels];
         float brightest = 0.0f;
         float darkest = kPaperCeiling;
-        float light = 1.0f;
+        int light = 0;
         for (int c = 0; c < Channels; ++c) {
-            const float p = std::max(1.0f, float(papers[c]) * (1.0f / float(kPaperScale)));
-            relative[c] = float(pixel[c]) / p;
+            const int level = papers[c] >> kLevelShift;
+            relative[c] = float(pixel[c]) * m_inverse[std::size_t(level)];
             darkest = std::min(darkest, relative[c]);
             if (relative[c] >= brightest) {
                 brightest = relative[c];
-                light = p;
+                light = level;
             }
         }
-        const float deviation = tones.noise / light;
-        const float white =
-            std::max(tones.paper - kWhiteDeviations * deviation, tones.black + kLeastToneRange);
-        const float tone = std::clamp((brightest - tones.black) / (white - tones.black), 0.0f, 1.0f);
-        if (brightest <= 0.0f || tone <= 0.0f) {
+        const float tone = std::clamp((brightest - m_black) * m_toneScale[std::size_t(light)], 0.0f, 1.0f);
+        if (tone <= 0.0f) {
             std::fill(out, out + Channels, uchar(0));
             return;
         }
-        float keep = 1.0f;
-        if constexpr (Channels > 1) {
-            const float saturation = 1.0f - darkest / brightest;
-            const float threshold = kChromaDeviations * deviation / brightest + kChromaFloor;
-            keep = saturation > threshold ? (saturation - threshold) / saturation : 0.0f;
-        }
-        for (int c = 0; c < Channels; ++c) {
-            const float colour = 1.0f + keep * (relative[c] / brightest - 1.0f);
-            out[c] = uchar(std::lround(std::min(kFullScale, kFullScale * tone * colour)));
+        if constexpr (Channels == 1) {
+            out[0] = uchar(kFullScale * tone + 0.5f);
+        } else {
+            const float inverse = 1.0f / brightest;
+            const float saturation = 1.0f - darkest * inverse;
+            const float threshold = m_chromaNoise[std::size_t(light)] * inverse + kChromaFloor;
+            const float keep = saturation > threshold ? (saturation - threshold) / saturation : 0.0f;
+            const float scale = kFullScale * tone;
+            for (int c = 0; c < Channels; ++c) {
+                const float colour = 1.0f + keep * (relative[c] * inverse - 1.0f);
+                out[c] = uchar(std::min(kFullScale, scale * colour) + 0.5f);
+            }
         }
     }
+
+private:
+    static constexpr int kLevelShift = 4;
+    static constexpr int kLevels = 65536 >> kLevelShift;
+    float m_black;
+    std::array<float, kLevels> m_inverse{};
+    std::array<float, kLevels> m_toneScale{};
+    std::array<float, kLevels> m_chromaNoise{};
 };
 
 template <int Channels>
@@ -234,9 +256,9 @@ template <int Channels>
 void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
 {
     const cv::Mat paper = FullSizePaper(paperOfCopy, picture.size());
-    const ToneCurve curve{MeasureTones<Channels>(picture, paper)};
+    const auto curve = std::make_unique<ToneCurve>(MeasureTones<Channels>(picture, paper));
     look.create(picture.size(), picture.type());
-    ApplyCurve<Channels>(picture, paper, curve, look);
+    ApplyCurve<Channels>(picture, paper, *curve, look);
 }
 
 }  // namespace
