@@ -171,8 +171,8 @@ QStringList Recognize(const QStringList& files, const QStringList& languages)
         process->setProcessEnvironment(environment);
         process->setProperty("index", int(i));
         process->start(QStringLiteral("tesseract"),
-                       {files[i], QStringLiteral("stdout"), QStringLiteral("-l"), languages[i], QStringLiteral("--psm"),
-                        QStringLiteral("6")});
+                       {files[i], QStringLiteral("stdout"), QStringLiteral("-l"), languages[i],
+                        QStringLiteral("--psm"), QStringLiteral("6")});
         running.push_back(std::move(process));
     }
     for (std::size_t i = 0; i < running.size(); ++i)

@@ -3,9 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace pagedetector {
@@ -45,12 +43,15 @@ constexpr float kWhiteDeviations = 3.0f;
 constexpr float kLeastToneRange = 0.25f;
 constexpr float kQuartileToDeviation = 0.6745f;
 // Colour weaker than the noise is taken away: this many deviations of it, plus what JPEG's
-// halved chroma leaves along the strokes.
-constexpr float kChromaDeviations = 3.0f;
+// halved chroma leaves along the strokes. The colour is taken from the mean of a square of
+// pixels, which has a third of the noise: a pen's thin line keeps its colour also in deep
+// shadow, where the noise of one pixel would be taken for colour.
+constexpr int kColourSide = 3;
+constexpr float kChromaDeviations = 1.2f;
 constexpr float kChromaFloor = 0.04f;
 constexpr float kFullScale = 255.0f;
-// The paper's level is kept in 16 bits, in grey levels times this.
-constexpr double kPaperScale = 256.0;
+// Below this a level counts as none, for the ratios of colours.
+constexpr float kLeastLevel = 1.0f / 1024;
 
 int OddAtLeastThree(double size)
 {
@@ -63,9 +64,12 @@ cv::Mat WorkingCopy(const cv::Mat& picture)
     const int longer = std::max(picture.cols, picture.rows);
     if (longer <= kWorkingSide)
         return picture.clone();
-    const double scale = double(kWorkingSide) / longer;
+    // A whole factor lets the averaging take its fast way.
+    const int factor = (longer + kWorkingSide - 1) / kWorkingSide;
     cv::Mat small;
-    cv::resize(picture, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    const cv::Size size(picture.cols / factor, picture.rows / factor);
+    cv::resize(picture(cv::Rect(0, 0, size.width * factor, size.height * factor)), small, size, 0, 0,
+               cv::INTER_AREA);
     return small;
 }
 
@@ -103,14 +107,60 @@ bool HasColour(const cv::Mat& small, const cv::Mat& paper)
     return false;
 }
 
-cv::Mat FullSizePaper(const cv::Mat& paperOfCopy, cv::Size size)
-{
-    cv::Mat scaled;
-    paperOfCopy.convertTo(scaled, CV_16U, kPaperScale);
-    cv::Mat full;
-    cv::resize(scaled, full, size, 0, 0, cv::INTER_LINEAR);
-    return full;
-}
+// The inverse of the paper's level at the picture's size, a row at a time, read bilinearly
+// from the working copy's as a resize would, so that no map of the picture's size is made.
+template <int Channels>
+class PaperInverse {
+public:
+    PaperInverse(const cv::Mat& paperOfCopy, cv::Size size) : m_width(std::size_t(size.width))
+    {
+        cv::Mat inverse;
+        cv::divide(1.0, paperOfCopy, inverse);
+        cv::split(inverse, m_small);
+        m_scaleY = double(inverse.rows) / size.height;
+        const double scaleX = double(inverse.cols) / size.width;
+        m_left.resize(m_width);
+        m_right.resize(m_width);
+        m_weight.resize(m_width);
+        for (std::size_t x = 0; x < m_width; ++x) {
+            const double at = std::clamp((double(x) + 0.5) * scaleX - 0.5, 0.0, double(inverse.cols - 1));
+            m_left[x] = int(at);
+            m_right[x] = std::min(m_left[x] + 1, inverse.cols - 1);
+            m_weight[x] = float(at - m_left[x]);
+        }
+        m_row.resize(std::size_t(inverse.cols));
+    }
+
+    // Fills each channel's line with the inverse of the paper along row `y`.
+    void Row(int y, float* const (&lines)[Channels])
+    {
+        const int rows = m_small[0].rows;
+        const double at = std::clamp((double(y) + 0.5) * m_scaleY - 0.5, 0.0, double(rows - 1));
+        const int top = int(at);
+        const int bottom = std::min(top + 1, rows - 1);
+        const float down = float(at - top);
+        for (int c = 0; c < Channels; ++c) {
+            const float* upper = m_small[c].ptr<float>(top);
+            const float* lower = m_small[c].ptr<float>(bottom);
+            for (std::size_t x = 0; x < m_row.size(); ++x)
+                m_row[x] = upper[x] + down * (lower[x] - upper[x]);
+            float* line = lines[c];
+            for (std::size_t x = 0; x < m_width; ++x) {
+                const float left = m_row[std::size_t(m_left[x])];
+                line[x] = left + m_weight[x] * (m_row[std::size_t(m_right[x])] - left);
+            }
+        }
+    }
+
+private:
+    std::size_t m_width;
+    std::vector<cv::Mat> m_small;
+    double m_scaleY = 1.0;
+    std::vector<int> m_left;
+    std::vector<int> m_right;
+    std::vector<float> m_weight;
+    std::vector<float> m_row;
+};
 
 // What the tone curve needs: the paper's level relative to its estimate, the ink's, and
 // the camera's noise in grey levels (as it was before any division).
@@ -130,24 +180,29 @@ float Quantile(std::vector<float>& values, double share)
 }
 
 template <int Channels>
-Tones MeasureTones(const cv::Mat& picture, const cv::Mat& paper)
+Tones MeasureTones(const cv::Mat& picture, PaperInverse<Channels>& paper)
 {
     std::vector<float> relative;
     std::vector<float> level;
     std::vector<float> ink;
     std::size_t samples = 0;
+    std::vector<float> inverses[Channels];
+    float* lines[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        inverses[c].resize(std::size_t(picture.cols));
+        lines[c] = inverses[c].data();
+    }
     for (int y = 0; y < picture.rows; y += kSampleStep) {
         const uchar* pixels = picture.ptr<uchar>(y);
-        const ushort* papers = paper.ptr<ushort>(y);
+        paper.Row(y, lines);
         for (int x = 0; x < picture.cols; x += kSampleStep, ++samples) {
             float brightest = 0.0f;
             float light = 1.0f;
             for (int c = 0; c < Channels; ++c) {
-                const float p = std::max(1.0f, float(papers[x * Channels + c]) / float(kPaperScale));
-                const float v = float(pixels[x * Channels + c]) / p;
+                const float v = float(pixels[x * Channels + c]) * lines[c][x];
                 if (v >= brightest) {
                     brightest = v;
-                    light = p;
+                    light = 1.0f / lines[c][x];
                 }
             }
             if (brightest > kPaperFloor && brightest < kPaperCeiling) {
@@ -176,89 +231,168 @@ Tones MeasureTones(const cv::Mat& picture, const cv::Mat& paper)
     return tones;
 }
 
-// One pixel's new look. Its brightest channel relative to its paper is its tone, stretched
-// between the black point and a white point below the paper's noise; its colour, the
-// channels' ratios, is kept as it is but weakened by what noise could have made, so that
-// a stamp keeps its hue and the paper comes out white. What depends on the paper's level
-// alone is looked up, per sixteenth of a grey level.
+// The new look, a row at a time. Each pixel's brightest channel relative to its paper is
+// its tone, stretched between the black point and a white point below the paper's noise;
+// its colour, the channels' ratios, is kept as it is but weakened by what noise could have
+// made, so that a stamp keeps its hue and the paper comes out white. The colour is taken
+// from the mean of a square of pixels around it, which has a third of the noise: a pen's
+// thin line keeps its colour also in deep shadow. The rows are taken apart into a line of
+// floats a channel, so that every step is the same for every pixel and the compiler can
+// do several at once.
+template <int Channels>
 class ToneCurve {
 public:
-    explicit ToneCurve(const Tones& tones) : m_black(tones.black)
+    ToneCurve(const Tones& tones, int width) : m_tones(tones), m_width(std::size_t(width))
     {
-        for (int i = 0; i < kLevels; ++i) {
-            const float paper = std::max(1.0f, float(i << kLevelShift) / float(kPaperScale));
-            const float deviation = tones.noise / paper;
-            const float white = std::max(tones.paper - kWhiteDeviations * deviation, tones.black + kLeastToneRange);
-            m_inverse[std::size_t(i)] = 1.0f / paper;
-            m_toneScale[std::size_t(i)] = 1.0f / (white - tones.black);
-            m_chromaNoise[std::size_t(i)] = kChromaDeviations * deviation;
+        for (int c = 0; c < Channels; ++c) {
+            m_pixel[c].resize(m_width);
+            m_smooth[c].resize(m_width);
+            m_inverse[c].resize(m_width);
+            m_inverseLines[c] = m_inverse[c].data();
+            m_out[c].resize(m_width);
         }
+        m_tone.resize(m_width);
+        m_deviation.resize(m_width);
+        m_brightest.resize(m_width);
+        m_lightest.resize(m_width);
     }
 
-    template <int Channels>
-    void Apply(const uchar* pixel, const ushort* papers, uchar* out) const
+    // Each channel's line for the inverse of the paper, for the caller to fill.
+    float* const (&InverseLines() const)[Channels] { return m_inverseLines; }
+
+    void ApplyToRow(const uchar* pixels, const uchar* smooth, uchar* out)
     {
-        float relative[Channels];
-        float brightest = 0.0f;
-        float darkest = kPaperCeiling;
-        int light = 0;
         for (int c = 0; c < Channels; ++c) {
-            const int level = papers[c] >> kLevelShift;
-            relative[c] = float(pixel[c]) * m_inverse[std::size_t(level)];
-            darkest = std::min(darkest, relative[c]);
-            if (relative[c] >= brightest) {
-                brightest = relative[c];
-                light = level;
-            }
+            Spread(pixels, c, m_pixel[c].data());
+            if (Channels > 1)
+                Spread(smooth, c, m_smooth[c].data());
         }
-        const float tone = std::clamp((brightest - m_black) * m_toneScale[std::size_t(light)], 0.0f, 1.0f);
-        if (tone <= 0.0f) {
-            std::fill(out, out + Channels, uchar(0));
-            return;
-        }
-        if constexpr (Channels == 1) {
-            out[0] = uchar(kFullScale * tone + 0.5f);
-        } else {
-            const float inverse = 1.0f / brightest;
-            const float saturation = 1.0f - darkest * inverse;
-            const float threshold = m_chromaNoise[std::size_t(light)] * inverse + kChromaFloor;
-            const float keep = saturation > threshold ? (saturation - threshold) / saturation : 0.0f;
-            const float scale = kFullScale * tone;
-            for (int c = 0; c < Channels; ++c) {
-                const float colour = 1.0f + keep * (relative[c] * inverse - 1.0f);
-                out[c] = uchar(std::min(kFullScale, scale * colour) + 0.5f);
-            }
+        Tone();
+        if constexpr (Channels > 1)
+            Colour();
+        for (int c = 0; c < Channels; ++c) {
+            const float* line = Channels > 1 ? m_out[c].data() : m_tone.data();
+            for (std::size_t x = 0; x < m_width; ++x)
+                out[x * Channels + std::size_t(c)] = uchar(line[x] + 0.5f);
         }
     }
 
 private:
-    static constexpr int kLevelShift = 4;
-    static constexpr int kLevels = 65536 >> kLevelShift;
-    float m_black;
-    std::array<float, kLevels> m_inverse{};
-    std::array<float, kLevels> m_toneScale{};
-    std::array<float, kLevels> m_chromaNoise{};
-};
-
-template <int Channels>
-void ApplyCurve(const cv::Mat& picture, const cv::Mat& paper, const ToneCurve& curve, cv::Mat& look)
-{
-    for (int y = 0; y < picture.rows; ++y) {
-        const uchar* pixels = picture.ptr<uchar>(y);
-        const ushort* papers = paper.ptr<ushort>(y);
-        uchar* out = look.ptr<uchar>(y);
-        for (int x = 0; x < picture.cols; ++x)
-            curve.Apply<Channels>(pixels + x * Channels, papers + x * Channels, out + x * Channels);
+    template <typename Value>
+    void Spread(const Value* row, int channel, float* line) const
+    {
+        for (std::size_t x = 0; x < m_width; ++x)
+            line[x] = float(row[x * Channels + std::size_t(channel)]);
     }
-}
+
+    // Branch-free and through pointers that alias nothing, so that the compiler takes
+    // several pixels a step.
+    static float Larger(float a, float b) { return a > b ? a : b; }
+    static float Smaller(float a, float b) { return a < b ? a : b; }
+
+    void Tone()
+    {
+        for (int c = 0; c < Channels; ++c) {
+            const float* __restrict inverse = m_inverse[c].data();
+            float* __restrict pixel = m_pixel[c].data();
+            for (std::size_t x = 0; x < m_width; ++x)
+                pixel[x] *= inverse[x];
+        }
+        const float black = m_tones.black;
+        const float paper = m_tones.paper;
+        const float noise = m_tones.noise;
+        const float least = black + kLeastToneRange;
+        float* __restrict tone = m_tone.data();
+        float* __restrict deviation = m_deviation.data();
+        float* __restrict brightest = m_brightest.data();
+        float* __restrict lightest = m_lightest.data();
+        std::copy(m_pixel[0].begin(), m_pixel[0].end(), brightest);
+        std::copy(m_inverse[0].begin(), m_inverse[0].end(), lightest);
+        for (int c = 1; c < Channels; ++c) {
+            const float* __restrict pixel = m_pixel[c].data();
+            const float* __restrict inverse = m_inverse[c].data();
+            for (std::size_t x = 0; x < m_width; ++x) {
+                brightest[x] = Larger(brightest[x], pixel[x]);
+                lightest[x] = Smaller(lightest[x], inverse[x]);
+            }
+        }
+        for (std::size_t x = 0; x < m_width; ++x) {
+            // The paper's brightest channel tells how much the noise was amplified.
+            deviation[x] = noise * lightest[x];
+            const float white = Larger(paper - kWhiteDeviations * deviation[x], least);
+            const float stretched = (brightest[x] - black) / (white - black);
+            tone[x] = kFullScale * Smaller(1.0f, Larger(0.0f, stretched));
+        }
+    }
+
+    void Colour()
+    {
+        float* __restrict top = m_out[0].data();
+        float* __restrict bottom = m_out[1].data();
+        for (int c = 0; c < Channels; ++c) {
+            float* __restrict smooth = m_smooth[c].data();
+            const float* __restrict inverse = m_inverse[c].data();
+            for (std::size_t x = 0; x < m_width; ++x)
+                smooth[x] *= inverse[x];
+        }
+        std::copy(m_smooth[0].begin(), m_smooth[0].end(), top);
+        std::copy(m_smooth[0].begin(), m_smooth[0].end(), bottom);
+        for (int c = 1; c < Channels; ++c) {
+            const float* __restrict smooth = m_smooth[c].data();
+            for (std::size_t x = 0; x < m_width; ++x) {
+                top[x] = Larger(top[x], smooth[x]);
+                bottom[x] = Smaller(bottom[x], smooth[x]);
+            }
+        }
+        // The share of each channel's ratio to the brightest that is kept, in `keep`; the
+        // inverse of the brightest in `inverse`.
+        float* __restrict keep = m_pixel[0].data();
+        float* __restrict inverse = m_pixel[1].data();
+        const float* __restrict deviation = m_deviation.data();
+        for (std::size_t x = 0; x < m_width; ++x) {
+            inverse[x] = 1.0f / Larger(top[x], kLeastLevel);
+            const float saturation = 1.0f - bottom[x] * inverse[x];
+            const float threshold = kChromaDeviations * deviation[x] * inverse[x] + kChromaFloor;
+            keep[x] = Larger(0.0f, saturation - threshold) / Larger(saturation, kLeastLevel);
+        }
+        const float* __restrict tone = m_tone.data();
+        for (int c = 0; c < Channels; ++c) {
+            const float* __restrict smooth = m_smooth[c].data();
+            float* __restrict out = m_out[c].data();
+            for (std::size_t x = 0; x < m_width; ++x)
+                out[x] = Smaller(kFullScale, tone[x] * (1.0f + keep[x] * (smooth[x] * inverse[x] - 1.0f)));
+        }
+    }
+
+    Tones m_tones;
+    std::size_t m_width;
+    std::vector<float> m_pixel[Channels];
+    std::vector<float> m_smooth[Channels];
+    std::vector<float> m_inverse[Channels];
+    float* m_inverseLines[Channels];
+    std::vector<float> m_out[Channels];
+    std::vector<float> m_tone;
+    std::vector<float> m_deviation;
+    std::vector<float> m_brightest;
+    std::vector<float> m_lightest;
+};
 
 template <int Channels>
 void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
 {
-    const cv::Mat paper = FullSizePaper(paperOfCopy, picture.size());
-    const auto curve = std::make_unique<ToneCurve>(MeasureTones<Channels>(picture, paper));
+    PaperInverse<Channels> paper(paperOfCopy, picture.size());
+    const Tones tones = MeasureTones<Channels>(picture, paper);
     look.create(picture.size(), picture.type());
-    ApplyCurve<Channels>(picture, paper, *curve, look);
+    cv::Mat smooth;
+    if (Channels > 1)
+        cv::blur(picture, smooth, cv::Size(kColourSide, kColourSide), cv::Point(-1, -1),
+                 cv::BORDER_REPLICATE);
+    ToneCurve<Channels> curve(tones, picture.cols);
+    for (int y = 0; y < picture.rows; ++y) {
+        paper.Row(y, curve.InverseLines());
+        curve.ApplyToRow(picture.ptr<uchar>(y), Channels > 1 ? smooth.ptr<uchar>(y) : nullptr,
+                         look.ptr<uchar>(y));
+    }
 }
 
 }  // namespace

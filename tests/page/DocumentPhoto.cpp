@@ -351,7 +351,7 @@ PrintedPage PrintPage(const DocumentSpec& spec, QRandomGenerator& random)
     }
     if (spec.pen) {
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        const double width = 0.012 * spec.dpi;
+        const double width = 0.02 * spec.dpi;
         quint32 state = random.generate();
         QRandomGenerator strokes(state);
         DrawPen(painter, penMargin, printed.penColour, width, strokes);
