@@ -145,8 +145,9 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
          {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件")},
          res::ID_FILE_EXPORT_PDF},
         {res::IDC_IMAGE_MENU,
-         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切")},
-         res::ID_IMAGE_STRAIGHTEN_PAGE},
+         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
+          QStringLiteral("文档增强")},
+         res::ID_IMAGE_ENHANCE_DOCUMENT},
         {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
     };
     RecordingModalSeam user;

@@ -4,14 +4,14 @@
 #include "page/PageEnhancer.h"
 #include "page/PageStraightener.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
     const QString picture = QString::fromLocal8Bit(argv[2]);

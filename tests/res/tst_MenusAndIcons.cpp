@@ -26,9 +26,9 @@ void TestMenusAndIcons::menuIsOnePopupOfItsCommands_data()
     QTest::newRow("135") << res::IDR_FILE_MENU << QList<int>{32771, 32772, 32773}
                          << QStringList{QStringLiteral("导入文件"), QStringLiteral("导出文件"),
                                         QStringLiteral("导出PDF文件")};
-    QTest::newRow("136") << res::IDR_IMAGE_MENU << QList<int>{32775, 32776, 32779}
+    QTest::newRow("136") << res::IDR_IMAGE_MENU << QList<int>{32775, 32776, 32779, 32780}
                          << QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"),
-                                        QStringLiteral("拉直裁切")};
+                                        QStringLiteral("拉直裁切"), QStringLiteral("文档增强")};
     QTest::newRow("137") << res::IDR_EDIT_MENU << QList<int>{32777, 32778}
                          << QStringList{QStringLiteral("清空"), QStringLiteral("文件另存为")};
 }
