@@ -24,7 +24,7 @@ constexpr float kColourSpread = 0.15f;
 constexpr int kColourPixels = 4;
 // The statistics of paper and ink are taken on every kSampleStep-th pixel of every
 // kSampleStep-th row.
-constexpr int kSampleStep = 4;
+constexpr int kSampleStep = 8;
 // Relative to its paper, a pixel brighter than kPaperFloor is paper (or a light colour),
 // darker than kInkCeiling ink.
 constexpr float kPaperFloor = 0.6f;
@@ -43,11 +43,12 @@ constexpr float kWhiteDeviations = 3.0f;
 constexpr float kLeastToneRange = 0.25f;
 constexpr float kQuartileToDeviation = 0.6745f;
 // Colour weaker than the noise is taken away: this many deviations of it, plus what JPEG's
-// halved chroma leaves along the strokes. The colour is taken from the mean of a square of
-// pixels, which has a third of the noise: a pen's thin line keeps its colour also in deep
-// shadow, where the noise of one pixel would be taken for colour.
-constexpr int kColourSide = 3;
-constexpr float kChromaDeviations = 1.2f;
+// halved chroma leaves along the strokes. The colour is taken from the mean of each 2 × 2
+// square of pixels, as JPEG keeps it anyway, which has half the noise: a pen's thin line
+// keeps its colour also in deep shadow, where the noise of one pixel would be taken for
+// colour.
+constexpr int kColourSide = 2;
+constexpr float kChromaDeviations = 1.8f;
 constexpr float kChromaFloor = 0.04f;
 constexpr float kFullScale = 255.0f;
 // Below this a level counts as none, for the ratios of colours.
@@ -242,7 +243,10 @@ Tones MeasureTones(const cv::Mat& picture, PaperInverse<Channels>& paper)
 template <int Channels>
 class ToneCurve {
 public:
-    ToneCurve(const Tones& tones, int width) : m_tones(tones), m_width(std::size_t(width))
+    ToneCurve(const Tones& tones, int width, int colourStep)
+        : m_tones(tones),
+          m_width(std::size_t(width)),
+          m_colourStep(std::size_t(colourStep))
     {
         for (int c = 0; c < Channels; ++c) {
             m_pixel[c].resize(m_width);
@@ -265,7 +269,7 @@ public:
         for (int c = 0; c < Channels; ++c) {
             Spread(pixels, c, m_pixel[c].data());
             if (Channels > 1)
-                Spread(smooth, c, m_smooth[c].data());
+                SpreadColour(smooth, c, m_smooth[c].data());
         }
         Tone();
         if constexpr (Channels > 1)
@@ -283,6 +287,14 @@ private:
     {
         for (std::size_t x = 0; x < m_width; ++x)
             line[x] = float(row[x * Channels + std::size_t(channel)]);
+    }
+
+    // The colour's row has one pixel for every m_colourStep of the picture's.
+    void SpreadColour(const uchar* row, int channel, float* line) const
+    {
+        const std::size_t last = m_width / m_colourStep - 1;
+        for (std::size_t x = 0; x < m_width; ++x)
+            line[x] = float(row[std::min(x / m_colourStep, last) * Channels + std::size_t(channel)]);
     }
 
     // Branch-free and through pointers that alias nothing, so that the compiler takes
@@ -366,6 +378,7 @@ private:
 
     Tones m_tones;
     std::size_t m_width;
+    std::size_t m_colourStep;
     std::vector<float> m_pixel[Channels];
     std::vector<float> m_smooth[Channels];
     std::vector<float> m_inverse[Channels];
@@ -383,15 +396,18 @@ void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
     PaperInverse<Channels> paper(paperOfCopy, picture.size());
     const Tones tones = MeasureTones<Channels>(picture, paper);
     look.create(picture.size(), picture.type());
-    cv::Mat smooth;
-    if (Channels > 1)
-        cv::blur(picture, smooth, cv::Size(kColourSide, kColourSide), cv::Point(-1, -1),
-                 cv::BORDER_REPLICATE);
-    ToneCurve<Channels> curve(tones, picture.cols);
+    // A picture too small to average keeps the colour of each pixel.
+    const int step = std::min({kColourSide, picture.cols, picture.rows});
+    const cv::Size colourSize(picture.cols / step, picture.rows / step);
+    cv::Mat colour = picture;
+    if (Channels > 1 && step > 1)
+        cv::resize(picture(cv::Rect(cv::Point(), colourSize * step)), colour, colourSize, 0, 0,
+                   cv::INTER_AREA);
+    ToneCurve<Channels> curve(tones, picture.cols, step);
     for (int y = 0; y < picture.rows; ++y) {
         paper.Row(y, curve.InverseLines());
-        curve.ApplyToRow(picture.ptr<uchar>(y), Channels > 1 ? smooth.ptr<uchar>(y) : nullptr,
-                         look.ptr<uchar>(y));
+        const int colourRow = std::min(y / step, colourSize.height - 1);
+        curve.ApplyToRow(picture.ptr<uchar>(y), colour.ptr<uchar>(colourRow), look.ptr<uchar>(y));
     }
 }
 

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void textIsReadAlmostWithoutFault();
     void newFileBesideTheUntouchedPictureNumberedOnAClash();
     void withoutAPictureNothingIsWritten();
+    void tinyAndOddSizedPicturesAreDone();
 };
 
 void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue_data()
@@ -186,6 +187,18 @@ void TestPageEnhancer::withoutAPictureNothingIsWritten()
              page::EEnhanceResult::NoPicture);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("notes.jpg")});
+}
+
+void TestPageEnhancer::tinyAndOddSizedPicturesAreDone()
+{
+    for (const QSize size : {QSize(1, 1), QSize(1, 7), QSize(5, 2), QSize(3, 3), QSize(1031, 3)}) {
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(QColor(200, 40, 40));
+        picture.setPixelColor(0, 0, QColor(20, 20, 20));
+        const QImage look = page::EnhancedPicture(picture);
+        QVERIFY2(!look.isNull(), qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QCOMPARE(look.size(), size);
+    }
 }
 
 QTEST_MAIN(TestPageEnhancer)
