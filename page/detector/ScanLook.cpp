@@ -236,10 +236,9 @@ Tones MeasureTones(const cv::Mat& picture, PaperInverse<Channels>& paper)
 // its tone, stretched between the black point and a white point below the paper's noise;
 // its colour, the channels' ratios, is kept as it is but weakened by what noise could have
 // made, so that a stamp keeps its hue and the paper comes out white. The colour is taken
-// from the mean of a square of pixels around it, which has a third of the noise: a pen's
-// thin line keeps its colour also in deep shadow. The rows are taken apart into a line of
-// floats a channel, so that every step is the same for every pixel and the compiler can
-// do several at once.
+// from the mean of the 2 × 2 square the pixel lies in (kColourSide). The rows are taken
+// apart into a line of floats a channel, so that every step is the same for every pixel
+// and the compiler can do several at once.
 template <int Channels>
 class ToneCurve {
 public:
