@@ -1,4 +1,5 @@
-// The picture list: append-only, in order, duplicates kept, paths exactly as given.
+// The picture list: added to only, in order, duplicates kept, paths exactly as given; a
+// picture made from another goes next to it.
 
 #include "library/PictureList.h"
 
@@ -9,6 +10,7 @@ class TestPictureList : public QObject {
 
 private Q_SLOTS:
     void keepsEveryPathInOrderAsGiven();
+    void insertedPictureStandsNextToItsOriginal();
 };
 
 void TestPictureList::keepsEveryPathInOrderAsGiven()
@@ -30,6 +32,21 @@ void TestPictureList::keepsEveryPathInOrderAsGiven()
     QCOMPARE(pictures.Count(), added.size());
     for (qsizetype i = 0; i < added.size(); ++i)
         QCOMPARE(pictures.At(i), added.at(i));
+}
+
+void TestPictureList::insertedPictureStandsNextToItsOriginal()
+{
+    CPictureList pictures;
+    for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"})
+        pictures.Append(QString::fromUtf8(name));
+    pictures.Insert(1, QStringLiteral("/p/a-增强.jpg"));
+    pictures.Insert(4, QStringLiteral("/p/c-增强.jpg"));
+    const QStringList expected = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/a-增强.jpg"),
+                                  QStringLiteral("/p/b.jpg"), QStringLiteral("/p/c.jpg"),
+                                  QStringLiteral("/p/c-增强.jpg")};
+    QCOMPARE(pictures.Count(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(pictures.At(i), expected.at(i));
 }
 
 QTEST_GUILESS_MAIN(TestPictureList)
