@@ -120,6 +120,16 @@ protected:
     // Straightens one picture's page into a new picture at the strip's end; the failure's
     // text, or an empty one.
     QString StraightenOne(const QString& path);
+    void OnEnhanceDocument();
+    // Enhances one picture of a selection into a new picture right after it; the failure's
+    // text, or an empty one.
+    QString EnhanceOne(const QString& path);
+    // The place in the strip of the current picture: the selected item when it shows that
+    // picture, else the last item that does; -1 when none does.
+    int CurrentPictureIndex() const;
+    // A picture made from the current one becomes the current picture, the one shown and
+    // the one highlighted in the strip.
+    void MakeCurrent(int index);
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();

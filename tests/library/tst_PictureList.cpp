@@ -13,6 +13,7 @@ private Q_SLOTS:
     void moveTakesRowsTogetherBeforeThePlace_data();
     void moveTakesRowsTogetherBeforeThePlace();
     void insertAndRemoveKeepTheOthersInOrder();
+    void insertedPictureStandsNextToItsOriginal();
 };
 
 void TestPictureList::keepsEveryPathInOrderAsGiven()
@@ -80,6 +81,21 @@ void TestPictureList::insertAndRemoveKeepTheOthersInOrder()
     QCOMPARE(pictures.Paths(), (QStringList{"x", "a", "c", "y"}));
     pictures.Clear();
     QCOMPARE(pictures.Count(), 0);
+}
+
+void TestPictureList::insertedPictureStandsNextToItsOriginal()
+{
+    CPictureList pictures;
+    for (const char* name : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"})
+        pictures.Append(QString::fromUtf8(name));
+    pictures.Insert(1, QStringLiteral("/p/a-增强.jpg"));
+    pictures.Insert(4, QStringLiteral("/p/c-增强.jpg"));
+    const QStringList expected = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/a-增强.jpg"),
+                                  QStringLiteral("/p/b.jpg"), QStringLiteral("/p/c.jpg"),
+                                  QStringLiteral("/p/c-增强.jpg")};
+    QCOMPARE(pictures.Count(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(pictures.At(i), expected.at(i));
 }
 
 QTEST_GUILESS_MAIN(TestPictureList)
