@@ -51,6 +51,8 @@ EdgeMapSet EdgeMaps(const cv::Mat& bgr)
     set.edges = cv::Mat::zeros(bgr.size(), CV_8U);
     for (const cv::Mat& channel : channels)
         AddMapsOf(channel, thicken, set);
+    set.blurred = blurred;
+    set.grey = channels[3];
     return set;
 }
 

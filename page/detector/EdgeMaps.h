@@ -15,6 +15,9 @@ struct EdgeMapSet {
     std::vector<cv::Mat> maps;
     // Every edge of any of the Canny maps.
     cv::Mat edges;
+    // The picture the maps were made from, smoothed, and its grey.
+    cv::Mat blurred;
+    cv::Mat grey;
 };
 
 EdgeMapSet EdgeMaps(const cv::Mat& bgr);
