@@ -177,6 +177,8 @@ void Score(Finder& finder, const Entry& entry, const std::optional<Corners>& fou
         if (entry.flat.empty()) {
             ++tally->empties;
             tally->emptiesAnsweredNone += !found;
+            if (found && tally == &finder.all && finder.find == &FindWithProgram)
+                std::printf("    %s: a page found where there is no whole one\n", entry.photo.c_str());
         } else {
             ++tally->pages;
             tally->iouSum += found ? Iou(*found, entry.corners) : 0;

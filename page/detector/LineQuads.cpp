@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pagedetector {
 
@@ -13,18 +15,25 @@ namespace {
 
 // A segment shorter than this share of the frame's longer side is print or grain.
 constexpr double kMinSegmentShare = 0.04;
+// The segments are looked for at half the working size: the page's edges are long and
+// straight there too, and the corners are made exact on the full picture afterwards.
+constexpr double kDetectorScale = 0.5;
 // A line needs this much length of segments, as a share of the frame's longer side.
-constexpr double kMinLineShare = 0.1;
+constexpr double kMinLineShare = 0.06;
 // Segments belong to one line when their directions differ by less than this (radians) and
 // they lie this close (pixels) to it.
 constexpr double kSameLineAngle = 0.045;
 constexpr double kSameLineDistance = 2.5;
 // The longest lines only: the page's edges are among them, and the pairs grow as the square.
 constexpr size_t kMaxLines = 26;
+// A line is a page's edge where paper lies on one side of it and something darker on the
+// other: at this share of its points at least. The desk's grain, a book's edge or a line of print inside the page is not.
+constexpr double kMinPaperEdgeShare = 0.5;
+constexpr double kEdgeSampleStep = 3.0;
 // Opposite sides of a page seen under a tilted camera differ in direction by less than this.
 constexpr double kMaxOppositeAngle = 0.4;
 // A side's own line must cover this share of it, and the four sides this share on average.
-constexpr double kMinSideCover = 0.3;
+constexpr double kMinSideCover = 0.25;
 constexpr double kMinMeanCover = 0.55;
 
 struct Interval {
@@ -37,6 +46,7 @@ struct Line {
     cv::Point2d direction;  // unit length, pointing into the lower half-plane of angles
     double angle = 0;       // of the direction, in [0, π)
     double length = 0;      // of its segments together
+    double paperEdge = 0;   // the share of its points with paper on one side, darker on the other
     std::vector<Interval> cover;  // where along the direction its segments lie
 };
 
@@ -75,12 +85,25 @@ void AddSegment(Line& line, cv::Point2d a, cv::Point2d b)
     line.length += cv::norm(b - a);
 }
 
+double PaperEdgeShare(const Line& line, const PaperLook& paper)
+{
+    const cv::Point2d across(-line.direction.y, line.direction.x);
+    int points = 0, edges = 0;
+    for (const Interval& piece : line.cover) {
+        for (double t = piece.from; t <= piece.to; t += kEdgeSampleStep, ++points) {
+            const cv::Point2d p = line.point + line.direction * t;
+            edges += paper.IsPaperStep(p, across) || paper.IsPaperStep(p, -across);
+        }
+    }
+    return points ? double(edges) / points : 0;
+}
+
 // The segments of `grey`, joined into lines, longest first.
-std::vector<Line> Lines(const cv::Mat& grey)
+std::vector<Line> Lines(const cv::Mat& grey, const PaperLook& paper)
 {
     const double longSide = std::max(grey.cols, grey.rows);
     std::vector<cv::Vec4f> segments;
-    cv::createLineSegmentDetector(cv::LSD_REFINE_NONE)->detect(grey, segments);
+    cv::createLineSegmentDetector(cv::LSD_REFINE_NONE, kDetectorScale)->detect(grey, segments);
     std::sort(segments.begin(), segments.end(), [](const cv::Vec4f& a, const cv::Vec4f& b) {
         return std::hypot(a[2] - a[0], a[3] - a[1]) > std::hypot(b[2] - b[0], b[3] - b[1]);
     });
@@ -102,9 +125,15 @@ std::vector<Line> Lines(const cv::Mat& grey)
         }
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [&](const Line& line) { return line.length < kMinLineShare * longSide; }),
+                               [&](Line& line) {
+                                   if (line.length < kMinLineShare * longSide)
+                                       return true;
+                                   line.paperEdge = PaperEdgeShare(line, paper);
+                                   return line.paperEdge < kMinPaperEdgeShare;
+                               }),
                 lines.end());
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.length > b.length; });
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.length * a.paperEdge > b.length * b.paperEdge; });
     if (lines.size() > kMaxLines)
         lines.resize(kMaxLines);
     return lines;
@@ -177,9 +206,12 @@ void TryQuad(const std::array<const Line*, 4>& sides, const QuadLimits& limits, 
 
 }  // namespace
 
-std::vector<Quad> LineQuads(const cv::Mat& grey, const QuadLimits& limits)
+std::vector<Quad> LineQuads(const cv::Mat& grey, const PaperLook& paper, const QuadLimits& limits)
 {
-    const std::vector<Line> lines = Lines(grey);
+    const std::vector<Line> lines = Lines(grey, paper);
+    if (getenv("PAGE_DEBUG"))
+        for (const Line& l : lines)
+            fprintf(stderr, "LINE p (%.0f,%.0f) angle %.1f length %.0f pieces %zu\n", l.point.x, l.point.y, l.angle * 180 / CV_PI, l.length, l.cover.size());
     const double minSide = std::sqrt(limits.minArea) / 2;
     std::vector<std::pair<int, int>> opposite;
     for (size_t i = 0; i < lines.size(); ++i) {

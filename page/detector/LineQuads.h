@@ -5,6 +5,7 @@
 // collinear segments.
 
 #include "PageQuad.h"
+#include "QuadScore.h"
 
 #include <opencv2/core.hpp>
 
@@ -21,7 +22,8 @@ struct QuadLimits {
 };
 
 // Every quadrilateral of four long straight edges of the blurred grey `grey` that fits
-// `limits`, each side covered for a good part of its length by the segments of its line.
-std::vector<Quad> LineQuads(const cv::Mat& grey, const QuadLimits& limits);
+// `limits`, each side covered for a good part of its length by the segments of its line,
+// each line an edge of paper.
+std::vector<Quad> LineQuads(const cv::Mat& grey, const PaperLook& paper, const QuadLimits& limits);
 
 }  // namespace pagedetector

@@ -9,6 +9,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 namespace pagedetector {
@@ -30,8 +33,6 @@ constexpr double kMaxCornerCosine = 0.32;
 constexpr double kOccludedPageSolidity = 0.85;
 // Paper is brighter than the desk next to it at nearly every point of a page's sides; a
 // pen across one, or a sheet over a corner, hides part of it.
-constexpr double kClearContrast = 0.85;
-constexpr double kClearWeakestSide = 0.6;
 constexpr double kMinContrast = 0.6;
 constexpr double kMinWeakestSide = 0.35;
 // Most of a page's inside is paper; a card, a book or a printed picture is coloured or dark.
@@ -85,27 +86,24 @@ void ConsiderQuad(Search& search, const std::vector<cv::Point>& polygon)
     search.candidates.push_back(Candidate{OrderedCorners(polygon), area});
 }
 
-// The largest candidate whose sides are a clear step up from the desk all along: a hull
-// that took in something lying against the page has a side across the bare desk, a
-// quadrilateral of print inside the page is darker than the paper around it. When none is
-// that clear (the page's edge is hidden in more places), the one with the most area on
-// clear steps, if enough of it is.
-void ChooseBest(Search& search, const EdgeMapSet& maps)
+// The candidate with the most area on clear steps up from the desk: a hull that took in
+// something lying against the page has a side across the bare desk, a quadrilateral of
+// print inside the page is darker than the paper around it, and a line of the desk's grain
+// beside the page has no paper along it.
+void ChooseBest(Search& search, const PaperLook& paper)
 {
-    std::sort(search.candidates.begin(), search.candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
     double bestWeight = 0;
     for (const Candidate& candidate : search.candidates) {
-        const QuadScore score = ScoreQuad(maps.blurred, maps.grey, candidate.quad);
-        if (score.paperInside < kMinPaperInside)
-            continue;
-        if (score.contrast >= kClearContrast && score.weakestSide >= kClearWeakestSide) {
-            search.best = candidate;
-            return;
-        }
-        if (score.contrast >= kMinContrast && score.weakestSide >= kMinWeakestSide &&
-            score.contrast * candidate.area > bestWeight) {
-            bestWeight = score.contrast * candidate.area;
+        const QuadScore score = ScoreQuad(paper, candidate.quad);
+        const double weight = candidate.area * score.contrast * score.contrast;
+        if (getenv("PAGE_DEBUG"))
+            fprintf(stderr, "DBG (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) area %.0f contrast %.2f weakest %.2f paper %.2f\n",
+                    candidate.quad[0].x, candidate.quad[0].y, candidate.quad[1].x, candidate.quad[1].y,
+                    candidate.quad[2].x, candidate.quad[2].y, candidate.quad[3].x, candidate.quad[3].y, candidate.area,
+                    score.contrast, score.weakestSide, score.paperInside);
+        if (score.paperInside >= kMinPaperInside && score.contrast >= kMinContrast &&
+            score.weakestSide >= kMinWeakestSide && weight > bestWeight) {
+            bestWeight = weight;
             search.best = candidate;
         }
     }
@@ -164,31 +162,41 @@ cv::Mat WorkingCopy(const cv::Mat& bgr, double& scale)
 std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
 {
     double scale = 1.0;
+    auto T0 = std::chrono::steady_clock::now();
+    auto lap = [&](const char* what) { if (getenv("PAGE_DEBUG")) { auto n = std::chrono::steady_clock::now(); fprintf(stderr, "TIME %s %.2f\n", what, std::chrono::duration<double, std::milli>(n - T0).count()); T0 = n; } };
     const cv::Mat small = WorkingCopy(bgr, scale);
+    lap("resize");
     Search search;
     search.frame = small.size();
     search.minArea = kMinAreaShare * small.total();
     search.maxArea = kMaxAreaShare * small.total();
     const EdgeMapSet maps = EdgeMaps(small);
+    lap("maps");
     for (const cv::Mat& map : maps.maps) {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         for (const auto& contour : contours)
             Consider(search, contour);
     }
+    lap("contours");
     const QuadLimits limits{search.frame, search.minArea, search.maxArea, kFrameMargin, kMaxCornerCosine};
-    for (const Quad& quad : LineQuads(maps.grey, limits)) {
+    const PaperLook paper(maps.blurred, maps.grey);
+    for (const Quad& quad : LineQuads(maps.grey, paper, limits)) {
         std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
         search.candidates.push_back(Candidate{quad, cv::contourArea(polygon)});
     }
-    ChooseBest(search, maps);
+    lap("lines");
+    ChooseBest(search, paper);
+    lap("choose");
     if (!search.best || LiesInCutPage(search))
         return std::nullopt;
 
     Quad quad = search.best->quad;
     for (cv::Point2f& corner : quad)
         corner *= float(1.0 / scale);
-    return RefinedCorners(bgr, quad, float(1.0 / scale));
+    auto r = RefinedCorners(bgr, quad, float(1.0 / scale));
+    lap("refine");
+    return r;
 }
 
 void WarpQuad(const cv::Mat& source, const Quad& quad, cv::Mat& target)

@@ -1,5 +1,7 @@
 #include "QuadScore.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,27 +12,38 @@ namespace {
 constexpr int kSamplesPerSide = 24;
 // The side's ends are left out: a corner's rounding, and the neighbouring side's step.
 constexpr double kSideEndShare = 0.06;
-// How far (working pixels) inside and outside a side the two greys are compared: beyond the
-// blur of the edge and the polygon's error, within a thin margin of the paper.
+// How far (working pixels) inside and outside an edge the greys are compared: beyond the
+// blur of the edge and the polygon's error, within the page's margin; and farther out,
+// beyond a line of print.
 constexpr double kAcross = 3.0;
+constexpr double kFarAcross = 8.0;
 // The paper is brighter than the desk by at least this (grey levels), or this share of it.
 constexpr int kMinStep = 6;
 constexpr double kMinStepShare = 0.05;
-// Points inside looked at: a grid of this many a row, away from the sides.
+// Points inside looked at: a grid of this many a row.
 constexpr int kInsideGrid = 7;
-// Paper's colour: its saturation ((max − min) / max) stays below this even under a warm lamp,
-// and it is no darker than this share of the brightest points inside.
+// Paper's saturation ((max − min) / max) stays below this even under a warm lamp.
 constexpr double kPaperSaturation = 0.22;
-constexpr double kPaperBrightnessShare = 0.6;
+// Paper is at least this share as bright as the picture's bright level: the grey that this
+// share of the picture's pixels reach.
+constexpr double kPaperBrightnessShare = 0.5;
+constexpr double kBrightLevelShare = 0.02;
 
-bool InPicture(const cv::Mat& image, cv::Point2d p)
+int BrightLevel(const cv::Mat& grey)
 {
-    return p.x >= 0 && p.y >= 0 && p.x < image.cols && p.y < image.rows;
-}
-
-int GreyAt(const cv::Mat& grey, cv::Point2d p)
-{
-    return grey.at<uchar>(cvFloor(p.y), cvFloor(p.x));
+    const int channels[] = {0};
+    const int bins[] = {256};
+    const float range[] = {0, 256};
+    const float* ranges[] = {range};
+    cv::Mat histogram;
+    cv::calcHist(&grey, 1, channels, cv::Mat(), histogram, 1, bins, ranges);
+    double above = 0;
+    for (int level = 255; level > 0; --level) {
+        above += histogram.at<float>(level);
+        if (above >= kBrightLevelShare * grey.total())
+            return level;
+    }
+    return 0;
 }
 
 cv::Point2d OnQuad(const Quad& quad, double u, double v)
@@ -40,59 +53,74 @@ cv::Point2d OnQuad(const Quad& quad, double u, double v)
     return top * (1 - v) + bottom * v;
 }
 
-double PaperInside(const cv::Mat& blurred, const Quad& quad)
-{
-    std::vector<cv::Vec3b> points;
-    for (int i = 0; i < kInsideGrid; ++i) {
-        for (int j = 0; j < kInsideGrid; ++j) {
-            const cv::Point2d p = OnQuad(quad, (i + 0.5) / kInsideGrid, (j + 0.5) / kInsideGrid);
-            if (InPicture(blurred, p))
-                points.push_back(blurred.at<cv::Vec3b>(cvFloor(p.y), cvFloor(p.x)));
-        }
-    }
-    if (points.empty())
-        return 0;
-    int brightest = 0;
-    for (const cv::Vec3b& c : points)
-        brightest = std::max(brightest, int(std::max({c[0], c[1], c[2]})));
-    int paper = 0;
-    for (const cv::Vec3b& c : points) {
-        const int high = std::max({c[0], c[1], c[2]}), low = std::min({c[0], c[1], c[2]});
-        paper += high > 0 && high >= kPaperBrightnessShare * brightest && high - low <= kPaperSaturation * high;
-    }
-    return double(paper) / points.size();
-}
-
 }  // namespace
 
-QuadScore ScoreQuad(const cv::Mat& blurred, const cv::Mat& grey, const Quad& quad)
+PaperLook::PaperLook(const cv::Mat& blurred, const cv::Mat& grey)
+    : m_blurred(blurred), m_grey(grey), m_darkestPaper(int(kPaperBrightnessShare * BrightLevel(grey)))
+{
+}
+
+bool PaperLook::InPicture(cv::Point2d p) const
+{
+    return p.x >= 0 && p.y >= 0 && p.x < m_grey.cols && p.y < m_grey.rows;
+}
+
+bool PaperLook::IsPaper(cv::Point2d p) const
+{
+    if (!InPicture(p))
+        return false;
+    const cv::Vec3b c = m_blurred.at<cv::Vec3b>(cvFloor(p.y), cvFloor(p.x));
+    const int high = std::max({c[0], c[1], c[2]}), low = std::min({c[0], c[1], c[2]});
+    return m_grey.at<uchar>(cvFloor(p.y), cvFloor(p.x)) >= m_darkestPaper && high - low <= kPaperSaturation * high;
+}
+
+int PaperLook::GreyAt(cv::Point2d p) const
+{
+    return m_grey.at<uchar>(cvFloor(p.y), cvFloor(p.x));
+}
+
+bool PaperLook::IsPaperStep(cv::Point2d edge, cv::Point2d outward) const
+{
+    const cv::Point2d inside = edge - outward * kAcross;
+    const cv::Point2d near = edge + outward * kAcross, far = edge + outward * kFarAcross;
+    if (!IsPaper(inside))
+        return false;
+    const int in = GreyAt(inside);
+    const double step = std::max(double(kMinStep), kMinStepShare * in);
+    // Off the picture beyond the edge counts as darker: the frame's edge cuts the desk there.
+    return InPicture(near) && in - GreyAt(near) >= step && (!InPicture(far) || in - GreyAt(far) >= step);
+}
+
+QuadScore ScoreQuad(const PaperLook& paper, const Quad& quad)
 {
     QuadScore score;
     score.weakestSide = 1;
-    int brighterInside = 0;
+    int steps = 0;
     for (int side = 0; side < 4; ++side) {
         const cv::Point2d from = quad[side], to = quad[(side + 1) % 4];
         const cv::Point2d along = to - from;
         const double length = cv::norm(along);
         if (length < 1)
             return QuadScore();
-        // Corners run clockwise on the screen, so the inside lies to the right of each side.
+        // Corners run clockwise on the screen, so the inside lies to the right of each side;
+        // a page's margin runs along it, so the inside is paper there.
         const cv::Point2d inward(-along.y / length, along.x / length);
-        int brighter = 0;
+        int sideSteps = 0;
         for (int i = 0; i < kSamplesPerSide; ++i) {
             const double t = kSideEndShare + (1 - 2 * kSideEndShare) * i / (kSamplesPerSide - 1);
             const cv::Point2d p = from + along * t;
-            const cv::Point2d in = p + inward * kAcross, out = p - inward * kAcross;
-            if (!InPicture(grey, in) || !InPicture(grey, out))
-                continue;
-            const int inside = GreyAt(grey, in), outside = GreyAt(grey, out);
-            brighter += inside - outside >= std::max(double(kMinStep), kMinStepShare * inside);
+            sideSteps += paper.IsPaperStep(p, -inward);
         }
-        brighterInside += brighter;
-        score.weakestSide = std::min(score.weakestSide, double(brighter) / kSamplesPerSide);
+        steps += sideSteps;
+        score.weakestSide = std::min(score.weakestSide, double(sideSteps) / kSamplesPerSide);
     }
-    score.contrast = double(brighterInside) / (4 * kSamplesPerSide);
-    score.paperInside = PaperInside(blurred, quad);
+    score.contrast = double(steps) / (4 * kSamplesPerSide);
+    int inside = 0;
+    for (int i = 0; i < kInsideGrid; ++i) {
+        for (int j = 0; j < kInsideGrid; ++j)
+            inside += paper.IsPaper(OnQuad(quad, (i + 0.5) / kInsideGrid, (j + 0.5) / kInsideGrid));
+    }
+    score.paperInside = double(inside) / (kInsideGrid * kInsideGrid);
     return score;
 }
 
