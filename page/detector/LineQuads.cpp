@@ -33,8 +33,8 @@ constexpr double kEdgeSampleStep = 3.0;
 // Opposite sides of a page seen under a tilted camera differ in direction by less than this.
 constexpr double kMaxOppositeAngle = 0.4;
 // A side's own line must cover this share of it, and the four sides this share on average.
-constexpr double kMinSideCover = 0.25;
-constexpr double kMinMeanCover = 0.55;
+constexpr double kMinSideCover = 0.2;
+constexpr double kMinMeanCover = 0.45;
 
 struct Interval {
     double from;

@@ -34,7 +34,7 @@ constexpr double kOccludedPageSolidity = 0.85;
 // Paper is brighter than the desk next to it at nearly every point of a page's sides; a
 // pen across one, or a sheet over a corner, hides part of it.
 constexpr double kMinContrast = 0.6;
-constexpr double kMinWeakestSide = 0.35;
+constexpr double kMinWeakestSide = 0.25;
 // Most of a page's inside is paper; a card, a book or a printed picture is coloured or dark.
 constexpr double kMinPaperInside = 0.4;
 // A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
@@ -101,7 +101,7 @@ void ChooseBest(Search& search, const PaperLook& paper)
                     candidate.quad[0].x, candidate.quad[0].y, candidate.quad[1].x, candidate.quad[1].y,
                     candidate.quad[2].x, candidate.quad[2].y, candidate.quad[3].x, candidate.quad[3].y, candidate.area,
                     score.contrast, score.weakestSide, score.paperInside);
-        if (score.paperInside >= kMinPaperInside && score.contrast >= kMinContrast &&
+        if (!score.paperRunsPast && score.paperInside >= kMinPaperInside && score.contrast >= kMinContrast &&
             score.weakestSide >= kMinWeakestSide && weight > bestWeight) {
             bestWeight = weight;
             search.best = candidate;

@@ -13,10 +13,13 @@ constexpr int kSamplesPerSide = 24;
 // The side's ends are left out: a corner's rounding, and the neighbouring side's step.
 constexpr double kSideEndShare = 0.06;
 // How far (working pixels) inside and outside an edge the greys are compared: beyond the
-// blur of the edge and the polygon's error, within the page's margin; and farther out,
-// beyond a line of print.
+// blur of the edge and the polygon's error, within the page's margin.
 constexpr double kAcross = 3.0;
-constexpr double kFarAcross = 8.0;
+// Beyond a page's edge there is no paper for a while; beyond a line of print there is paper
+// again between it and the next. Looked at these distances farther out, paper's grey may
+// show at one at most (a thin pen lying along the edge, a seam of the desk).
+constexpr double kBeyond[] = {8.0};
+constexpr int kMaxPaperBeyond = 0;
 // The paper is brighter than the desk by at least this (grey levels), or this share of it.
 constexpr int kMinStep = 6;
 constexpr double kMinStepShare = 0.05;
@@ -26,7 +29,7 @@ constexpr int kInsideGrid = 7;
 constexpr double kPaperSaturation = 0.22;
 // Paper is at least this share as bright as the picture's bright level: the grey that this
 // share of the picture's pixels reach.
-constexpr double kPaperBrightnessShare = 0.5;
+constexpr double kPaperBrightnessShare = 0.35;
 constexpr double kBrightLevelShare = 0.02;
 
 int BrightLevel(const cv::Mat& grey)
@@ -45,6 +48,13 @@ int BrightLevel(const cv::Mat& grey)
     }
     return 0;
 }
+
+// Past a corner, along each of its sides, this stretch (shares of the side's length) is
+// looked at; paper's edge going on at most of these points goes on past the corner.
+constexpr double kPastFrom = 0.04;
+constexpr double kPastTo = 0.2;
+constexpr int kPastSamples = 6;
+constexpr int kMinPastSteps = 4;
 
 cv::Point2d OnQuad(const Quad& quad, double u, double v)
 {
@@ -81,14 +91,28 @@ int PaperLook::GreyAt(cv::Point2d p) const
 
 bool PaperLook::IsPaperStep(cv::Point2d edge, cv::Point2d outward) const
 {
-    const cv::Point2d inside = edge - outward * kAcross;
-    const cv::Point2d near = edge + outward * kAcross, far = edge + outward * kFarAcross;
-    if (!IsPaper(inside))
+    const cv::Point2d inside = edge - outward * kAcross, near = edge + outward * kAcross;
+    if (!IsPaper(inside) || !InPicture(near))
         return false;
     const int in = GreyAt(inside);
     const double step = std::max(double(kMinStep), kMinStepShare * in);
-    // Off the picture beyond the edge counts as darker: the frame's edge cuts the desk there.
-    return InPicture(near) && in - GreyAt(near) >= step && (!InPicture(far) || in - GreyAt(far) >= step);
+    if (in - GreyAt(near) < step)
+        return false;
+    // Off the picture counts as no paper: the frame's edge cuts the desk there.
+    int paperBeyond = 0;
+    for (const double distance : kBeyond) {
+        const cv::Point2d p = edge + outward * distance;
+        paperBeyond += InPicture(p) && in - GreyAt(p) < step;
+    }
+    return paperBeyond <= kMaxPaperBeyond;
+}
+
+bool PaperRunsPast(const PaperLook& paper, cv::Point2d from, cv::Point2d along, cv::Point2d outward)
+{
+    int steps = 0;
+    for (int i = 0; i < kPastSamples; ++i)
+        steps += paper.IsPaperStep(from + along * (kPastFrom + (kPastTo - kPastFrom) * i / (kPastSamples - 1)), outward);
+    return steps >= kMinPastSteps;
 }
 
 QuadScore ScoreQuad(const PaperLook& paper, const Quad& quad)
@@ -112,6 +136,8 @@ QuadScore ScoreQuad(const PaperLook& paper, const Quad& quad)
             sideSteps += paper.IsPaperStep(p, -inward);
         }
         steps += sideSteps;
+        score.paperRunsPast = score.paperRunsPast || PaperRunsPast(paper, to, along, -inward) ||
+                              PaperRunsPast(paper, from, -along, -inward);
         score.weakestSide = std::min(score.weakestSide, double(sideSteps) / kSamplesPerSide);
     }
     score.contrast = double(steps) / (4 * kSamplesPerSide);

@@ -35,6 +35,9 @@ struct QuadScore {
     double contrast = 0;     // the share of points along the sides with paper inside, darker outside
     double weakestSide = 0;  // that share on the side with the fewest
     double paperInside = 0;  // the share of points inside that are paper
+    // A side's edge of paper goes on past a corner: the quadrilateral is a piece of a larger
+    // sheet (cut off by a line of print, or by the frame), no whole page.
+    bool paperRunsPast = false;
 };
 
 QuadScore ScoreQuad(const PaperLook& paper, const Quad& quad);
