@@ -18,6 +18,8 @@ constexpr float kSideEndShare = 0.1f;
 // pixel, the thickened edge and the polygon's approximation together.
 constexpr float kMinSearchReach = 4.0f;
 constexpr float kReachPerWorkingPixel = 3.0f;
+constexpr float kFinestStride = 0.5f;
+constexpr float kStridesPerReach = 16;
 // A step weaker than this (grey levels over two pixels) is no edge of the page.
 constexpr float kMinStep = 12.0f;
 // A side needs this share of its samples on a step to be fitted again.
@@ -62,7 +64,10 @@ bool StrongestStep(const cv::Mat& bgr, cv::Point2f p, cv::Point2f normal, float 
 {
     float best = kMinStep;
     bool found = false;
-    for (float offset = -reach; offset <= reach; offset += 0.5f) {
+    // Half a pixel apart, or farther on a large picture whose reach is long: the fitted line
+    // averages the steps of forty points.
+    const float stride = std::max(kFinestStride, reach / kStridesPerReach);
+    for (float offset = -reach; offset <= reach; offset += stride) {
         const float ahead = Sample(bgr, p + normal * (offset + 1));
         const float behind = Sample(bgr, p + normal * (offset - 1));
         const float strength = std::abs(ahead - behind);
