@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pagedetector {
 
@@ -209,9 +207,6 @@ void TryQuad(const std::array<const Line*, 4>& sides, const QuadLimits& limits, 
 std::vector<Quad> LineQuads(const cv::Mat& grey, const PaperLook& paper, const QuadLimits& limits)
 {
     const std::vector<Line> lines = Lines(grey, paper);
-    if (getenv("PAGE_DEBUG"))
-        for (const Line& l : lines)
-            fprintf(stderr, "LINE p (%.0f,%.0f) angle %.1f length %.0f pieces %zu\n", l.point.x, l.point.y, l.angle * 180 / CV_PI, l.length, l.cover.size());
     const double minSide = std::sqrt(limits.minArea) / 2;
     std::vector<std::pair<int, int>> opposite;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -9,9 +9,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <chrono>
-#include <cstdlib>
 #include <vector>
 
 namespace pagedetector {
@@ -96,11 +93,6 @@ void ChooseBest(Search& search, const PaperLook& paper)
     for (const Candidate& candidate : search.candidates) {
         const QuadScore score = ScoreQuad(paper, candidate.quad);
         const double weight = candidate.area * score.contrast * score.contrast;
-        if (getenv("PAGE_DEBUG"))
-            fprintf(stderr, "DBG (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) (%.0f,%.0f) area %.0f contrast %.2f weakest %.2f paper %.2f\n",
-                    candidate.quad[0].x, candidate.quad[0].y, candidate.quad[1].x, candidate.quad[1].y,
-                    candidate.quad[2].x, candidate.quad[2].y, candidate.quad[3].x, candidate.quad[3].y, candidate.area,
-                    score.contrast, score.weakestSide, score.paperInside);
         if (!score.paperRunsPast && score.paperInside >= kMinPaperInside && score.contrast >= kMinContrast &&
             score.weakestSide >= kMinWeakestSide && weight > bestWeight) {
             bestWeight = weight;
@@ -162,41 +154,32 @@ cv::Mat WorkingCopy(const cv::Mat& bgr, double& scale)
 std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
 {
     double scale = 1.0;
-    auto T0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) { if (getenv("PAGE_DEBUG")) { auto n = std::chrono::steady_clock::now(); fprintf(stderr, "TIME %s %.2f\n", what, std::chrono::duration<double, std::milli>(n - T0).count()); T0 = n; } };
     const cv::Mat small = WorkingCopy(bgr, scale);
-    lap("resize");
     Search search;
     search.frame = small.size();
     search.minArea = kMinAreaShare * small.total();
     search.maxArea = kMaxAreaShare * small.total();
     const EdgeMapSet maps = EdgeMaps(small);
-    lap("maps");
     for (const cv::Mat& map : maps.maps) {
         std::vector<std::vector<cv::Point>> contours;
         cv::findContours(map, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         for (const auto& contour : contours)
             Consider(search, contour);
     }
-    lap("contours");
     const QuadLimits limits{search.frame, search.minArea, search.maxArea, kFrameMargin, kMaxCornerCosine};
     const PaperLook paper(maps.blurred, maps.grey);
     for (const Quad& quad : LineQuads(maps.grey, paper, limits)) {
         std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
         search.candidates.push_back(Candidate{quad, cv::contourArea(polygon)});
     }
-    lap("lines");
     ChooseBest(search, paper);
-    lap("choose");
     if (!search.best || LiesInCutPage(search))
         return std::nullopt;
 
     Quad quad = search.best->quad;
     for (cv::Point2f& corner : quad)
         corner *= float(1.0 / scale);
-    auto r = RefinedCorners(bgr, quad, float(1.0 / scale));
-    lap("refine");
-    return r;
+    return RefinedCorners(bgr, quad, float(1.0 / scale));
 }
 
 void WarpQuad(const cv::Mat& source, const Quad& quad, cv::Mat& target)
