@@ -120,15 +120,33 @@ QImage ObtuseQuadrilateral()
     return pagetest::ThroughLens(photo);
 }
 
-// A plain desk and what lies on it: a book, a ruler and a pen, no page.
+// A book on a dark desk, on its cover a coloured picture in a pale grey frame: the frame is
+// as bright and grey as a page's margin, but what it frames is no paper.
+QImage FramedPictureOnABook()
+{
+    QImage photo = pagetest::Desk(kFrame, DeskKind::Dark);
+    pagetest::DrawQuad(photo, pagetest::PlacedPage(QSizeF(300, 380), kCentre, 1.0, 8), QColor(30, 50, 120));
+    pagetest::DrawQuad(photo, pagetest::PlacedPage(QSizeF(300, 380), kCentre, 0.7, 8), QColor(206, 206, 200));
+    pagetest::DrawQuad(photo, pagetest::PlacedPage(QSizeF(300, 380), kCentre, 0.6, 8), QColor(230, 120, 40));
+    return pagetest::ThroughLens(photo);
+}
+
+// A plain desk and what lies on it, no page: three dark books around a bare patch of the
+// desk, a light ruler closing it on the fourth side. The patch is a quadrilateral as bright
+// and grey as paper, with a step down to the books on three sides, but none to the ruler.
 QImage DeskWithThings()
 {
     QImage photo = pagetest::Desk(kFrame, DeskKind::Plain);
-    pagetest::DrawQuad(photo, pagetest::PlacedPage(QSizeF(300, 400), QPointF(170, 250), 0.7, 12),
-                       QColor(60, 40, 110));
-    pagetest::DrawQuad(photo, {QPointF(330, 60), QPointF(600, 90), QPointF(597, 118), QPointF(327, 88)},
-                       QColor(215, 210, 190));
-    pagetest::DrawPen(photo, QLineF(380, 380, 560, 300), 8, QColor(20, 20, 24));
+    const QColor book(50, 36, 90), ruler(222, 218, 200);
+    const auto box = [&](double left, double top, double right, double bottom, const QColor& colour) {
+        pagetest::DrawQuad(photo,
+                           {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)},
+                           colour);
+    };
+    box(40, 40, 150, 440, book);
+    box(150, 40, 560, 110, book);
+    box(150, 350, 600, 440, book);
+    box(520, 110, 548, 350, ruler);
     return pagetest::ThroughLens(photo);
 }
 
@@ -209,7 +227,8 @@ void TestPageFinder::answersNoneWithoutAWholePage_data()
         << Photo(DeskKind::Plain, pagetest::PlacedPage(kPage, QPointF(110, 120), 0.75, -10));
     QTest::newRow("a card too small to be a page")
         << Photo(DeskKind::Dark, pagetest::PlacedPage(kPage, kCentre, 0.15, 10));
-    QTest::newRow("a desk with a book, a ruler and a pen") << DeskWithThings();
+    QTest::newRow("books and a ruler around a bare patch of desk") << DeskWithThings();
+    QTest::newRow("a framed picture on a book") << FramedPictureOnABook();
     QTest::newRow("a quadrilateral with an obtuse corner") << ObtuseQuadrilateral();
     QTest::newRow("a framed box on a page cut by the frame") << FramedBoxOnCutPage();
 }
