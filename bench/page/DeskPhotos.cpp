@@ -23,9 +23,9 @@ constexpr double kFrameClearance = 0.025;
 // The most of the page that a sheet lying over it may hide.
 constexpr double kMaxHiddenShare = 0.12;
 
-const char* const kSyllables[] = {"an", "ber", "co", "de", "el", "for", "ga", "hin", "is",  "jo", "ka",
-                                  "lum", "me", "no", "or", "pra", "qu", "re", "sto", "ti", "un", "ve",
-                                  "wa", "xi", "yo", "ze", "tion", "ing", "st", "ment"};
+const char* const kSyllables[] = {"an", "ber", "co", "de", "el", "for", "ga",   "hin", "is",  "jo",
+                                  "ka", "lum", "me", "no", "or", "pra", "qu",   "re",  "sto", "ti",
+                                  "un", "ve",  "wa", "xi", "yo", "ze",  "tion", "ing", "st",  "ment"};
 const int kFonts[] = {cv::FONT_HERSHEY_SIMPLEX, cv::FONT_HERSHEY_DUPLEX, cv::FONT_HERSHEY_COMPLEX,
                       cv::FONT_HERSHEY_TRIPLEX, cv::FONT_HERSHEY_PLAIN};
 
@@ -129,7 +129,8 @@ void Shadow(Canvas& canvas, const Polygon& polygon, cv::Point2f offset, double s
 void DropShadow(Canvas& canvas, const Polygon& polygon, double strength)
 {
     const double u = canvas.unit;
-    Shadow(canvas, polygon, cv::Point2f(float(Uniform(canvas.rng, 1, 5) * u), float(Uniform(canvas.rng, 1, 5) * u)),
+    Shadow(canvas, polygon,
+           cv::Point2f(float(Uniform(canvas.rng, 1, 5) * u), float(Uniform(canvas.rng, 1, 5) * u)),
            Uniform(canvas.rng, 1.5, 5) * u, strength);
 }
 
@@ -151,7 +152,8 @@ void Lines(cv::Mat& sheet, cv::Rect area, double lineHeight, cv::RNG& rng, cv::S
         const int words = rng.uniform(4, 14);
         for (int w = 0; w < words; ++w)
             text += Word(rng) + ' ';
-        cv::putText(sheet(area), text, cv::Point(0, int(y - area.y)), font, scale, ink, thickness, cv::LINE_AA);
+        cv::putText(sheet(area), text, cv::Point(0, int(y - area.y)), font, scale, ink, thickness,
+                    cv::LINE_AA);
     }
 }
 
@@ -163,10 +165,13 @@ void Picture(cv::Mat& sheet, cv::Rect area, cv::RNG& rng)
     for (int i = rng.uniform(3, 9); i > 0; --i) {
         const cv::Point centre(rng.uniform(0, area.width), rng.uniform(0, area.height));
         if (Chance(rng, 0.5))
-            cv::circle(part, centre, int(Uniform(rng, 0.05, 0.4) * size), Saturated(rng), cv::FILLED, cv::LINE_AA);
+            cv::circle(part, centre, int(Uniform(rng, 0.05, 0.4) * size), Saturated(rng), cv::FILLED,
+                       cv::LINE_AA);
         else
-            Fill(part, Box(centre, cv::Size2f(float(Uniform(rng, 0.1, 0.6) * size), float(Uniform(rng, 0.1, 0.6) * size)),
-                           Uniform(rng, 0, 90)),
+            Fill(part,
+                 Box(centre,
+                     cv::Size2f(float(Uniform(rng, 0.1, 0.6) * size), float(Uniform(rng, 0.1, 0.6) * size)),
+                     Uniform(rng, 0, 90)),
                  Tinted(rng, Uniform(rng, 30, 220), 60));
     }
 }
@@ -263,8 +268,8 @@ std::array<cv::Point2f, 4> Corners(const Polygon& polygon)
 }
 
 // Where a sheet of `size` lies: turned, foreshortened, `share` of the frame.
-std::array<cv::Point2f, 4> Place(cv::Size size, cv::Point2f centre, double share, double degrees, cv::Size frame,
-                                 cv::RNG& rng)
+std::array<cv::Point2f, 4> Place(cv::Size size, cv::Point2f centre, double share, double degrees,
+                                 cv::Size frame, cv::RNG& rng)
 {
     const double scale = std::sqrt(share * frame.area() / size.area());
     const double turn = degrees * CV_PI / 180;
@@ -274,8 +279,10 @@ std::array<cv::Point2f, 4> Place(cv::Size size, cv::Point2f centre, double share
     std::array<cv::Point2f, 4> corners;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2d p = unturned[i];
-        corners[i] = centre + cv::Point2f(float(p.x * std::cos(turn) - p.y * std::sin(turn) + Uniform(rng, -jitter, jitter)),
-                                          float(p.x * std::sin(turn) + p.y * std::cos(turn) + Uniform(rng, -jitter, jitter)));
+        corners[i] =
+            centre +
+            cv::Point2f(float(p.x * std::cos(turn) - p.y * std::sin(turn) + Uniform(rng, -jitter, jitter)),
+                        float(p.x * std::sin(turn) + p.y * std::cos(turn) + Uniform(rng, -jitter, jitter)));
     }
     return corners;
 }
@@ -312,7 +319,8 @@ void WoodDesk(Canvas& canvas)
                              {3, std::max(20, size.height / int(3 * canvas.unit))}, canvas.rng);
     if (across)
         cv::transpose(streaks, streaks);
-    const cv::Vec3d base(Uniform(canvas.rng, 30, 110), Uniform(canvas.rng, 70, 150), Uniform(canvas.rng, 110, 210));
+    const cv::Vec3d base(Uniform(canvas.rng, 30, 110), Uniform(canvas.rng, 70, 150),
+                         Uniform(canvas.rng, 110, 210));
     const double plank = Uniform(canvas.rng, 60, 160) * canvas.unit;
     for (int y = 0; y < size.height; ++y) {
         auto* row = canvas.photo.ptr<cv::Vec3b>(y);
@@ -320,9 +328,10 @@ void WoodDesk(Canvas& canvas)
         for (int x = 0; x < size.width; ++x) {
             const double along = across ? x : y;
             const bool seam = std::fmod(along, plank) < 1.5 * canvas.unit;
-            const double shade = (0.7 + 0.4 * s[x]) * (seam ? 0.55 : 1.0) *
-                                 (0.92 + 0.08 * std::sin(int(along / plank) * 2.1));
-            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] * shade), cv::saturate_cast<uchar>(base[1] * shade),
+            const double shade =
+                (0.7 + 0.4 * s[x]) * (seam ? 0.55 : 1.0) * (0.92 + 0.08 * std::sin(int(along / plank) * 2.1));
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(base[0] * shade),
+                               cv::saturate_cast<uchar>(base[1] * shade),
                                cv::saturate_cast<uchar>(base[2] * shade));
         }
     }
@@ -353,7 +362,8 @@ void BusyDesk(Canvas& canvas)
         for (int c = 0; c < columns; ++c) {
             const cv::Rect column(c * size.width / columns + int(4 * u), 0, size.width / columns - int(8 * u),
                                   size.height);
-            Lines(canvas.photo, column, Uniform(canvas.rng, 7, 12) * u, canvas.rng, Grey(Uniform(canvas.rng, 20, 70)));
+            Lines(canvas.photo, column, Uniform(canvas.rng, 7, 12) * u, canvas.rng,
+                  Grey(Uniform(canvas.rng, 20, 70)));
         }
     } else if (kind < 0.7) {  // patterned cloth
         canvas.photo = Saturated(canvas.rng) * 0.6;
@@ -362,21 +372,25 @@ void BusyDesk(Canvas& canvas)
         for (double y = 0; y < size.height; y += step) {
             for (double x = 0; x < size.width; x += step) {
                 if (Chance(canvas.rng, 0.5))
-                    cv::circle(canvas.photo, cv::Point(int(x), int(y)), int(step * Uniform(canvas.rng, 0.15, 0.4)),
-                               Chance(canvas.rng, 0.5) ? a : b, cv::FILLED, cv::LINE_AA);
+                    cv::circle(canvas.photo, cv::Point(int(x), int(y)),
+                               int(step * Uniform(canvas.rng, 0.15, 0.4)), Chance(canvas.rng, 0.5) ? a : b,
+                               cv::FILLED, cv::LINE_AA);
                 else
-                    cv::line(canvas.photo, cv::Point(int(x), int(y)), cv::Point(int(x + step * 0.8), int(y)), b,
-                             std::max(1, int(2 * u)), cv::LINE_AA);
+                    cv::line(canvas.photo, cv::Point(int(x), int(y)), cv::Point(int(x + step * 0.8), int(y)),
+                             b, std::max(1, int(2 * u)), cv::LINE_AA);
             }
         }
     } else {  // a desk strewn with small things
         PlainDesk(canvas, 60, 170);
         for (int i = canvas.rng.uniform(60, 140); i > 0; --i) {
-            const cv::Point2f at(float(Uniform(canvas.rng, 0, size.width)), float(Uniform(canvas.rng, 0, size.height)));
+            const cv::Point2f at(float(Uniform(canvas.rng, 0, size.width)),
+                                 float(Uniform(canvas.rng, 0, size.height)));
             Fill(canvas.photo,
-                 Box(at, cv::Size2f(float(Uniform(canvas.rng, 4, 30) * u), float(Uniform(canvas.rng, 2, 12) * u)),
+                 Box(at,
+                     cv::Size2f(float(Uniform(canvas.rng, 4, 30) * u), float(Uniform(canvas.rng, 2, 12) * u)),
                      Uniform(canvas.rng, 0, 180)),
-                 Chance(canvas.rng, 0.5) ? Saturated(canvas.rng) : Tinted(canvas.rng, Uniform(canvas.rng, 0, 255), 30));
+                 Chance(canvas.rng, 0.5) ? Saturated(canvas.rng)
+                                         : Tinted(canvas.rng, Uniform(canvas.rng, 0, 255), 30));
         }
     }
 }
@@ -387,13 +401,14 @@ void Pen(Canvas& canvas, cv::Point2f from, cv::Point2f to)
 {
     const double u = canvas.unit;
     const int width = std::max(2, int(Uniform(canvas.rng, 5, 11) * u));
-    const cv::Scalar colour = Chance(canvas.rng, 0.3) ? Grey(Uniform(canvas.rng, 10, 40))
+    const cv::Scalar colour = Chance(canvas.rng, 0.3)   ? Grey(Uniform(canvas.rng, 10, 40))
                               : Chance(canvas.rng, 0.3) ? Grey(Uniform(canvas.rng, 150, 220))
                                                         : Saturated(canvas.rng);
     const cv::Point2f along = (to - from) / std::max(1.0f, float(cv::norm(to - from)));
     const cv::Point2f across(-along.y, along.x);
-    Shadow(canvas, {from + across * float(width / 2.0), to + across * float(width / 2.0),
-                    to - across * float(width / 2.0), from - across * float(width / 2.0)},
+    Shadow(canvas,
+           {from + across * float(width / 2.0), to + across * float(width / 2.0),
+            to - across * float(width / 2.0), from - across * float(width / 2.0)},
            cv::Point2f(float(4 * u), float(5 * u)), 3 * u, Uniform(canvas.rng, 0.25, 0.5));
     cv::line(canvas.photo, from, to, colour, width, cv::LINE_AA);
     cv::line(canvas.photo, from - across * float(width / 5.0), to - across * float(width / 5.0),
@@ -412,11 +427,13 @@ void Ruler(Canvas& canvas, cv::Point2f centre, double degrees)
         Fill(mask, outline, cv::Scalar(255));
         const double opacity = Uniform(canvas.rng, 0.25, 0.5);
         cv::Mat blended;
-        cv::addWeighted(canvas.photo, 1 - opacity, cv::Mat(canvas.photo.size(), CV_8UC3, Tinted(canvas.rng, 200, 40)),
-                        opacity, 0, blended);
+        cv::addWeighted(canvas.photo, 1 - opacity,
+                        cv::Mat(canvas.photo.size(), CV_8UC3, Tinted(canvas.rng, 200, 40)), opacity, 0,
+                        blended);
         blended.copyTo(canvas.photo, mask);
     } else {
-        Fill(canvas.photo, outline, Chance(canvas.rng, 0.5) ? Tinted(canvas.rng, 170, 20) : cv::Scalar(60, 130, 190));
+        Fill(canvas.photo, outline,
+             Chance(canvas.rng, 0.5) ? Tinted(canvas.rng, 170, 20) : cv::Scalar(60, 130, 190));
     }
     const cv::Point2f along(float(std::cos(degrees * CV_PI / 180)), float(std::sin(degrees * CV_PI / 180)));
     const cv::Point2f across(-along.y, along.x);
@@ -438,8 +455,8 @@ void Card(Canvas& canvas, cv::Point2f centre, double degrees, double scale = 1)
     cv::circle(canvas.photo, centre - cv::Point2f(size.width / 4, size.height / 6), int(size.height / 6),
                Chance(canvas.rng, 0.5) ? Grey(245) : Saturated(canvas.rng), cv::FILLED, cv::LINE_AA);
     cv::putText(canvas.photo, Word(canvas.rng), cv::Point(centre + cv::Point2f(0, size.height / 5)),
-                cv::FONT_HERSHEY_SIMPLEX, 0.4 * u, Grey(Chance(canvas.rng, 0.5) ? 240 : 20), std::max(1, int(u)),
-                cv::LINE_AA);
+                cv::FONT_HERSHEY_SIMPLEX, 0.4 * u, Grey(Chance(canvas.rng, 0.5) ? 240 : 20),
+                std::max(1, int(u)), cv::LINE_AA);
 }
 
 void StickyNote(Canvas& canvas, cv::Point2f centre, double degrees)
@@ -448,10 +465,12 @@ void StickyNote(Canvas& canvas, cv::Point2f centre, double degrees)
     const float side = float(Uniform(canvas.rng, 45, 75) * u);
     const Polygon outline = Box(centre, {side, side}, degrees);
     DropShadow(canvas, outline, Uniform(canvas.rng, 0.1, 0.3));
-    const cv::Scalar colours[] = {{90, 240, 250}, {180, 130, 250}, {130, 240, 150}, {240, 200, 120}, {60, 170, 250}};
+    const cv::Scalar colours[] = {
+        {90, 240, 250}, {180, 130, 250}, {130, 240, 150}, {240, 200, 120}, {60, 170, 250}};
     Fill(canvas.photo, outline, colours[canvas.rng.uniform(0, 5)]);
-    cv::putText(canvas.photo, Word(canvas.rng), cv::Point(centre - cv::Point2f(side / 3, 0)), cv::FONT_HERSHEY_SIMPLEX,
-                0.45 * u, cv::Scalar(120, 40, 20), std::max(1, int(1.5 * u)), cv::LINE_AA);
+    cv::putText(canvas.photo, Word(canvas.rng), cv::Point(centre - cv::Point2f(side / 3, 0)),
+                cv::FONT_HERSHEY_SIMPLEX, 0.45 * u, cv::Scalar(120, 40, 20), std::max(1, int(1.5 * u)),
+                cv::LINE_AA);
 }
 
 void Book(Canvas& canvas, cv::Point2f centre, double degrees)
@@ -460,8 +479,11 @@ void Book(Canvas& canvas, cv::Point2f centre, double degrees)
     const cv::Size2f size(float(Uniform(canvas.rng, 120, 260) * u), float(Uniform(canvas.rng, 150, 300) * u));
     const Polygon outline = Box(centre, size, degrees);
     DropShadow(canvas, outline, Uniform(canvas.rng, 0.3, 0.5));
-    Fill(canvas.photo, outline, Chance(canvas.rng, 0.5) ? Saturated(canvas.rng) : Tinted(canvas.rng, Uniform(canvas.rng, 20, 120), 30));
-    Fill(canvas.photo, Box(centre, size * 0.6f, degrees), Tinted(canvas.rng, Uniform(canvas.rng, 60, 230), 60));
+    Fill(canvas.photo, outline,
+         Chance(canvas.rng, 0.5) ? Saturated(canvas.rng)
+                                 : Tinted(canvas.rng, Uniform(canvas.rng, 20, 120), 30));
+    Fill(canvas.photo, Box(centre, size * 0.6f, degrees),
+         Tinted(canvas.rng, Uniform(canvas.rng, 60, 230), 60));
 }
 
 void Phone(Canvas& canvas, cv::Point2f centre, double degrees)
@@ -471,7 +493,8 @@ void Phone(Canvas& canvas, cv::Point2f centre, double degrees)
     const Polygon outline = Box(centre, size, degrees);
     DropShadow(canvas, outline, 0.4);
     Fill(canvas.photo, outline, Grey(Uniform(canvas.rng, 15, 40)));
-    Fill(canvas.photo, Box(centre, size * 0.85f, degrees), Tinted(canvas.rng, Uniform(canvas.rng, 30, 90), 20));
+    Fill(canvas.photo, Box(centre, size * 0.85f, degrees),
+         Tinted(canvas.rng, Uniform(canvas.rng, 30, 90), 20));
 }
 
 void Mug(Canvas& canvas, cv::Point2f centre)
@@ -480,14 +503,15 @@ void Mug(Canvas& canvas, cv::Point2f centre)
     const int radius = int(Uniform(canvas.rng, 28, 45) * u);
     Shadow(canvas, Box(centre, cv::Size2f(float(2 * radius), float(2 * radius)), 45),
            cv::Point2f(float(8 * u), float(8 * u)), 8 * u, 0.4);
-    cv::circle(canvas.photo, centre, radius, Chance(canvas.rng, 0.5) ? Saturated(canvas.rng) : Grey(235), cv::FILLED,
-               cv::LINE_AA);
+    cv::circle(canvas.photo, centre, radius, Chance(canvas.rng, 0.5) ? Saturated(canvas.rng) : Grey(235),
+               cv::FILLED, cv::LINE_AA);
     cv::circle(canvas.photo, centre, int(radius * 0.8), cv::Scalar(30, 50, 80), cv::FILLED, cv::LINE_AA);
 }
 
 cv::Point2f Anywhere(Canvas& canvas)
 {
-    return cv::Point2f(float(Uniform(canvas.rng, 0, canvas.photo.cols)), float(Uniform(canvas.rng, 0, canvas.photo.rows)));
+    return cv::Point2f(float(Uniform(canvas.rng, 0, canvas.photo.cols)),
+                       float(Uniform(canvas.rng, 0, canvas.photo.rows)));
 }
 
 // Things lying on the desk, none over the page, none page-like.
@@ -510,8 +534,9 @@ void DeskThings(Canvas& canvas, int count)
                 StickyNote(canvas, at, turn);
                 break;
             case 4:
-                Pen(canvas, at, at + cv::Point2f(float(Uniform(canvas.rng, -160, 160) * canvas.unit),
-                                                  float(Uniform(canvas.rng, -160, 160) * canvas.unit)));
+                Pen(canvas, at,
+                    at + cv::Point2f(float(Uniform(canvas.rng, -160, 160) * canvas.unit),
+                                     float(Uniform(canvas.rng, -160, 160) * canvas.unit)));
                 break;
             case 5:
                 Card(canvas, at, turn, Uniform(canvas.rng, 1, 1.8));
@@ -566,7 +591,8 @@ void CardAtEdge(Canvas& canvas, const std::array<cv::Point2f, 4>& page, bool not
     const cv::Point2f at = OnSide(page, side, Uniform(canvas.rng, 0.15, 0.85), outward);
     // Beside the page, against its edge, or partly over it.
     const cv::Point2f centre = at + outward * float(Uniform(canvas.rng, -15, 45) * canvas.unit);
-    const double turn = SideAngle(page, side) + (Chance(canvas.rng, 0.5) ? Uniform(canvas.rng, -8, 8) : Uniform(canvas.rng, 0, 90));
+    const double turn = SideAngle(page, side) +
+                        (Chance(canvas.rng, 0.5) ? Uniform(canvas.rng, -8, 8) : Uniform(canvas.rng, 0, 90));
     if (note)
         StickyNote(canvas, centre, turn);
     else
@@ -586,9 +612,10 @@ void OtherSheet(Canvas& canvas, const std::array<cv::Point2f, 4>& page, bool ove
     const double pageArea = cv::contourArea(Polygon(page.begin(), page.end()));
     const cv::Point2f centre = (page[0] + page[1] + page[2] + page[3]) * 0.25f;
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const cv::Mat sheet = Sheet(canvas.rng, 400, Chance(canvas.rng, 0.6),
-                                    Chance(canvas.rng, 0.25) ? Saturated(canvas.rng) * 0.35 + cv::Scalar::all(160)
-                                                             : PaperColour(canvas.rng));
+        const cv::Mat sheet =
+            Sheet(canvas.rng, 400, Chance(canvas.rng, 0.6),
+                  Chance(canvas.rng, 0.25) ? Saturated(canvas.rng) * 0.35 + cv::Scalar::all(160)
+                                           : PaperColour(canvas.rng));
         const double share = pageArea / canvas.photo.total() * Uniform(canvas.rng, 0.6, 1.1);
         const int corner = canvas.rng.uniform(0, 4);
         const cv::Point2f away = page[corner] - centre;
@@ -613,7 +640,8 @@ void OtherSheet(Canvas& canvas, const std::array<cv::Point2f, 4>& page, bool ove
 void Light(Canvas& canvas, double falloff, bool shade, const std::array<cv::Point2f, 4>* page)
 {
     const cv::Size size = canvas.photo.size();
-    const cv::Point2d lamp(Uniform(canvas.rng, -0.4, 1.4) * size.width, Uniform(canvas.rng, -0.4, 1.4) * size.height);
+    const cv::Point2d lamp(Uniform(canvas.rng, -0.4, 1.4) * size.width,
+                           Uniform(canvas.rng, -0.4, 1.4) * size.height);
     const double reach = std::hypot(size.width, size.height);
     const double vignette = Uniform(canvas.rng, 0, 0.25);
     cv::Mat gain(size, CV_32F);
@@ -621,19 +649,23 @@ void Light(Canvas& canvas, double falloff, bool shade, const std::array<cv::Poin
         float* row = gain.ptr<float>(y);
         for (int x = 0; x < size.width; ++x) {
             const double r = std::hypot(x - size.width / 2.0, y - size.height / 2.0) / (reach / 2);
-            row[x] = float((1.05 - falloff * std::hypot(x - lamp.x, y - lamp.y) / reach) * (1 - vignette * r * r));
+            row[x] =
+                float((1.05 - falloff * std::hypot(x - lamp.x, y - lamp.y) / reach) * (1 - vignette * r * r));
         }
     }
     if (shade) {
         // Something between the lamp and the desk: a soft-edged shadow across the page.
-        const cv::Point2f through = page ? ((*page)[0] + (*page)[1] + (*page)[2] + (*page)[3]) * 0.25f : Anywhere(canvas);
+        const cv::Point2f through =
+            page ? ((*page)[0] + (*page)[1] + (*page)[2] + (*page)[3]) * 0.25f : Anywhere(canvas);
         const double angle = Uniform(canvas.rng, 0, 2 * CV_PI);
         const cv::Point2f normal(float(std::cos(angle)), float(std::sin(angle)));
         const cv::Point2f along(-normal.y, normal.x);
         const cv::Point2f edge = through + normal * float(Uniform(canvas.rng, -60, 60) * canvas.unit);
         const float far = float(2 * reach);
         cv::Mat mask = cv::Mat::zeros(size, CV_32F);
-        Fill(mask, {edge - along * far, edge + along * far, edge + along * far + normal * far, edge - along * far + normal * far},
+        Fill(mask,
+             {edge - along * far, edge + along * far, edge + along * far + normal * far,
+              edge - along * far + normal * far},
              cv::Scalar(1));
         cv::GaussianBlur(mask, mask, cv::Size(), Uniform(canvas.rng, 3, 30) * canvas.unit);
         gain = gain.mul(1 - Uniform(canvas.rng, 0.25, 0.5) * mask);
@@ -647,7 +679,8 @@ void Light(Canvas& canvas, double falloff, bool shade, const std::array<cv::Poin
 
 void Camera(Canvas& canvas)
 {
-    cv::GaussianBlur(canvas.photo, canvas.photo, cv::Size(), Uniform(canvas.rng, 0.5, 1.4) * std::sqrt(canvas.unit));
+    cv::GaussianBlur(canvas.photo, canvas.photo, cv::Size(),
+                     Uniform(canvas.rng, 0.5, 1.4) * std::sqrt(canvas.unit));
     cv::Mat noise(canvas.photo.size(), CV_16SC3);
     canvas.rng.fill(noise, cv::RNG::NORMAL, 0, Uniform(canvas.rng, 2, 8));
     cv::Mat photo16;
@@ -732,9 +765,11 @@ DeskPhoto MakeDeskPhoto(std::uint64_t seed, DeskLook look, cv::Size frame, bool 
     DeskPhoto result;
     result.look = look;
     result.hasPage = withPage;
-    bool shade = look == DeskLook::Uneven ? Chance(canvas.rng, 0.5) : Chance(canvas.rng, cluttered ? 0.3 : 0.1);
+    bool shade =
+        look == DeskLook::Uneven ? Chance(canvas.rng, 0.5) : Chance(canvas.rng, cluttered ? 0.3 : 0.1);
     if (withPage) {
-        const cv::Mat sheet = Sheet(canvas.rng, int(std::min(3000.0, 560 * canvas.unit)), true, PaperColour(canvas.rng));
+        const cv::Mat sheet =
+            Sheet(canvas.rng, int(std::min(3000.0, 560 * canvas.unit)), true, PaperColour(canvas.rng));
         result.corners = PagePlace(canvas, sheet.size());
         if (cluttered && Chance(canvas.rng, 0.4))
             OtherSheet(canvas, result.corners, false);
@@ -766,8 +801,8 @@ DeskPhoto MakeDeskPhoto(std::uint64_t seed, DeskLook look, cv::Size frame, bool 
             }
         }
     }
-    Light(canvas, look == DeskLook::Uneven ? Uniform(canvas.rng, 0.4, 0.65) : Uniform(canvas.rng, 0.05, 0.3), shade,
-          withPage ? &result.corners : nullptr);
+    Light(canvas, look == DeskLook::Uneven ? Uniform(canvas.rng, 0.4, 0.65) : Uniform(canvas.rng, 0.05, 0.3),
+          shade, withPage ? &result.corners : nullptr);
     Camera(canvas);
     result.photo = canvas.photo;
     return result;

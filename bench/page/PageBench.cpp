@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -258,9 +258,9 @@ struct UnseenPart {
     bool listMisses;
 };
 constexpr UnseenPart kUnseenParts[] = {{"tuning", 1, true}, {"held-out", 900001, false}};
-constexpr pagebench::DeskLook kLooks[] = {pagebench::DeskLook::Dark,   pagebench::DeskLook::Wood,
-                                          pagebench::DeskLook::Grey,   pagebench::DeskLook::Uneven,
-                                          pagebench::DeskLook::Busy,   pagebench::DeskLook::Cluttered};
+constexpr pagebench::DeskLook kLooks[] = {pagebench::DeskLook::Dark, pagebench::DeskLook::Wood,
+                                          pagebench::DeskLook::Grey, pagebench::DeskLook::Uneven,
+                                          pagebench::DeskLook::Busy, pagebench::DeskLook::Cluttered};
 constexpr int kPagesPerLook = 8;
 constexpr int kClutteredPages = 24;
 constexpr int kPhotosWithoutPage = 20;
@@ -282,7 +282,8 @@ struct UnseenScore {
     Times big;
 };
 
-void DumpPhoto(const pagebench::DeskPhoto& photo, const std::optional<Corners>& found, const std::string& name)
+void DumpPhoto(const pagebench::DeskPhoto& photo, const std::optional<Corners>& found,
+               const std::string& name)
 {
     const char* folder = std::getenv("PAGE_BENCH_DUMP");
     if (!folder)
@@ -301,14 +302,14 @@ void DumpPhoto(const pagebench::DeskPhoto& photo, const std::optional<Corners>& 
 }
 
 void ScoreUnseenPhoto(UnseenScore& score, const UnseenPart& part, const pagebench::DeskPhoto& photo,
-                      const std::string& name)
+                      const std::string& name, std::optional<Corners> (*find)(const cv::Mat&))
 {
     const bool large = photo.photo.cols > kSmallFrame.width;
     Times& times = large ? score.big : score.small;
     std::optional<Corners> found;
     for (int run = 0; run < kRunsPerPhoto; ++run) {
         const auto start = Clock::now();
-        found = FindWithProgram(photo.photo);
+        found = find(photo.photo);
         times.Add(Clock::now() - start);
     }
     if (!photo.hasPage) {
@@ -335,27 +336,9 @@ void ScoreUnseenPhoto(UnseenScore& score, const UnseenPart& part, const pagebenc
     }
 }
 
-bool RunUnseenPart(const UnseenPart& part)
+void PrintUnseen(const char* finder, UnseenScore& score)
 {
-    UnseenScore score;
-    std::printf("\n%s part of the unseen desks (seeds from %llu)\n", part.name,
-                static_cast<unsigned long long>(part.firstSeed));
-    std::uint64_t seed = part.firstSeed;
-    for (const pagebench::DeskLook look : kLooks) {
-        const int pages = look == pagebench::DeskLook::Cluttered ? kClutteredPages : kPagesPerLook;
-        const std::string kind = pagebench::DeskLookName(look);
-        for (int i = 0; i < pages; ++i, ++seed)
-            ScoreUnseenPhoto(score, part, pagebench::MakeDeskPhoto(seed, look, kSmallFrame, true),
-                             kind + "-" + std::to_string(seed));
-        ScoreUnseenPhoto(score, part, pagebench::MakeDeskPhoto(seed, look, kLargeFrame, true),
-                         kind + "-large-" + std::to_string(seed));
-        ++seed;
-    }
-    for (int i = 0; i < kPhotosWithoutPage; ++i, ++seed) {
-        const pagebench::DeskLook look = kLooks[i % std::size(kLooks)];
-        ScoreUnseenPhoto(score, part, pagebench::MakeDeskPhoto(seed, look, kSmallFrame, false),
-                         std::string("empty-") + pagebench::DeskLookName(look) + "-" + std::to_string(seed));
-    }
+    std::printf(" %s\n", finder);
     for (auto& [look, tally] : score.looks)
         std::printf("  %-10s pages %3d  mean IoU %.3f\n", look.c_str(), tally.pages, tally.MeanIou());
     std::printf("  %-10s pages %3d  mean IoU %.3f   (3264x2448: %d pages, mean IoU %.3f)\n", "all",
@@ -363,21 +346,48 @@ bool RunUnseenPart(const UnseenPart& part)
     std::printf("  photos without a page: %d, a page found in %d\n", score.withoutPage, score.falsePages);
     std::printf("  ms per 640x480 frame: min %.2f  median %.2f  max %.2f\n", score.small.Min(),
                 score.small.Median(), score.small.Max());
-    std::printf("  ms per 3264x2448 frame: min %.2f  median %.2f  max %.2f\n", score.big.Min(), score.big.Median(),
-                score.big.Max());
+    std::printf("  ms per 3264x2448 frame: min %.2f  median %.2f  max %.2f\n", score.big.Min(),
+                score.big.Median(), score.big.Max());
+}
+
+void RunUnseenPart(const UnseenPart& part)
+{
+    UnseenScore score, baseline;
+    std::printf("\n%s part of the unseen desks (seeds from %llu)\n", part.name,
+                static_cast<unsigned long long>(part.firstSeed));
+    const auto look = [&](const pagebench::DeskPhoto& photo, const std::string& name) {
+        ScoreUnseenPhoto(score, part, photo, name, &FindWithProgram);
+        ScoreUnseenPhoto(baseline, UnseenPart{part.name, part.firstSeed, false}, photo, name,
+                         &pagebench::FindPageBaseline);
+    };
+    std::uint64_t seed = part.firstSeed;
+    for (const pagebench::DeskLook desk : kLooks) {
+        const int pages = desk == pagebench::DeskLook::Cluttered ? kClutteredPages : kPagesPerLook;
+        const std::string kind = pagebench::DeskLookName(desk);
+        for (int i = 0; i < pages; ++i, ++seed)
+            look(pagebench::MakeDeskPhoto(seed, desk, kSmallFrame, true), kind + "-" + std::to_string(seed));
+        look(pagebench::MakeDeskPhoto(seed, desk, kLargeFrame, true),
+             kind + "-large-" + std::to_string(seed));
+        ++seed;
+    }
+    for (int i = 0; i < kPhotosWithoutPage; ++i, ++seed) {
+        const pagebench::DeskLook desk = kLooks[i % std::size(kLooks)];
+        look(pagebench::MakeDeskPhoto(seed, desk, kSmallFrame, false),
+             std::string("empty-") + pagebench::DeskLookName(desk) + "-" + std::to_string(seed));
+    }
+    PrintUnseen("program's finder", score);
+    PrintUnseen("baseline", baseline);
     const double cluttered = score.looks["cluttered"].MeanIou();
-    const bool met = score.all.MeanIou() >= kUnseenIouGoal && cluttered >= kUnseenClutteredGoal &&
-                     score.falsePages <= kMaxFalsePages && score.small.Median() <= kUnseenFrameGoalMs &&
-                     score.big.Median() <= kUnseenFrameGoalMs;
     std::printf(
         "  goals: mean IoU >= %.2f: %.3f %s; cluttered >= %.2f: %.3f %s; false pages <= %d of %d: %d %s;\n"
-        "         640x480 <= %.0f ms (median): %.2f %s; 3264x2448 <= %.0f ms (median): %.2f %s\n",
-        kUnseenIouGoal, score.all.MeanIou(), Verdict(score.all.MeanIou() >= kUnseenIouGoal), kUnseenClutteredGoal,
-        cluttered, Verdict(cluttered >= kUnseenClutteredGoal), kMaxFalsePages, score.withoutPage, score.falsePages,
-        Verdict(score.falsePages <= kMaxFalsePages), kUnseenFrameGoalMs, score.small.Median(),
-        Verdict(score.small.Median() <= kUnseenFrameGoalMs), kUnseenFrameGoalMs, score.big.Median(),
-        Verdict(score.big.Median() <= kUnseenFrameGoalMs));
-    return met;
+        "         640x480 <= %.0f ms (median): %.2f %s; 3264x2448 <= %.0f ms (median): %.2f %s\n"
+        "         time against the baseline's, 640x480 %.2f, 3264x2448 %.2f (medians)\n",
+        kUnseenIouGoal, score.all.MeanIou(), Verdict(score.all.MeanIou() >= kUnseenIouGoal),
+        kUnseenClutteredGoal, cluttered, Verdict(cluttered >= kUnseenClutteredGoal), kMaxFalsePages,
+        score.withoutPage, score.falsePages, Verdict(score.falsePages <= kMaxFalsePages), kUnseenFrameGoalMs,
+        score.small.Median(), Verdict(score.small.Median() <= kUnseenFrameGoalMs), kUnseenFrameGoalMs,
+        score.big.Median(), Verdict(score.big.Median() <= kUnseenFrameGoalMs),
+        score.small.Median() / baseline.small.Median(), score.big.Median() / baseline.big.Median());
 }
 
 }  // namespace

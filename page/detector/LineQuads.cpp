@@ -41,10 +41,10 @@ struct Interval {
 
 struct Line {
     cv::Point2d point;
-    cv::Point2d direction;  // unit length, pointing into the lower half-plane of angles
-    double angle = 0;       // of the direction, in [0, π)
-    double length = 0;      // of its segments together
-    double paperEdge = 0;   // the share of its points with paper on one side, darker on the other
+    cv::Point2d direction;        // unit length, pointing into the lower half-plane of angles
+    double angle = 0;             // of the direction, in [0, π)
+    double length = 0;            // of its segments together
+    double paperEdge = 0;         // the share of its points with paper on one side, darker on the other
     std::vector<Interval> cover;  // where along the direction its segments lie
 };
 
@@ -112,8 +112,8 @@ std::vector<Line> Lines(const cv::Mat& grey, const PaperLook& paper)
             break;
         const Line own = LineOf(a, b);
         const auto same = std::find_if(lines.begin(), lines.end(), [&](const Line& line) {
-            return AngleBetween(line.angle, own.angle) < kSameLineAngle && FromLine(line, a) < kSameLineDistance &&
-                   FromLine(line, b) < kSameLineDistance;
+            return AngleBetween(line.angle, own.angle) < kSameLineAngle &&
+                   FromLine(line, a) < kSameLineDistance && FromLine(line, b) < kSameLineDistance;
         });
         if (same != lines.end()) {
             AddSegment(*same, a, b);
@@ -158,7 +158,8 @@ double Cover(const Line& line, cv::Point2d a, cv::Point2d b)
         if (clipped.to > clipped.from)
             parts.push_back(clipped);
     }
-    std::sort(parts.begin(), parts.end(), [](const Interval& x, const Interval& y) { return x.from < y.from; });
+    std::sort(parts.begin(), parts.end(),
+              [](const Interval& x, const Interval& y) { return x.from < y.from; });
     double covered = 0, reached = from;
     for (const Interval& i : parts) {
         covered += std::max(0.0, i.to - std::max(i.from, reached));
@@ -170,7 +171,8 @@ double Cover(const Line& line, cv::Point2d a, cv::Point2d b)
 bool InFrame(cv::Point2d p, const QuadLimits& limits)
 {
     return p.x >= limits.frameMargin && p.y >= limits.frameMargin &&
-           p.x <= limits.frame.width - 1 - limits.frameMargin && p.y <= limits.frame.height - 1 - limits.frameMargin;
+           p.x <= limits.frame.width - 1 - limits.frameMargin &&
+           p.y <= limits.frame.height - 1 - limits.frameMargin;
 }
 
 // The quadrilateral of two pairs of opposite lines, when it is one a page could make.

@@ -66,7 +66,9 @@ cv::Point2d OnQuad(const Quad& quad, double u, double v)
 }  // namespace
 
 PaperLook::PaperLook(const cv::Mat& blurred, const cv::Mat& grey)
-    : m_blurred(blurred), m_grey(grey), m_darkestPaper(int(kPaperBrightnessShare * BrightLevel(grey)))
+    : m_blurred(blurred),
+      m_grey(grey),
+      m_darkestPaper(int(kPaperBrightnessShare * BrightLevel(grey)))
 {
 }
 
@@ -81,7 +83,8 @@ bool PaperLook::IsPaper(cv::Point2d p) const
         return false;
     const cv::Vec3b c = m_blurred.at<cv::Vec3b>(cvFloor(p.y), cvFloor(p.x));
     const int high = std::max({c[0], c[1], c[2]}), low = std::min({c[0], c[1], c[2]});
-    return m_grey.at<uchar>(cvFloor(p.y), cvFloor(p.x)) >= m_darkestPaper && high - low <= kPaperSaturation * high;
+    return m_grey.at<uchar>(cvFloor(p.y), cvFloor(p.x)) >= m_darkestPaper &&
+           high - low <= kPaperSaturation * high;
 }
 
 int PaperLook::GreyAt(cv::Point2d p) const
@@ -111,7 +114,8 @@ bool PaperRunsPast(const PaperLook& paper, cv::Point2d from, cv::Point2d along, 
 {
     int steps = 0;
     for (int i = 0; i < kPastSamples; ++i)
-        steps += paper.IsPaperStep(from + along * (kPastFrom + (kPastTo - kPastFrom) * i / (kPastSamples - 1)), outward);
+        steps += paper.IsPaperStep(
+            from + along * (kPastFrom + (kPastTo - kPastFrom) * i / (kPastSamples - 1)), outward);
     return steps >= kMinPastSteps;
 }
 

@@ -75,8 +75,8 @@ QImage ClutteredPhoto(DeskKind desk, const Quad& page, Clutter clutter)
             // Across the left side, a third of the way down, well into the page and out on the desk.
             const QPointF at = OnSide(page, 3, 0.65, outward);
             const QPointF along = QPointF(-outward.y(), outward.x());
-            pagetest::DrawPen(photo, QLineF(at + outward * 60 + along * 25, at - outward * 70 - along * 30), 9,
-                              QColor(25, 30, 60));
+            pagetest::DrawPen(photo, QLineF(at + outward * 60 + along * 25, at - outward * 70 - along * 30),
+                              9, QColor(25, 30, 60));
             break;
         }
         case Clutter::CardBeside:
@@ -115,7 +115,8 @@ QImage FramedBoxOnCutPage()
 QImage ObtuseQuadrilateral()
 {
     QImage photo = pagetest::Desk(kFrame, DeskKind::Dark);
-    pagetest::DrawQuad(photo, {QPointF(210, 70), QPointF(418, 70), QPointF(344.9, 342.8), QPointF(291.4, 373.7)},
+    pagetest::DrawQuad(photo,
+                       {QPointF(210, 70), QPointF(418, 70), QPointF(344.9, 342.8), QPointF(291.4, 373.7)},
                        QColor(246, 244, 238));
     return pagetest::ThroughLens(photo);
 }
@@ -139,9 +140,9 @@ QImage DeskWithThings()
     QImage photo = pagetest::Desk(kFrame, DeskKind::Plain);
     const QColor book(50, 36, 90), ruler(222, 218, 200);
     const auto box = [&](double left, double top, double right, double bottom, const QColor& colour) {
-        pagetest::DrawQuad(photo,
-                           {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)},
-                           colour);
+        pagetest::DrawQuad(
+            photo, {QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)},
+            colour);
     };
     box(40, 40, 150, 440, book);
     box(150, 40, 560, 110, book);
@@ -192,10 +193,14 @@ void TestPageFinder::findsThePageWhereItLies_data()
     QTest::newRow("dark desk, turned 12°") << DeskKind::Dark << 12.0 << 0.0 << Clutter::None;
     QTest::newRow("wood desk, turned 25°, tilted") << DeskKind::Wood << 25.0 << 14.0 << Clutter::None;
     QTest::newRow("wood desk, turned 5° left") << DeskKind::Wood << -5.0 << 6.0 << Clutter::None;
-    QTest::newRow("wood desk, a pen across the left edge") << DeskKind::Wood << 8.0 << 6.0 << Clutter::PenAcross;
-    QTest::newRow("dark desk, a pen across the left edge") << DeskKind::Dark << -14.0 << 0.0 << Clutter::PenAcross;
-    QTest::newRow("wood desk, a greyer sheet under it") << DeskKind::Wood << 4.0 << 8.0 << Clutter::SheetUnder;
-    QTest::newRow("dark desk, a card against its side") << DeskKind::Dark << 10.0 << 0.0 << Clutter::CardBeside;
+    QTest::newRow("wood desk, a pen across the left edge")
+        << DeskKind::Wood << 8.0 << 6.0 << Clutter::PenAcross;
+    QTest::newRow("dark desk, a pen across the left edge")
+        << DeskKind::Dark << -14.0 << 0.0 << Clutter::PenAcross;
+    QTest::newRow("wood desk, a greyer sheet under it")
+        << DeskKind::Wood << 4.0 << 8.0 << Clutter::SheetUnder;
+    QTest::newRow("dark desk, a card against its side")
+        << DeskKind::Dark << 10.0 << 0.0 << Clutter::CardBeside;
     QTest::newRow("plain desk, a card along it from a corner")
         << DeskKind::Plain << -6.0 << 0.0 << Clutter::CardAtCorner;
 }
