@@ -158,11 +158,16 @@ void TestScannerDlgStraighten::pageIsWrittenBesideThePictureAddedAndShown()
         QVERIFY(qGray(written.pixel(int(block.center().x() * written.width()),
                                     int(block.center().y() * written.height()))) < 90);
 
-        // The page is the current picture now: straightening again acts on it.
+        // The page is the current picture now: straightening again acts on it. The page fills
+        // that picture, with no desk around it, so no page is found there (the photo would
+        // have given a second "page-页面-2.jpg").
         QVERIFY(ChooseFromImageMenu(dialog, kItem));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 3, "the second page never joined the strip",
+        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "straightening the page said nothing",
                                   kMenuDeadlineMs);
-        QCOMPARE(dialog.Pictures().At(2), m_folder.filePath(QStringLiteral("page-页面-页面.jpg")));
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("没有找到页面。"));
+        QCOMPARE(dialog.Pictures().Count(), 2);
+        QCOMPARE(FilesIn(m_folder.path()),
+                 (QStringList{QStringLiteral("page-页面.jpg"), QStringLiteral("page.jpg")}));
     });
 }
 
