@@ -262,11 +262,6 @@ void Lay(Canvas& canvas, const cv::Mat& picture, const std::array<cv::Point2f, 4
     }
 }
 
-std::array<cv::Point2f, 4> Corners(const Polygon& polygon)
-{
-    return {polygon[0], polygon[1], polygon[2], polygon[3]};
-}
-
 // Where a sheet of `size` lies: turned, foreshortened, `share` of the frame.
 std::array<cv::Point2f, 4> Place(cv::Size size, cv::Point2f centre, double share, double degrees,
                                  cv::Size frame, cv::RNG& rng)
