@@ -17,7 +17,7 @@
 namespace {
 
 using documenttest::DocumentPhoto;
-using documenttest::DocumentSpec;
+using documenttest::DocumentRecipe;
 using documenttest::Script;
 
 const double kFalloffs[] = {0.3, 0.6, 0.8};
@@ -62,17 +62,17 @@ bool WriteSet(const QString& folder)
         for (const Script script : {Script::English, Script::Chinese}) {
             for (const double falloff : kFalloffs) {
                 for (int i = 0; i < kPagesPerStrength + (falloff > 0.7 ? 1 : 0); ++i, ++seed) {
-                    DocumentSpec spec;
-                    spec.script = script;
-                    spec.seed = seed;
-                    spec.falloff = falloff;
-                    spec.dpi = part.dpis[i % 2];
-                    spec.noise = part.noise[i % 2];
-                    spec.jpegQuality = part.qualities[i % 2];
-                    spec.family = script == Script::English ? part.english : part.chinese;
+                    DocumentRecipe recipe;
+                    recipe.script = script;
+                    recipe.seed = seed;
+                    recipe.falloff = falloff;
+                    recipe.dpi = part.dpis[i % 2];
+                    recipe.noise = part.noise[i % 2];
+                    recipe.jpegQuality = part.qualities[i % 2];
+                    recipe.family = script == Script::English ? part.english : part.chinese;
                     // The third page at the strongest fall-off is the camera's black and white.
-                    spec.grey = i == kPagesPerStrength;
-                    const DocumentPhoto photo = documenttest::MakeDocumentPhoto(spec);
+                    recipe.grey = i == kPagesPerStrength;
+                    const DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
                     const QString name =
                         QStringLiteral("%1-%2").arg(QString::fromLatin1(part.name)).arg(seed);
                     const QString base = folder + QLatin1Char('/') + name;
@@ -86,7 +86,7 @@ bool WriteSet(const QString& folder)
                         return false;
                     out << name << ' ' << part.name << ' ' << (script == Script::English ? "eng" : "chi_sim")
                         << ' ' << falloff << ' ' << documenttest::HueOf(photo.stampColour) << ' '
-                        << documenttest::HueOf(photo.penColour) << ' ' << (spec.grey ? 1 : 0) << '\n';
+                        << documenttest::HueOf(photo.penColour) << ' ' << (recipe.grey ? 1 : 0) << '\n';
                 }
             }
         }

@@ -68,11 +68,11 @@ QList<int> SelectedItems(const CScannerDlg& dialog)
 // A document photographed under a lamp that leaves its far side in shadow.
 QByteArray PhotoOfDocument()
 {
-    documenttest::DocumentSpec spec;
-    spec.dpi = 80;
-    spec.lines = 8;
-    spec.falloff = 0.7;
-    return documenttest::MakeDocumentPhoto(spec).jpeg;
+    documenttest::DocumentRecipe recipe;
+    recipe.dpi = 80;
+    recipe.lines = 8;
+    recipe.falloff = 0.7;
+    return documenttest::MakeDocumentPhoto(recipe).jpeg;
 }
 
 int MeanGrey(const QImage& image)

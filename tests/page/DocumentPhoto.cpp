@@ -302,22 +302,23 @@ struct PrintedPage {
     QColor penColour;
 };
 
-PrintedPage PrintPage(const DocumentSpec& spec, QRandomGenerator& random)
+PrintedPage PrintPage(const DocumentRecipe& recipe, QRandomGenerator& random)
 {
-    const QSize size(int(kA4WidthInches * spec.dpi), int(kA4HeightInches * spec.dpi));
+    const QSize size(int(kA4WidthInches * recipe.dpi), int(kA4HeightInches * recipe.dpi));
     PrintedPage printed;
     printed.page = QImage(size, QImage::Format_RGB888);
     printed.page.fill(kPaper);
-    const bool english = spec.script == Script::English;
+    const bool english = recipe.script == Script::English;
     const QStringList& families = english ? kEnglishFamilies : kChineseFamilies;
-    QFont font(spec.family.isEmpty() ? families.at(int(random.bounded(families.size()))) : spec.family);
-    const double points = spec.pointSize > 0 ? spec.pointSize : (english ? 10.5 : 11.0) + random.bounded(2.5);
-    font.setPixelSize(int(std::lround(points * spec.dpi / kPointsPerInch)));
-    const double margin = kMarginInches * spec.dpi;
+    QFont font(recipe.family.isEmpty() ? families.at(int(random.bounded(families.size()))) : recipe.family);
+    const double points =
+        recipe.pointSize > 0 ? recipe.pointSize : (english ? 10.5 : 11.0) + random.bounded(2.5);
+    font.setPixelSize(int(std::lround(points * recipe.dpi / kPointsPerInch)));
+    const double margin = kMarginInches * recipe.dpi;
     const double lineHeight = font.pixelSize() * kLineSpacing;
-    const int pageLines = int((size.height() - 2 * margin - 1.8 * spec.dpi) / lineHeight);
-    const int lines = spec.lines > 0 ? std::min(spec.lines, pageLines) : pageLines;
-    const QStringList text = WrapSentences(spec.script, font, size.width() - 2 * margin, lines, random);
+    const int pageLines = int((size.height() - 2 * margin - 1.8 * recipe.dpi) / lineHeight);
+    const int lines = recipe.lines > 0 ? std::min(recipe.lines, pageLines) : pageLines;
+    const QStringList text = WrapSentences(recipe.script, font, size.width() - 2 * margin, lines, random);
     printed.text = text.join(QLatin1Char('\n'));
 
     QPainter painter(&printed.page);
@@ -331,8 +332,8 @@ PrintedPage PrintPage(const DocumentSpec& spec, QRandomGenerator& random)
     // The stamp lies under the text's end, where a signature goes; the pen's strokes in
     // the left margin.
     const double textEnd = margin + (text.size() + 0.5) * lineHeight;
-    const double radius = (0.55 + random.bounded(0.25)) * spec.dpi;
-    const QPointF stampCentre(size.width() - margin - radius - random.bounded(1.5) * spec.dpi,
+    const double radius = (0.55 + random.bounded(0.25)) * recipe.dpi;
+    const QPointF stampCentre(size.width() - margin - radius - random.bounded(1.5) * recipe.dpi,
                               std::min(textEnd + radius * 1.1, size.height() - margin * 0.6 - radius));
     printed.stampColour = QColor::fromHsv((350 + int(random.bounded(16))) % 360,
                                           200 + int(random.bounded(40)), 200 + int(random.bounded(30)));
@@ -342,16 +343,16 @@ PrintedPage PrintPage(const DocumentSpec& spec, QRandomGenerator& random)
                            std::min(6.0, double(lines)) * lineHeight);
     printed.stampInk = BlankMask(size);
     printed.penInk = BlankMask(size);
-    if (spec.stamp) {
+    if (recipe.stamp) {
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         DrawStamp(painter, stampCentre, radius, printed.stampColour);
         QPainter mask(&printed.stampInk);
         mask.setRenderHint(QPainter::Antialiasing);
         DrawStamp(mask, stampCentre, radius, Qt::white);
     }
-    if (spec.pen) {
+    if (recipe.pen) {
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        const double width = 0.02 * spec.dpi;
+        const double width = 0.02 * recipe.dpi;
         quint32 state = random.generate();
         QRandomGenerator strokes(state);
         DrawPen(painter, penMargin, printed.penColour, width, strokes);
@@ -365,7 +366,7 @@ PrintedPage PrintPage(const DocumentSpec& spec, QRandomGenerator& random)
 
 // The lamp: bright on one side of the page, `falloff` of its light lost on the far
 // side, slightly warm; and the soft shadow of a hand reaching in from an edge.
-std::vector<float> LightOf(const DocumentSpec& spec, QSize size, QRandomGenerator& random)
+std::vector<float> LightOf(const DocumentRecipe& recipe, QSize size, QRandomGenerator& random)
 {
     // The light is worked out on a coarse grid and read bilinearly: it changes slowly.
     constexpr int kCell = 8;
@@ -385,9 +386,9 @@ std::vector<float> LightOf(const DocumentSpec& spec, QSize size, QRandomGenerato
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double way = (std::hypot(x - lamp.x(), y - lamp.y()) - nearest) / (farthest - nearest);
-            light[std::size_t(y) * width + x] = float(1.0 - spec.falloff * std::pow(way, 1.3));
+            light[std::size_t(y) * width + x] = float(1.0 - recipe.falloff * std::pow(way, 1.3));
         }
-    if (spec.handShadow) {
+    if (recipe.handShadow) {
         QImage hand(width, height, QImage::Format_Grayscale8);
         hand.fill(0);
         QPainter painter(&hand);
@@ -437,11 +438,11 @@ std::vector<float> LightOf(const DocumentSpec& spec, QSize size, QRandomGenerato
     return full;
 }
 
-QImage Photograph(const DocumentSpec& spec, const QImage& page, QRandomGenerator& random)
+QImage Photograph(const DocumentRecipe& recipe, const QImage& page, QRandomGenerator& random)
 {
     FloatPicture picture = ToFloat(page);
-    Blur(picture.values.data(), picture.width, picture.height, 3, spec.blur);
-    const std::vector<float> light = LightOf(spec, page.size(), random);
+    Blur(picture.values.data(), picture.width, picture.height, 3, recipe.blur);
+    const std::vector<float> light = LightOf(recipe, page.size(), random);
     const float tint[3] = {1.0f, float(0.95 + random.bounded(0.03)), float(0.86 + random.bounded(0.06))};
     const double exposure = 0.9 + random.bounded(0.08);
     for (int y = 0; y < picture.height; ++y)
@@ -450,17 +451,17 @@ QImage Photograph(const DocumentSpec& spec, const QImage& page, QRandomGenerator
             const float lit = float(exposure) * light[std::size_t(y) * picture.width + x];
             for (int c = 0; c < 3; ++c)
                 pixel[c] *= lit * tint[c];
-            if (spec.grey) {
+            if (recipe.grey) {
                 const float grey = 0.299f * pixel[0] + 0.587f * pixel[1] + 0.114f * pixel[2];
                 std::fill(pixel, pixel + 3, grey);
             }
         }
     QRandomGenerator noise(random.generate());
-    std::normal_distribution<float> deviation(0.0f, float(spec.noise));
+    std::normal_distribution<float> deviation(0.0f, float(recipe.noise));
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             float* pixel = picture.At(x, y);
-            if (spec.grey) {
+            if (recipe.grey) {
                 const float n = deviation(noise);
                 for (int c = 0; c < 3; ++c)
                     pixel[c] += n;
@@ -474,10 +475,10 @@ QImage Photograph(const DocumentSpec& spec, const QImage& page, QRandomGenerator
 
 }  // namespace
 
-DocumentPhoto MakeDocumentPhoto(const DocumentSpec& spec)
+DocumentPhoto MakeDocumentPhoto(const DocumentRecipe& recipe)
 {
-    QRandomGenerator random(spec.seed);
-    const PrintedPage printed = PrintPage(spec, random);
+    QRandomGenerator random(recipe.seed);
+    const PrintedPage printed = PrintPage(recipe, random);
     DocumentPhoto photo;
     photo.flat = printed.page;
     photo.text = printed.text;
@@ -485,10 +486,10 @@ DocumentPhoto MakeDocumentPhoto(const DocumentSpec& spec)
     photo.penColour = printed.penColour;
     QBuffer buffer(&photo.jpeg);
     buffer.open(QIODevice::WriteOnly);
-    Photograph(spec, printed.page, random).save(&buffer, "JPEG", spec.jpegQuality);
+    Photograph(recipe, printed.page, random).save(&buffer, "JPEG", recipe.jpegQuality);
     photo.photo = QImage::fromData(photo.jpeg, "JPEG");
 
-    const int clearance = std::max(2, int(std::lround(kPaperClearanceInches * spec.dpi)));
+    const int clearance = std::max(2, int(std::lround(kPaperClearanceInches * recipe.dpi)));
     const QImage print = PrintMask(printed.page);
     photo.paper = Inverted(Grown(print, clearance));
     const QImage text = Without(Without(print, printed.stampInk), printed.penInk);

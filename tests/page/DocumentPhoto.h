@@ -12,7 +12,7 @@ namespace documenttest {
 
 enum class Script { English, Chinese };
 
-struct DocumentSpec {
+struct DocumentRecipe {
     Script script = Script::English;
     quint32 seed = 1;
     int dpi = 150;
@@ -42,7 +42,7 @@ struct DocumentPhoto {
     QColor penColour;
 };
 
-DocumentPhoto MakeDocumentPhoto(const DocumentSpec& spec);
+DocumentPhoto MakeDocumentPhoto(const DocumentRecipe& recipe);
 
 // The characters of `text` that count for recognition: without any white space, with
 // full-width punctuation as its half-width twin.

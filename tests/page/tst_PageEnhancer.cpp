@@ -15,7 +15,7 @@
 
 namespace {
 
-using documenttest::DocumentSpec;
+using documenttest::DocumentRecipe;
 using documenttest::Script;
 
 constexpr int kPaperSpreadLimit = 10;
@@ -27,15 +27,15 @@ constexpr double kTakenErrorRateAtLeast = 0.02;
 constexpr int kLeastSaturation = 40;
 constexpr int kRecognitionDeadlineMs = 240000;
 
-DocumentSpec Spec(Script script, double falloff, quint32 seed)
+DocumentRecipe Spec(Script script, double falloff, quint32 seed)
 {
-    DocumentSpec spec;
-    spec.script = script;
-    spec.falloff = falloff;
-    spec.seed = seed;
-    spec.noise = 6;
-    spec.jpegQuality = 75;
-    return spec;
+    DocumentRecipe recipe;
+    recipe.script = script;
+    recipe.falloff = falloff;
+    recipe.seed = seed;
+    recipe.noise = 6;
+    recipe.jpegQuality = 75;
+    return recipe;
 }
 
 // What tesseract reads in `picture`, the page taken as one block of text.
@@ -87,11 +87,11 @@ void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue()
     QFETCH(double, falloff);
     QFETCH(int, dpi);
     QFETCH(double, noise);
-    DocumentSpec spec = Spec(Script::English, falloff, 7);
-    spec.dpi = dpi;
-    spec.noise = noise;
-    spec.lines = 12;
-    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(spec);
+    DocumentRecipe recipe = Spec(Script::English, falloff, 7);
+    recipe.dpi = dpi;
+    recipe.noise = noise;
+    recipe.lines = 12;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
     const QImage look = page::EnhancedPicture(photo.photo);
     QVERIFY(!look.isNull());
     QCOMPARE(look.size(), photo.photo.size());
@@ -114,10 +114,10 @@ void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue()
 
 void TestPageEnhancer::greyPictureStaysGrey()
 {
-    DocumentSpec spec = Spec(Script::Chinese, 0.6, 3);
-    spec.grey = true;
-    spec.lines = 8;
-    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(spec);
+    DocumentRecipe recipe = Spec(Script::Chinese, 0.6, 3);
+    recipe.grey = true;
+    recipe.lines = 8;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
     QCOMPARE(photo.photo.format(), QImage::Format_RGB32);  // a colour JPEG of a grey picture
     const QImage look = page::EnhancedPicture(photo.photo);
     QCOMPARE(look.format(), QImage::Format_Grayscale8);
@@ -125,8 +125,8 @@ void TestPageEnhancer::greyPictureStaysGrey()
     QVERIFY2(low >= 255 - kPaperSpreadLimit, qPrintable(QString::number(low)));
 
     // A colour picture comes out in colour: its stamp is no grey.
-    spec.grey = false;
-    QCOMPARE(page::EnhancedPicture(documenttest::MakeDocumentPhoto(spec).photo).format(),
+    recipe.grey = false;
+    QCOMPARE(page::EnhancedPicture(documenttest::MakeDocumentPhoto(recipe).photo).format(),
              QImage::Format_RGB888);
 }
 
@@ -142,9 +142,9 @@ void TestPageEnhancer::textIsReadAlmostWithoutFault()
 {
     QFETCH(int, script);
     QFETCH(QString, language);
-    DocumentSpec spec = Spec(Script(script), 0.8, 11);
-    spec.lines = 14;
-    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(spec);
+    DocumentRecipe recipe = Spec(Script(script), 0.8, 11);
+    recipe.lines = 14;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
     const double taken = documenttest::CharacterErrorRate(photo.text, Recognize(photo.photo, language));
     QVERIFY2(taken >= kTakenErrorRateAtLeast, qPrintable(QStringLiteral("as taken: %1").arg(taken)));
     const double looked =
@@ -156,11 +156,11 @@ void TestPageEnhancer::textIsReadAlmostWithoutFault()
 void TestPageEnhancer::newFileBesideTheUntouchedPictureNumberedOnAClash()
 {
     QTemporaryDir folder;
-    DocumentSpec spec = Spec(Script::English, 0.6, 5);
-    spec.dpi = 100;
-    spec.lines = 6;
+    DocumentRecipe recipe = Spec(Script::English, 0.6, 5);
+    recipe.dpi = 100;
+    recipe.lines = 6;
     const QString picture = folder.filePath(QStringLiteral("letter.JPG"));
-    QVERIFY(WriteFile(picture, documenttest::MakeDocumentPhoto(spec).jpeg));
+    QVERIFY(WriteFile(picture, documenttest::MakeDocumentPhoto(recipe).jpeg));
     const QByteArray original = ReadFileBytes(picture);
     QCOMPARE(page::EnhancedPictureName(QStringLiteral("/p/a.b.bmp")), QStringLiteral("/p/a.b-增强.jpg"));
 
