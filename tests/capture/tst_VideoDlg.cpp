@@ -129,7 +129,7 @@ void TestVideoDlg::opensOnItsTemplateWithTheLivePicture()
     QCOMPARE(dialog.parentWidget(), m_main.get());
     RunModal(dialog, [&] {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("视频拍照"));
-        QCOMPARE(dialog.size(), QSize(438, 376));  // 219 × 188 units of "System" 10
+        QCOMPARE(dialog.size(), QSize(438, 412));  // 219 × 206 units of "System" 10
         QCOMPARE(dialog.control<QPushButton>(res::IDC_TAKE_PHOTO)->text(), QStringLiteral("拍照"));
         QCOMPARE(dialog.control<QPushButton>(res::IDC_BLACK_WHITE)->text(), QStringLiteral("黑白"));
         QCOMPARE(dialog.control<QPushButton>(res::IDC_NORMAL)->text(), QStringLiteral("正常"));
