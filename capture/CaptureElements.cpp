@@ -252,10 +252,19 @@ gboolean JpegPreviewSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
 {
     auto* self = reinterpret_cast<JpegPreview*>(parent);
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-        // The src caps follow the frames themselves, once the first one is decoded.
-        self->decoded = QSize();
+        // The frames' reduced size, announced before anything that follows the caps; a
+        // frame of another size than its caps say announces its own.
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        int width = 0;
+        int height = 0;
+        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        const bool sized = structure && gst_structure_get_int(structure, "width", &width) &&
+                           gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0;
         gst_event_unref(event);
-        return TRUE;
+        self->decoded = QSize();
+        return !sized || AnnounceSize(self, capture::CJpegFrameDecoder::ReducedSize(
+                                                QSize(width, height), capture::kLiveFrameAtLeast));
     }
     return gst_pad_event_default(pad, parent, event);
 }
