@@ -12,6 +12,7 @@
 
 #include "app/ScannerDlg.h"
 #include "capture/AutoCapture.h"
+#include "capture/CameraSettings.h"
 #include "capture/CaptureGraph.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
@@ -25,8 +26,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -72,6 +76,64 @@ QStringList Stills()
     return QDir(CaptureFolder()).entryList(QDir::Files, QDir::Name);
 }
 
+QComboBox* CameraBox(const CVideoDlg& dialog)
+{
+    return dialog.control<QComboBox>(res::IDC_CAMERA);
+}
+
+QComboBox* SizeBox(const CVideoDlg& dialog)
+{
+    return dialog.control<QComboBox>(res::IDC_FRAME_SIZE);
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; box && i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+constexpr int kPopupGraceMilliseconds = 50;
+
+// Chooses `item` as a user does with the mouse: the list dropped by a click on the box, then
+// a click on the item in it.
+void ChooseWithTheMouse(QComboBox* box, int item)
+{
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    QVERIFY(WaitFor([&] { return list->isVisible(); }));
+    const QRect place = list->visualRect(list->model()->index(item, 0));
+    QVERIFY(!place.isEmpty());
+    // The list takes no click within a double click's time of dropping, as for a user.
+    QTest::qWait(QApplication::doubleClickInterval() + kPopupGraceMilliseconds);
+    QTest::mouseMove(list->viewport(), place.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    QVERIFY(WaitFor([&] { return !list->isVisible(); }));
+    QCOMPARE(box->currentIndex(), item);
+}
+
+// The size of the still announced last, from its headers.
+QSize LastStillSize(const AnnouncedPictures& main)
+{
+    return main.paths.isEmpty() ? QSize() : QImageReader(main.paths.constLast()).size();
+}
+
+QString SettingsFile()
+{
+    return capture::CCameraSettings::DefaultFilePath();
+}
+
+void RemoveSettings()
+{
+    const QFileInfo info(SettingsFile());
+    if (info.isDir() && !info.isSymLink())
+        QDir(SettingsFile()).removeRecursively();
+    else
+        QFile::remove(SettingsFile());
+}
+
 }  // namespace
 
 class TestVideoDlg : public QObject {
@@ -89,6 +151,13 @@ private Q_SLOTS:
     void autoBoxSitsRightOfNormalUncheckedAtEveryOpening();
     void autoUncheckedTakesNothingAndShowsNoOutline();
     void autoTakesThePageOnceAndStopsWhenUnchecked();
+    void cameraAndSizeRowFollowsTheButtons();
+    void secondCameraChosenWithTheKeysIsUsedAndKept();
+    void sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept();
+    void keptCameraOrSizeThatIsGoneFallsBackToTheDefault();
+    void cameraGoneWhenChosenIsToldAsAnUnpluggedOne();
+    void settingsFileThatCantBeTakenNeverBlocksTheStart_data();
+    void settingsFileThatCantBeTakenNeverBlocksTheStart();
     void noCameraTellsOnceAndCloses();
     void escStopsTheCameraAndItOpensAgain();
     void unplugStopsThePictureAndTheWindowStillCloses();
@@ -110,6 +179,7 @@ void TestVideoDlg::init()
     g_blackWhite = 0;
     UseCameras("halves");
     MakeSureCaptureFolderExists();
+    RemoveSettings();
     for (const QString& still : Stills())
         QFile::remove(CaptureFolder() + still);
     m_main = std::make_unique<AnnouncedPictures>();
@@ -279,6 +349,239 @@ void TestVideoDlg::autoTakesThePageOnceAndStopsWhenUnchecked()
     QString differences;
     QVERIFY2(SessionPageOf(still, scenes, &differences) == 0, qPrintable(differences));
     QCOMPARE(HandPixels(still), 0);
+}
+
+void TestVideoDlg::cameraAndSizeRowFollowsTheButtons()
+{
+    UseCameras("halves,qvga");
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // 2 × 4 and 2 × 8 pixels a unit of "System" 10; a drop-down list is as high as its
+        // font makes it, its template height is the dropped list's.
+        const struct {
+            int id;
+            QRect units;
+        } places[] = {{res::IDC_CAMERA_LABEL, {2, 190, 24, 10}},
+                      {res::IDC_CAMERA, {28, 188, 100, 80}},
+                      {res::IDC_FRAME_SIZE_LABEL, {132, 190, 24, 10}},
+                      {res::IDC_FRAME_SIZE, {158, 188, 59, 80}}};
+        for (const auto& place : places) {
+            const QRect pixels = dialog.control(place.id)->geometry();
+            QCOMPARE(pixels.topLeft(), QPoint(place.units.left() * 2, place.units.top() * 2));
+            QCOMPARE(pixels.width(), place.units.width() * 2);
+        }
+        QCOMPARE(dialog.control<QLabel>(res::IDC_CAMERA_LABEL)->text(), QStringLiteral("摄像头"));
+        QCOMPARE(dialog.control<QLabel>(res::IDC_FRAME_SIZE_LABEL)->text(), QStringLiteral("分辨率"));
+        QCOMPARE(CameraBox(dialog)->accessibleName(), QStringLiteral("摄像头"));
+        QCOMPARE(SizeBox(dialog)->accessibleName(), QStringLiteral("分辨率"));
+        QVERIFY(!CameraBox(dialog)->isEditable());
+        QVERIFY(!SizeBox(dialog)->isEditable());
+        // Every camera by its name in the order found; the first in use, at its 640 × 480.
+        QCOMPARE(Items(CameraBox(dialog)), (QStringList{QStringLiteral("Fake Camera 1 (halves)"),
+                                                        QStringLiteral("Fake Camera 2 (qvga)")}));
+        QCOMPARE(CameraBox(dialog)->currentIndex(), 0);
+        QCOMPARE(Items(SizeBox(dialog)), QStringList{QStringLiteral("640×480")});
+        QCOMPARE(SizeBox(dialog)->currentIndex(), 0);
+        // In the tab order right after "自动".
+        AutoBox(dialog)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), CameraBox(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), SizeBox(dialog));
+    });
+    // Nothing chosen, nothing kept.
+    QVERIFY(!QFileInfo::exists(SettingsFile()));
+}
+
+void TestVideoDlg::secondCameraChosenWithTheKeysIsUsedAndKept()
+{
+    UseCameras("halves,qvga");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                Click(dialog, res::IDC_BLACK_WHITE);
+                AutoBox(dialog)->click();
+                CameraBox(dialog)->setFocus();
+                QTest::keyClick(CameraBox(dialog), Qt::Key_Down);
+            }
+            // The second camera, at once, at its own size; grey mode and "自动" stay.
+            QCOMPARE(CameraBox(dialog)->currentIndex(), 1);
+            QVERIFY(dialog.Capture());
+            QCOMPARE(dialog.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 2 (qvga)"));
+            QCOMPARE(Items(SizeBox(dialog)), QStringList{QStringLiteral("320×240")});
+            QCOMPARE(SizeBox(dialog)->currentIndex(), 0);
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(320, 240); }));
+            QCOMPARE(AutoBox(dialog)->isChecked(), opening == 0);
+            Click(dialog, res::IDC_TAKE_PHOTO);
+            QCOMPARE(LastStillSize(*m_main), QSize(320, 240));
+            QString why;
+            QVERIFY2(ShowsHalves(QImage(m_main->paths.constLast()), true, 14, &why), qPrintable(why));
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 2);
+}
+
+void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
+{
+    // The page camera of a session offers larger sizes too.
+    UseCameras("pages");
+    QStringList sizes;
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            sizes = Items(SizeBox(dialog));
+            QVERIFY2(sizes.size() >= 2, qPrintable(sizes.join(u' ')));
+            QCOMPARE(sizes.constFirst(), QStringLiteral("1920×1080"));
+            if (opening == 0) {
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                ChooseWithTheMouse(SizeBox(dialog), 0);
+            }
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("1920×1080"));
+            QCOMPARE(dialog.Capture()->FrameSize(), QSize(1920, 1080));
+            QVERIFY(Live(dialog));
+            Click(dialog, res::IDC_TAKE_PHOTO);
+            QCOMPARE(LastStillSize(*m_main), QSize(1920, 1080));
+            if (opening == 1) {
+                // And back, with the keys: the list's last entry is the smallest.
+                SizeBox(dialog)->setFocus();
+                QTest::keyClick(SizeBox(dialog), Qt::Key_End);
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+                QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(640, 480); }));
+                Click(dialog, res::IDC_TAKE_PHOTO);
+                QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
+            }
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 3);
+}
+
+void TestVideoDlg::keptCameraOrSizeThatIsGoneFallsBackToTheDefault()
+{
+    // The second camera at its size, kept; then a start without it, and one where the
+    // camera is back but no longer offers the size kept for it.
+    capture::CCameraSettings kept;
+    kept.SetLastCamera({QStringLiteral("fake:2"), QStringLiteral("Fake Camera 2 (qvga)")});
+    kept.SetSize({QStringLiteral("fake:2"), QStringLiteral("Fake Camera 2 (qvga)")}, QSize(320, 240));
+    kept.SetSize({QStringLiteral("fake:1"), QStringLiteral("Fake Camera 1 (halves)")}, QSize(1280, 960));
+    QVERIFY(kept.Save());
+    UseCameras("halves");
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        QCOMPARE(dialog.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 1 (halves)"));
+        QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+        QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
+    });
+    // A kept camera that is there under another number is another camera.
+    UseCameras("qvga,halves");
+    CVideoDlg renumbered;
+    RunModal(renumbered, [&] {
+        QVERIFY(Live(renumbered));
+        QCOMPARE(CameraBox(renumbered)->currentIndex(), 0);
+        QCOMPARE(renumbered.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 1 (qvga)"));
+    });
+}
+
+void TestVideoDlg::cameraGoneWhenChosenIsToldAsAnUnpluggedOne()
+{
+    UseCameras("halves,qvga");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // The second camera is unplugged between the listing and the choice.
+        UseCameras("halves");
+        ChooseWithTheMouse(CameraBox(dialog), 1);
+        QVERIFY(dialog.StreamFailed());
+        QVERIFY(dialog.Preview()->ShownFrame().isNull());
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(seam.boxes().size(), 1);
+        QCOMPARE(seam.boxes().constLast().request.text, QStringLiteral("请插入USB视频设备!"));
+        QVERIFY(m_main->paths.isEmpty());
+        // The window stays usable: the first camera again, and a still of it.
+        ChooseWithTheMouse(CameraBox(dialog), 0);
+        QVERIFY(!dialog.StreamFailed());
+        QVERIFY(Live(dialog));
+        QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(m_main->paths.size(), 1);
+        QCOMPARE(seam.boxes().size(), 1);
+    });
+}
+
+void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("corrupt") << QStringLiteral("corrupt");
+    QTest::newRow("another program's") << QStringLiteral("foreign");
+    QTest::newRow("a folder in its place: unreadable and unwritable") << QStringLiteral("folder");
+    QTest::newRow("a link") << QStringLiteral("link");
+}
+
+void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
+{
+    QFETCH(QString, kind);
+    const QString target = ScannerFolder() + QStringLiteral("linked-elsewhere.json");
+    const QByteArray targetBytes = R"json({"format":"digital-scanner camera settings","version":1,)json"
+                                   R"json("camera":{"path":"fake:2","name":"Fake Camera 2 (qvga)"}})json";
+    const auto cleanUp = qScopeGuard([&] {
+        RemoveSettings();
+        QFile::remove(target);
+    });
+    QFile::remove(target);
+    if (kind == QLatin1String("corrupt") || kind == QLatin1String("foreign")) {
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == QLatin1String("corrupt")
+                       ? QByteArray("{\"format\":\"digital-scanner camera set\0\xff", 40)
+                       : QByteArray(R"json({"format":"another program","camera":1})json"));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(SettingsFile()));
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(targetBytes);
+        file.close();
+        QVERIFY(QFile::link(target, SettingsFile()));
+    }
+    UseCameras("halves,qvga");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // A link is followed for reading like a file: its camera is the one taken.
+        const int started = kind == QLatin1String("link") ? 1 : 0;
+        QCOMPARE(CameraBox(dialog)->currentIndex(), started);
+        ChooseWithTheMouse(CameraBox(dialog), 1 - started);
+        QCOMPARE(dialog.Capture()->VideoDeviceName(), Items(CameraBox(dialog))[1 - started]);
+        QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
+    });
+    // The choice made is written over whatever was there, except over a folder; through
+    // a link nothing is written: the link itself is replaced.
+    QVERIFY(seam.boxes().isEmpty());
+    const QFileInfo written(SettingsFile());
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(written.isDir());
+        return;
+    }
+    QVERIFY(written.isFile() && !written.isSymLink());
+    const capture::CCameraSettings reread = capture::CCameraSettings::Load();
+    QVERIFY(reread.LastCamera());
+    QCOMPARE(reread.LastCamera()->name, QStringLiteral("Fake Camera %1")
+                                            .arg(kind == QLatin1String("link") ? QStringLiteral("1 (halves)")
+                                                                               : QStringLiteral("2 (qvga)")));
+    if (kind == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), targetBytes);
+    }
 }
 
 void TestVideoDlg::noCameraTellsOnceAndCloses()
