@@ -11,7 +11,7 @@
 
 namespace fakecam {
 
-enum class Kind { Halves, Page, NoProps, Unplug, Qvga, Pages };
+enum class Kind { Halves, Page, NoProps, Unplug, Qvga, Pages, Docam };
 
 // Names as they are written in SCANNER_FAKE_CAMERAS and in the element's "kind" property.
 std::string_view KindName(Kind kind);
@@ -25,8 +25,20 @@ std::vector<Kind> ConfiguredKinds();
 int ConfiguredUnplugFrames();
 constexpr int kDefaultUnplugFrames = 15;
 
+// Whether JPEG frames leave out their Huffman tables, as many USB cameras send them:
+// SCANNER_FAKE_NO_HUFFMAN_TABLES set to 1, true or yes.
+bool ConfiguredWithoutHuffmanTables();
+
 // Everything a camera of a kind can give, its frame rates included.
 GstCaps* NewKindCaps(Kind kind);
+
+// The `docam` camera's picture at a frame size: packed RGB, upright. False when the page
+// drawn at build time cannot be read.
+bool DocumentFrame(int width, int height, std::vector<guint8>& rgb);
+
+// That picture as a baseline 4:2:2 JPEG, encoded once per size and shared by every camera
+// of the process (a new reference, or null when it cannot be made).
+GBytes* DocumentJpeg(int width, int height, bool withoutHuffmanTables);
 
 }  // namespace fakecam
 

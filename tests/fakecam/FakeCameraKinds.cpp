@@ -2,6 +2,7 @@
 
 #include "FakeCamera.h"
 #include "FakeCameraPicture.h"
+#include "FakeCameraSession.h"
 
 #include <gst/video/video.h>
 
@@ -16,19 +17,56 @@ struct KindEntry {
     Kind kind;
     std::string_view name;
 };
-constexpr std::array<KindEntry, 6> kKinds = {{
+constexpr std::array<KindEntry, 7> kKinds = {{
     {Kind::Halves, "halves"},
     {Kind::Page, "page"},
     {Kind::NoProps, "noprops"},
     {Kind::Unplug, "unplug"},
     {Kind::Qvga, "qvga"},
     {Kind::Pages, "pages"},
+    {Kind::Docam, "docam"},
 }};
 
 // Formats a USB camera commonly gives first, so that the conversion after it has work to do.
 constexpr const char* kFormats = "{ YUY2, I420, BGRx, RGB }";
 constexpr int kSmallRate = 30;
 constexpr int kMaxRate = 30;
+
+// What an 8-megapixel USB 2 document camera offers: its full size and the large ones only
+// as JPEG frames, raw frames only where the bus can carry them.
+struct Mode {
+    const char* media;
+    int width, height, rate;
+};
+constexpr std::array<Mode, 7> kDocamModes = {{
+    {"video/x-raw, format=(string)YUY2", 1280, 720, 10},
+    {"video/x-raw, format=(string)YUY2", 640, 480, 30},
+    {"image/jpeg", 3264, 2448, 15},
+    {"image/jpeg", 2592, 1944, 15},
+    {"image/jpeg", 1920, 1080, 30},
+    {"image/jpeg", 1280, 960, 30},
+    {"image/jpeg", 640, 480, 30},
+}};
+
+std::string RawCaps(int width, int height, const std::string& rate)
+{
+    return std::string("video/x-raw, format=(string)") + kFormats + ", width=(int)" + std::to_string(width) +
+           ", height=(int)" + std::to_string(height) +
+           ", pixel-aspect-ratio=(fraction)1/1, framerate=" + rate;
+}
+
+std::string ModeCaps(const Mode& mode)
+{
+    return std::string(mode.media) + ", width=(int)" + std::to_string(mode.width) + ", height=(int)" +
+           std::to_string(mode.height) + ", pixel-aspect-ratio=(fraction)1/1, framerate=(fraction)" +
+           std::to_string(mode.rate) + "/1";
+}
+
+bool IsTrue(const char* value)
+{
+    return value != nullptr && (std::string_view(value) == "1" || std::string_view(value) == "true" ||
+                                std::string_view(value) == "yes");
+}
 
 std::string_view Trimmed(std::string_view s)
 {
@@ -87,15 +125,28 @@ int ConfiguredUnplugFrames()
     return *end == '\0' && frames >= 0 && frames <= G_MAXINT ? int(frames) : kDefaultUnplugFrames;
 }
 
+bool ConfiguredWithoutHuffmanTables()
+{
+    return IsTrue(std::getenv("SCANNER_FAKE_NO_HUFFMAN_TABLES"));
+}
+
 GstCaps* NewKindCaps(Kind kind)
 {
-    const bool small = kind == Kind::Qvga;
-    const std::string caps = std::string("video/x-raw, format=(string)") + kFormats + ", width=(int)" +
-                             std::to_string(small ? kSmallWidth : kWidth) + ", height=(int)" +
-                             std::to_string(small ? kSmallHeight : kHeight) +
-                             ", pixel-aspect-ratio=(fraction)1/1, framerate=" +
-                             (small ? "(fraction)" + std::to_string(kSmallRate) + "/1"
-                                    : "(fraction)[ 1/1, " + std::to_string(kMaxRate) + "/1 ]");
+    std::string caps;
+    if (kind == Kind::Qvga) {
+        caps = RawCaps(kSmallWidth, kSmallHeight, "(fraction)" + std::to_string(kSmallRate) + "/1");
+    } else if (kind == Kind::Docam) {
+        for (const Mode& mode : kDocamModes)
+            caps += (caps.empty() ? "" : "; ") + ModeCaps(mode);
+    } else {
+        // The session camera also gives larger frames, the first size staying the default.
+        const std::string rates = "(fraction)[ 1/1, " + std::to_string(kMaxRate) + "/1 ]";
+        for (const auto& [width, height] : kSessionSizes) {
+            caps += (caps.empty() ? "" : "; ") + RawCaps(width, height, rates);
+            if (kind != Kind::Pages)
+                break;
+        }
+    }
     return gst_caps_from_string(caps.c_str());
 }
 

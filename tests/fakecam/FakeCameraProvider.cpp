@@ -29,7 +29,8 @@ GstElement* CreateElement(GstDevice* device, const gchar* name)
     if (element == nullptr)
         return nullptr;
     g_object_set(element, "kind", fakecam::KindName(FAKECAM_DEVICE(device)->kind).data(), "unplug-frames",
-                 fakecam::ConfiguredUnplugFrames(), nullptr);
+                 fakecam::ConfiguredUnplugFrames(), "no-huffman-tables",
+                 gboolean(fakecam::ConfiguredWithoutHuffmanTables()), nullptr);
     return element;
 }
 

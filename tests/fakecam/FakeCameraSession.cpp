@@ -1,5 +1,7 @@
 #include "FakeCameraSession.h"
 
+#include "FakeCameraDocument.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +36,15 @@ constexpr std::array<Ellipse, 6> kHandParts = {{
 constexpr double kArmHalfWidth = 52;
 constexpr double kHandY = 220;
 constexpr double kHandTravelFrom = -40, kHandTravelTo = kWidth + 40;
+
+// How a frame of another size than the session's own maps onto it: scaled to its height,
+// centred across its width.
+struct FrameScale {
+    double scale, left;
+    FrameScale(int width, int height) : scale(double(height) / kHeight), left((width - kWidth * scale) / 2) {}
+    Point ToFrame(Point p) const { return {left + p.x * scale, p.y * scale}; }
+    Point ToSession(double x, double y) const { return {(x - left) / scale, y / scale}; }
+};
 
 Point Turned(Point p, const PagePlacement& at, double scale)
 {
@@ -87,14 +98,16 @@ bool InHand(double x, double y, double palmX)
     });
 }
 
-void DrawHand(std::vector<std::uint8_t>& frame, double progress)
+void DrawHand(std::vector<std::uint8_t>& frame, int width, int height, double progress)
 {
+    const FrameScale to(width, height);
     const double palmX = kHandTravelFrom + progress * (kHandTravelTo - kHandTravelFrom);
-    const int left = std::max(0, int(palmX - 100)), right = std::min(kWidth, int(palmX + 100));
-    for (int y = 0; y < kHeight; ++y)
+    const int left = std::max(0, int(to.ToFrame({palmX - 100, 0}).x));
+    const int right = std::min(width, int(to.ToFrame({palmX + 100, 0}).x) + 1);
+    for (int y = 0; y < height; ++y)
         for (int x = left; x < right; ++x)
-            if (InHand(x, y, palmX)) {
-                std::uint8_t* p = &frame[(std::size_t(y) * kWidth + x) * kChannels];
+            if (const Point at = to.ToSession(x, y); InHand(at.x, at.y, palmX)) {
+                std::uint8_t* p = &frame[(std::size_t(y) * width + x) * kChannels];
                 p[0] = kSkin.r;
                 p[1] = kSkin.g;
                 p[2] = kSkin.b;
@@ -120,21 +133,33 @@ double HandProgress(double seconds)
     return std::fmod(seconds, kPagePeriodSeconds) - kPageRestSeconds;
 }
 
+bool ReadPicture(const char* path, int width, int height, std::vector<std::uint8_t>& rgb)
+{
+    rgb.assign(std::size_t(width) * height * kChannels, 0);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    return file && std::fread(rgb.data(), 1, rgb.size(), file.get()) == rgb.size();
+}
+
 }  // namespace
 
 bool ReadPagePicture(std::vector<std::uint8_t>& rgb)
 {
-    rgb.assign(std::size_t(kWidth) * kHeight * kChannels, 0);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(FAKECAM_PAGE_FILE, "rb"), &std::fclose);
-    return file && std::fread(rgb.data(), 1, rgb.size(), file.get()) == rgb.size();
+    return ReadPicture(FAKECAM_PAGE_FILE, kWidth, kHeight, rgb);
 }
 
-Quad SessionPageCorners(int page)
+bool ReadDocumentPicture(std::vector<std::uint8_t>& rgb)
+{
+    return ReadPicture(FAKECAM_DOCUMENT_FILE, kDocumentWidth, kDocumentHeight, rgb);
+}
+
+Quad SessionPageCorners(int page, int width, int height)
 {
     const PagePlacement& at = kSessionPlacements[std::size_t(std::clamp(page, 0, kSessionPages - 1))];
-    return {Turned({0, 0}, at, kSessionPageScale), Turned({double(kWidth), 0}, at, kSessionPageScale),
-            Turned({double(kWidth), double(kHeight)}, at, kSessionPageScale),
-            Turned({0, double(kHeight)}, at, kSessionPageScale)};
+    const FrameScale to(width, height);
+    return {to.ToFrame(Turned({0, 0}, at, kSessionPageScale)),
+            to.ToFrame(Turned({double(kWidth), 0}, at, kSessionPageScale)),
+            to.ToFrame(Turned({double(kWidth), double(kHeight)}, at, kSessionPageScale)),
+            to.ToFrame(Turned({0, double(kHeight)}, at, kSessionPageScale))};
 }
 
 int SessionPageAt(double seconds)
@@ -151,7 +176,10 @@ bool SessionHandAt(double seconds)
     return HandProgress(seconds) >= 0;
 }
 
-CPagesSession::CPagesSession(std::vector<std::uint8_t> pagePicture) : m_page(std::move(pagePicture))
+CPagesSession::CPagesSession(std::vector<std::uint8_t> pagePicture, int width, int height)
+    : m_width(width),
+      m_height(height),
+      m_page(std::move(pagePicture))
 {
     m_page.resize(std::size_t(kWidth) * kHeight * kChannels);
 }
@@ -163,16 +191,18 @@ std::vector<std::uint8_t> CPagesSession::Scene(int page) const
     const PagePlacement& at = kSessionPlacements[std::size_t(std::clamp(page, 0, kSessionPages - 1))];
     const double a = at.degrees * std::numbers::pi / 180.0;
     const double c = std::cos(a) / kSessionPageScale, s = std::sin(a) / kSessionPageScale;
-    std::vector<std::uint8_t> scene(marked.size());
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    const FrameScale to(m_width, m_height);
+    std::vector<std::uint8_t> scene(std::size_t(m_width) * m_height * kChannels);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
             // Back from the frame onto the page: the placement's turn undone.
-            const double dx = x - at.centreX, dy = y - at.centreY;
+            const Point p = to.ToSession(x, y);
+            const double dx = p.x - at.centreX, dy = p.y - at.centreY;
             const double u = dx * c + dy * s + kWidth / 2.0, v = -dx * s + dy * c + kHeight / 2.0;
-            std::uint8_t* out = &scene[(std::size_t(y) * kWidth + x) * kChannels];
+            std::uint8_t* out = &scene[(std::size_t(y) * m_width + x) * kChannels];
             if (!SamplePage(marked, u, v, out)) {
                 // The desk, a little lighter towards the lamp at the top.
-                const double light = 1.0 + 0.12 * (1.0 - double(y) / kHeight);
+                const double light = 1.0 + 0.12 * (1.0 - double(y) / m_height);
                 out[0] = Clamp(kDesk.r * light);
                 out[1] = Clamp(kDesk.g * light);
                 out[2] = Clamp(kDesk.b * light);
@@ -190,7 +220,7 @@ const std::vector<std::uint8_t>& CPagesSession::FrameAt(double seconds, std::uin
     }
     m_frame = m_scene;
     if (SessionHandAt(seconds))
-        DrawHand(m_frame, HandProgress(seconds) / kHandSeconds);
+        DrawHand(m_frame, m_width, m_height, HandProgress(seconds) / kHandSeconds);
     AddNoise(m_frame, frame);
     return m_frame;
 }

@@ -44,8 +44,12 @@ struct Point {
 };
 using Quad = std::array<Point, 4>;  // top-left, top-right, bottom-right, bottom-left
 
-// The page's corners in the frame, in pixels of an upright frame.
-Quad SessionPageCorners(int page);
+// The session is laid out on a 640 × 480 frame; a larger frame shows the same scene scaled
+// to its height, with more desk at the sides when it is wider than 4 : 3.
+constexpr std::array<std::array<int, 2>, 3> kSessionSizes = {{{kWidth, kHeight}, {1280, 960}, {1920, 1080}}};
+
+// The page's corners in the frame, in pixels of an upright frame of the given size.
+Quad SessionPageCorners(int page, int width = kWidth, int height = kHeight);
 
 // Seconds of stream time at which page `page` comes to rest (the first lies from the start).
 constexpr double PageRestsAt(int page)
@@ -60,7 +64,8 @@ bool SessionHandAt(double seconds);
 class CPagesSession {
 public:
     // `pagePicture` is the page camera's picture: packed RGB, kWidth × kHeight, top row first.
-    explicit CPagesSession(std::vector<std::uint8_t> pagePicture);
+    // The frames are `width` × `height`.
+    explicit CPagesSession(std::vector<std::uint8_t> pagePicture, int width = kWidth, int height = kHeight);
 
     // The frame at `seconds` into the session: packed RGB, upright, with the camera's noise
     // (the same for the same `frame` number).
@@ -70,6 +75,7 @@ public:
     std::vector<std::uint8_t> Scene(int page) const;
 
 private:
+    int m_width, m_height;
     std::vector<std::uint8_t> m_page;
     int m_scenePage = -1;
     std::vector<std::uint8_t> m_scene;  // of m_scenePage

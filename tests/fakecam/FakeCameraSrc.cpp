@@ -1,6 +1,7 @@
 // The fake camera's source: a live source that gives one still picture over and over at
-// its frame rate (or, for `pages`, plays a document session), in whichever raw format was
-// negotiated, timestamped by the pipeline's clock as a real camera's frames are.
+// its frame rate (or, for `pages`, plays a document session), in whichever raw format or
+// size was negotiated or as JPEG frames (`docam`), timestamped by the pipeline's clock as a
+// real camera's frames are.
 
 #include "FakeCamera.h"
 #include "FakeCameraPicture.h"
@@ -24,9 +25,12 @@ constexpr int kBytesPerRgbPixel = 3;
 struct Stream {
     Kind kind = Kind::Halves;  // as the properties were when the camera started
     int unplugFrames = 0;
-    std::vector<guint8> rgb;  // the upright picture, packed RGB at the camera's size
+    bool withoutHuffmanTables = false;
+    std::vector<guint8> source;  // the page picture a page camera starts from
+    std::vector<guint8> rgb;     // the upright picture, packed RGB at the negotiated size
     GstVideoInfo info{};
-    std::vector<guint8> frame;
+    std::vector<guint8> frame;  // in the negotiated raw format
+    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> jpeg{nullptr, &g_bytes_unref};  // or this, shared
     guint64 frames = 0;       // frames given since start; an unplug counts these
     guint64 sinceAnchor = 0;  // frames timed from the anchor
     GstClockTime anchor = GST_CLOCK_TIME_NONE;
@@ -34,7 +38,7 @@ struct Stream {
     std::unique_ptr<fakecam::CPagesSession> session;  // `pages` only
 };
 
-enum Property { kPropKind = 1, kPropUnplugFrames };
+enum Property { kPropKind = 1, kPropUnplugFrames, kPropNoHuffmanTables };
 
 }  // namespace
 
@@ -42,6 +46,7 @@ struct _FakeCamSrc {
     GstPushSrc parent;
     Kind kind;  // the properties, under the object lock
     int unplugFrames;
+    bool withoutHuffmanTables;
     Stream* stream;  // the streaming thread's own
     // For latency queries from any thread. Atomic rather than under the object lock, whose
     // futex ThreadSanitizer cannot see, so that the sanitizer checks this handover.
@@ -51,15 +56,6 @@ struct _FakeCamSrc {
 G_DEFINE_TYPE(FakeCamSrc, fakecam_src, GST_TYPE_PUSH_SRC)
 
 namespace {
-
-int CameraWidth(Kind kind)
-{
-    return kind == Kind::Qvga ? fakecam::kSmallWidth : fakecam::kWidth;
-}
-int CameraHeight(Kind kind)
-{
-    return kind == Kind::Qvga ? fakecam::kSmallHeight : fakecam::kHeight;
-}
 
 std::vector<guint8> HalvesPicture(int width, int height)
 {
@@ -86,12 +82,11 @@ GstBuffer* WrapBytes(guint8* bytes, std::size_t size, GstMemoryFlags flags)
 bool ConvertPicture(Stream& stream, std::vector<guint8>& rgb)
 {
     GstVideoInfo rgbInfo;
-    gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, CameraWidth(stream.kind),
-                              CameraHeight(stream.kind));
+    gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, GST_VIDEO_INFO_WIDTH(&stream.info),
+                              GST_VIDEO_INFO_HEIGHT(&stream.info));
     GST_VIDEO_INFO_FPS_N(&rgbInfo) = GST_VIDEO_INFO_FPS_N(&stream.info);
     GST_VIDEO_INFO_FPS_D(&rgbInfo) = GST_VIDEO_INFO_FPS_D(&stream.info);
-    if (GST_VIDEO_INFO_WIDTH(&stream.info) != rgbInfo.width ||
-        GST_VIDEO_INFO_HEIGHT(&stream.info) != rgbInfo.height)
+    if (rgb.size() != GST_VIDEO_INFO_SIZE(&rgbInfo))
         return false;
     stream.frame.assign(GST_VIDEO_INFO_SIZE(&stream.info), 0);
     using BufferPtr = std::unique_ptr<GstBuffer, decltype(&gst_buffer_unref)>;
@@ -155,12 +150,55 @@ GstCaps* Fixate(GstBaseSrc* base, GstCaps* caps)
     return GST_BASE_SRC_CLASS(fakecam_src_parent_class)->fixate(base, caps);
 }
 
+// The camera's picture at the negotiated size, packed RGB.
+bool MakePicture(Stream& s, int width, int height)
+{
+    switch (s.kind) {
+        case Kind::Page:
+            s.rgb = s.source;
+            return true;
+        case Kind::Pages:
+            s.session = std::make_unique<fakecam::CPagesSession>(s.source, width, height);
+            s.rgb = s.session->FrameAt(0, 0);
+            return true;
+        case Kind::Docam:
+            return fakecam::DocumentFrame(width, height, s.rgb);
+        default:
+            s.rgb = HalvesPicture(width, height);
+            return true;
+    }
+}
+
+// The frames in the negotiated form: JPEG bytes shared by every frame, or the picture in
+// the raw format.
+bool Prepare(Stream& s, GstCaps* caps)
+{
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    if (gst_structure_has_name(structure, "image/jpeg")) {
+        int width = 0, height = 0, rateN = 0, rateD = 0;
+        if (!gst_structure_get_int(structure, "width", &width) ||
+            !gst_structure_get_int(structure, "height", &height) ||
+            !gst_structure_get_fraction(structure, "framerate", &rateN, &rateD))
+            return false;
+        gst_video_info_set_format(&s.info, GST_VIDEO_FORMAT_ENCODED, guint(width), guint(height));
+        GST_VIDEO_INFO_FPS_N(&s.info) = rateN;
+        GST_VIDEO_INFO_FPS_D(&s.info) = rateD;
+        s.frame.clear();
+        s.jpeg.reset(fakecam::DocumentJpeg(width, height, s.withoutHuffmanTables));
+        return s.jpeg != nullptr;
+    }
+    s.jpeg.reset();
+    return gst_video_info_from_caps(&s.info, caps) &&
+           MakePicture(s, GST_VIDEO_INFO_WIDTH(&s.info), GST_VIDEO_INFO_HEIGHT(&s.info)) &&
+           ConvertPicture(s, s.rgb);
+}
+
 gboolean SetCaps(GstBaseSrc* base, GstCaps* caps)
 {
     FakeCamSrc* self = FAKECAM_SRC(base);
     Stream& stream = *self->stream;
-    if (!gst_video_info_from_caps(&stream.info, caps) || GST_VIDEO_INFO_FPS_N(&stream.info) <= 0 ||
-        !ConvertPicture(stream, stream.rgb)) {
+    if (!Prepare(stream, caps) || GST_VIDEO_INFO_FPS_N(&stream.info) <= 0 ||
+        GST_VIDEO_INFO_FPS_D(&stream.info) <= 0) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("The fake camera cannot give %" GST_PTR_FORMAT, caps),
                           (nullptr));
         return FALSE;
@@ -180,18 +218,12 @@ gboolean Start(GstBaseSrc* base)
     GST_OBJECT_LOCK(self);
     stream.kind = self->kind;
     stream.unplugFrames = self->unplugFrames;
+    stream.withoutHuffmanTables = self->withoutHuffmanTables;
     GST_OBJECT_UNLOCK(self);
-    if (stream.kind != Kind::Page && stream.kind != Kind::Pages) {
-        stream.rgb = HalvesPicture(CameraWidth(stream.kind), CameraHeight(stream.kind));
+    if (stream.kind != Kind::Page && stream.kind != Kind::Pages)
         return TRUE;
-    }
-    if (fakecam::ReadPagePicture(stream.rgb)) {
-        if (stream.kind == Kind::Pages) {
-            stream.session = std::make_unique<fakecam::CPagesSession>(stream.rgb);
-            stream.rgb = stream.session->FrameAt(0, 0);
-        }
+    if (fakecam::ReadPagePicture(stream.source))
         return TRUE;
-    }
     GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("The page picture cannot be read"),
                       ("%s: missing or short", FAKECAM_PAGE_FILE));
     return FALSE;
@@ -252,7 +284,7 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
 {
     FakeCamSrc* self = FAKECAM_SRC(push);
     Stream& s = *self->stream;
-    if (s.frame.empty())
+    if (s.frame.empty() && !s.jpeg)
         return GST_FLOW_NOT_NEGOTIATED;
     if (s.kind == Kind::Unplug && s.frames >= guint64(s.unplugFrames)) {
         GST_ELEMENT_ERROR(self, RESOURCE, READ, ("camera unplugged"),
@@ -261,8 +293,13 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
     }
     if (!PlaySession(s))
         return GST_FLOW_NOT_NEGOTIATED;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, s.frame.size(), nullptr);
-    gst_buffer_fill(buffer, 0, s.frame.data(), s.frame.size());
+    GstBuffer* buffer = nullptr;
+    if (s.jpeg) {
+        buffer = gst_buffer_new_wrapped_bytes(s.jpeg.get());
+    } else {
+        buffer = gst_buffer_new_allocate(nullptr, s.frame.size(), nullptr);
+        gst_buffer_fill(buffer, 0, s.frame.data(), s.frame.size());
+    }
     GST_BUFFER_PTS(buffer) = NextTimestamp(self);
     GST_BUFFER_DURATION(buffer) = s.duration;
     GST_BUFFER_OFFSET(buffer) = s.frames;
@@ -285,6 +322,8 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
             GST_WARNING_OBJECT(self, "no camera kind \"%s\"", name ? name : "");
     } else if (id == kPropUnplugFrames) {
         self->unplugFrames = g_value_get_int(value);
+    } else if (id == kPropNoHuffmanTables) {
+        self->withoutHuffmanTables = g_value_get_boolean(value);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
@@ -299,6 +338,8 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param)
         g_value_set_string(value, fakecam::KindName(self->kind).data());
     else if (id == kPropUnplugFrames)
         g_value_set_int(value, self->unplugFrames);
+    else if (id == kPropNoHuffmanTables)
+        g_value_set_boolean(value, self->withoutHuffmanTables);
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     GST_OBJECT_UNLOCK(self);
@@ -329,6 +370,12 @@ static void fakecam_src_class_init(FakeCamSrcClass* klass)
         g_param_spec_int("unplug-frames", "Unplug frames", "Frames an unplug camera gives before it fails", 0,
                          G_MAXINT, fakecam::kDefaultUnplugFrames,
                          GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
+    g_object_class_install_property(
+        object, kPropNoHuffmanTables,
+        g_param_spec_boolean(
+            "no-huffman-tables", "No Huffman tables",
+            "JPEG frames leave out their Huffman tables, the decoder to take the standard ones", FALSE,
+            GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Fake camera", "Source/Video",
@@ -336,8 +383,9 @@ static void fakecam_src_class_init(FakeCamSrcClass* klass)
                                           "Digital Scanner developers");
     GstCaps* all = gst_caps_from_string(
         "video/x-raw, format=(string){ YUY2, I420, BGRx, RGB }, "
-        "width=(int)[ 1, 640 ], height=(int)[ 1, 480 ], "
-        "framerate=(fraction)[ 1/1, 30/1 ]");
+        "width=(int)[ 1, 3264 ], height=(int)[ 1, 2448 ], "
+        "framerate=(fraction)[ 1/1, 30/1 ]; "
+        "image/jpeg, width=(int)[ 1, 3264 ], height=(int)[ 1, 2448 ], framerate=(fraction)[ 1/1, 30/1 ]");
     gst_element_class_add_pad_template(element,
                                        gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, all));
     gst_caps_unref(all);
@@ -357,6 +405,7 @@ static void fakecam_src_init(FakeCamSrc* self)
 {
     self->kind = Kind::Halves;
     self->unplugFrames = fakecam::kDefaultUnplugFrames;
+    self->withoutHuffmanTables = false;
     self->stream = nullptr;
     new (&self->frameInterval) std::atomic<GstClockTime>(GST_CLOCK_TIME_NONE);
     gst_base_src_set_live(GST_BASE_SRC(self), TRUE);

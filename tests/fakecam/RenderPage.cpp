@@ -1,8 +1,12 @@
-// Draws the page camera's picture at build time: black text on off-white paper under light
+// Draws the fake cameras' pages at build time: black text on off-white paper under light
 // that falls off towards the corners, as a document camera sees a sheet. Writes packed RGB,
-// 640 × 480, top row first, to the file named on the command line.
+// top row first: the page camera's 640 × 480 picture to the first file named on the
+// command line, the document camera's A4 page at its full size to the second.
 
+#include "FakeCameraDocument.h"
 #include "FakeCameraPicture.h"
+
+#include <QFontMetricsF>
 
 #include <QFont>
 #include <QGuiApplication>
@@ -42,7 +46,7 @@ int DrawLines(QPainter& painter, const auto& lines, int pixels, int y)
     return y;
 }
 
-void Light(QImage& page)
+void Light(QImage& page, double falloff)
 {
     const double reach = std::hypot(1.0 - kCentreX, 1.0 - kCentreY);
     for (int y = 0; y < page.height(); ++y) {
@@ -50,7 +54,7 @@ void Light(QImage& page)
         for (int x = 0; x < page.width(); ++x) {
             const double d =
                 std::hypot(double(x) / page.width() - kCentreX, double(y) / page.height() - kCentreY);
-            const double light = 1.0 - kFalloff * (d / reach) * (d / reach);
+            const double light = 1.0 - falloff * (d / reach) * (d / reach);
             for (int c = 0; c < 3; ++c)
                 row[3 * x + c] =
                     static_cast<uchar>(std::clamp(std::lround(row[3 * x + c] * light), 0L, 255L));
@@ -58,15 +62,8 @@ void Light(QImage& page)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+QImage CameraPage()
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.rgb\n", argv[0]);
-        return 2;
-    }
     QImage page(fakecam::kWidth, fakecam::kHeight, QImage::Format_RGB888);
     page.fill(ToColor(fakecam::kPaper));
     {
@@ -76,15 +73,77 @@ int main(int argc, char** argv)
         int y = DrawLines(painter, fakecam::kPageEnglish, kEnglishPixels, kTop);
         DrawLines(painter, fakecam::kPageChinese, kChinesePixels, y + kEnglishPixels / 2);
     }
-    Light(page);
+    Light(page, kFalloff);
+    return page;
+}
 
-    QSaveFile out(QString::fromLocal8Bit(argv[1]));
-    if (!out.open(QIODevice::WriteOnly))
-        return 1;
+// The document page: single-spaced lines of 10.5 points at the page's scale, English, a
+// blank line, Chinese, the block centred between top and bottom. A line wider than the
+// text column fails the build rather than run off the page.
+constexpr double kDocumentFalloff = 0.10;
+
+bool DrawDocumentLines(QPainter& painter, const auto& lines, double& baseline)
+{
+    const double pixelsPerMm = fakecam::kDocumentHeight / fakecam::kA4HeightMm;
+    const double left = fakecam::kDocumentSideMarginMm * pixelsPerMm;
+    const double column = fakecam::kDocumentWidth - 2 * left;
+    const QFontMetricsF metrics(painter.font());
+    for (std::string_view line : lines) {
+        const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        if (metrics.horizontalAdvance(text) > column) {
+            std::fprintf(stderr, "line too wide for the page: %s\n", line.data());
+            return false;
+        }
+        painter.drawText(QPointF(left, baseline), text);
+        baseline += fakecam::kDocumentTextPixels * fakecam::kDocumentLinePitch;
+    }
+    return true;
+}
+
+QImage DocumentPage()
+{
+    QImage page(fakecam::kDocumentWidth, fakecam::kDocumentHeight, QImage::Format_RGB888);
+    page.fill(ToColor(fakecam::kPaper));
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(ToColor(fakecam::kInk));
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPixelSize(int(fakecam::kDocumentTextPixels + 0.5));
+    painter.setFont(font);
+    const double pitch = fakecam::kDocumentTextPixels * fakecam::kDocumentLinePitch;
+    const int lines = int(fakecam::kDocumentEnglish.size() + 1 + fakecam::kDocumentChinese.size());
+    const QFontMetricsF metrics(font);
+    double baseline = (fakecam::kDocumentHeight - lines * pitch) / 2 + metrics.ascent();
+    const bool fits = DrawDocumentLines(painter, fakecam::kDocumentEnglish, baseline) &&
+                      DrawDocumentLines(painter, fakecam::kDocumentChinese, baseline += pitch);
+    painter.end();
+    if (!fits)
+        return {};
+    Light(page, kDocumentFalloff);
+    return page;
+}
+
+bool WriteRgb(const QImage& page, const char* path)
+{
+    QSaveFile out(QString::fromLocal8Bit(path));
+    if (page.isNull() || !out.open(QIODevice::WriteOnly))
+        return false;
     for (int y = 0; y < page.height(); ++y) {
         const qint64 bytes = qint64(page.width()) * 3;
         if (out.write(reinterpret_cast<const char*>(page.constScanLine(y)), bytes) != bytes)
-            return 1;
+            return false;
     }
-    return out.commit() ? 0 : 1;
+    return out.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PAGE.rgb DOCUMENT.rgb\n", argv[0]);
+        return 2;
+    }
+    return WriteRgb(CameraPage(), argv[1]) && WriteRgb(DocumentPage(), argv[2]) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The fake camera plugin as the program meets it: through a device monitor, and through
 // real pipelines from each camera's own element to an application sink.
 
+#include "FakeCameraDocument.h"
 #include "FakeCameraEnvironment.h"
 #include "FakeCameraPicture.h"
 #include "FakeCameraSession.h"
@@ -30,8 +31,12 @@ namespace {
 
 constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
 constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
+constexpr const char* kNoHuffmanVariable = "SCANNER_FAKE_NO_HUFFMAN_TABLES";
 constexpr const char* kFakePrefix = "Fake Camera ";
 constexpr std::chrono::seconds kFrameWait{3};
+// The docam camera encodes its picture for a size when it first gives it: an 8 MP encode
+// under a sanitizer on a loaded machine.
+constexpr std::chrono::seconds kFirstJpegWait{60};
 constexpr int kYuvTolerance = 6;  // a round trip through 8-bit YUV moves a channel a little
 
 // The devices a monitor of video sources lists, either probed or after the monitor started.
@@ -76,9 +81,12 @@ DevicePtr OnlyCamera(const char* kind)
     return devices.size() == 1 ? std::move(devices.front()) : nullptr;
 }
 
-// A frame as it reached the sink: an upright RGB picture and its time.
+// A frame as it reached the sink: an upright RGB picture, or the bytes of a JPEG frame, and
+// its time.
 struct Frame {
     QImage image;
+    QByteArray jpeg;
+    QSize size;
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     int fps = 0;
 };
@@ -96,11 +104,10 @@ public:
     }
 
     // The next frame, or none once the stream ended or nothing came in time.
-    std::optional<Frame> Next()
+    std::optional<Frame> Next(std::chrono::seconds wait = kFrameWait)
     {
         std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, kFrameWait, [this] { return !frames_.empty() || ended_; }) ||
-            frames_.empty())
+        if (!arrived_.wait_for(lock, wait, [this] { return !frames_.empty() || ended_; }) || frames_.empty())
             return std::nullopt;
         Frame frame = std::move(frames_.front());
         frames_.pop_front();
@@ -139,6 +146,22 @@ private:
         GstVideoInfo info;
         GstVideoFrame frame;
         GstBuffer* buffer = gst_sample_get_buffer(sample);
+        const GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+        if (gst_structure_has_name(caps, "image/jpeg")) {
+            int width = 0, height = 0, rateN = 0, rateD = 1;
+            gst_structure_get_int(caps, "width", &width);
+            gst_structure_get_int(caps, "height", &height);
+            gst_structure_get_fraction(caps, "framerate", &rateN, &rateD);
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                result.jpeg = QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+                gst_buffer_unmap(buffer, &map);
+            }
+            result.size = QSize(width, height);
+            result.fps = rateD != 0 ? rateN / rateD : 0;
+            result.pts = GST_BUFFER_PTS(buffer);
+            return result;
+        }
         if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
             GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGB ||
             !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
@@ -147,6 +170,7 @@ private:
                               info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB888)
                            .copy();
         gst_video_frame_unmap(&frame);
+        result.size = result.image.size();
         result.pts = GST_BUFFER_PTS(buffer);
         result.fps =
             GST_VIDEO_INFO_FPS_D(&info) != 0 ? GST_VIDEO_INFO_FPS_N(&info) / GST_VIDEO_INFO_FPS_D(&info) : 0;
@@ -159,32 +183,43 @@ private:
     bool ended_ = false;
 };
 
-// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing. The catcher
-// outlives the pipeline, which is stopped first.
+// camera ! capsfilter(cameraCaps) ! videoconvert ! appsink(sinkCaps), playing; without
+// sinkCaps the camera's own frames go to the sink as they are. The catcher outlives the
+// pipeline, which is stopped first.
 struct Run {
     std::unique_ptr<FrameCatcher> frames = std::make_unique<FrameCatcher>();
     PipelinePtr pipeline;
     GstElement* camera = nullptr;  // owned by the pipeline
 };
 
-Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
+Run PlayElement(GstElement* camera, const char* cameraCaps, const char* sinkCaps)
 {
     Run run;
     run.pipeline.reset(gst_pipeline_new(nullptr));
-    run.camera = gst_device_create_element(device, nullptr);
+    run.camera = camera;
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* convert = gst_element_factory_make(sinkCaps ? "videoconvert" : "identity", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     if (!run.camera || !filter || !convert || !sink)
         qFatal("missing elements");
     g_object_set(filter, "caps", CapsPtr(gst_caps_from_string(cameraCaps)).get(), nullptr);
-    g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), nullptr);
+    if (sinkCaps != nullptr)
+        g_object_set(sink, "caps", CapsPtr(gst_caps_from_string(sinkCaps)).get(), nullptr);
     gst_bin_add_many(GST_BIN(run.pipeline.get()), run.camera, filter, convert, sink, nullptr);
-    if (!gst_element_link_many(run.camera, filter, convert, sink, nullptr))
-        qFatal("cannot link the fake camera's pipeline");
+    // Linked unchecked, so that caps the camera does not offer fail in negotiation, as they
+    // do for the program.
+    GstElement* chain[] = {run.camera, filter, convert, sink};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        if (!gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink", GST_PAD_LINK_CHECK_NOTHING))
+            qFatal("cannot link the fake camera's pipeline");
     run.frames->Attach(GST_APP_SINK(sink));
     gst_element_set_state(run.pipeline.get(), GST_STATE_PLAYING);
     return run;
+}
+
+Run Play(GstDevice* device, const char* cameraCaps, const char* sinkCaps)
+{
+    return PlayElement(gst_device_create_element(device, nullptr), cameraCaps, sinkCaps);
 }
 
 bool Near(QRgb pixel, Rgb expected, int tolerance)
@@ -263,6 +298,135 @@ CPagesSession MakeSession()
     return CPagesSession(std::move(page));
 }
 
+// The parts of a JPEG's headers the camera's frames are judged by.
+struct JpegLayout {
+    bool baseline = false;
+    QSize size;
+    QList<QPair<int, int>> sampling;  // each component's horizontal and vertical factors
+    int huffmanTables = 0;            // DHT segments before the scan
+    qsizetype scan = -1;              // where the SOS segment starts
+};
+
+JpegLayout ReadLayout(const QByteArray& jpeg)
+{
+    JpegLayout layout;
+    const auto byte = [&](qsizetype at) { return at < jpeg.size() ? int(uchar(jpeg[at])) : 0; };
+    const auto word = [&](qsizetype at) { return byte(at) << 8 | byte(at + 1); };
+    if (byte(0) != 0xFF || byte(1) != 0xD8)
+        return layout;
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && byte(at) == 0xFF; at += 2 + word(at + 2)) {
+        const int marker = byte(at + 1);
+        if (marker == 0xDA) {
+            layout.scan = at;
+            break;
+        }
+        if (marker == 0xC4)
+            ++layout.huffmanTables;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            layout.baseline = marker == 0xC0;
+            layout.size = QSize(word(at + 7), word(at + 5));
+            for (int c = 0; c < byte(at + 9); ++c)
+                layout.sampling.append({byte(at + 11 + 3 * c) >> 4, byte(at + 11 + 3 * c) & 0xF});
+        }
+    }
+    return layout;
+}
+
+// A program of libjpeg-turbo's, fed and read through files.
+QByteArray RunJpegTool(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size())
+        return {};
+    file.close();
+    QProcess tool;
+    tool.start(program, arguments + QStringList{QStringLiteral("-outfile"), out, in});
+    if (!tool.waitForFinished(kRecognitionWaitMilliseconds) || tool.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), tool.readAllStandardError().constData());
+        return {};
+    }
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+QImage Djpeg(const QByteArray& jpeg)
+{
+    return QImage::fromData(RunJpegTool(QStringLiteral("djpeg"), {QStringLiteral("-ppm")}, jpeg), "PPM");
+}
+
+// The standard Huffman tables, as a baseline encoder writes them when it is not asked to
+// optimise: the segments of a tiny picture made by cjpeg.
+QByteArray StandardHuffmanTables()
+{
+    const QByteArray grey = QByteArray("P6\n8 8\n255\n") + QByteArray(8 * 8 * 3, char(128));
+    const QByteArray jpeg = RunJpegTool(QStringLiteral("cjpeg"), {QStringLiteral("-baseline")}, grey);
+    QByteArray tables;
+    const auto byte = [&](qsizetype at) { return at < jpeg.size() ? int(uchar(jpeg[at])) : 0; };
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && byte(at) == 0xFF && byte(at + 1) != 0xDA;) {
+        const int length = byte(at + 2) << 8 | byte(at + 3);
+        if (byte(at + 1) == 0xC4)
+            tables += jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return tables;
+}
+
+// How the docam camera's scene must look at a frame's size: desk beside and above the
+// page, paper in its margins, and ink in both blocks of text.
+// Where the A4 page lies in a frame: as high as 96 % of the frame, centred.
+DocumentPlace ExpectedPage(int w, int h)
+{
+    const int height = qRound(h * 0.96), width = qRound(height * 210.0 / 297.0);
+    return {(w - width) / 2, (h - height) / 2, width, height};
+}
+
+QString DocumentSceneFault(const QImage& frame)
+{
+    const int w = frame.width(), h = frame.height();
+    const DocumentPlace page = ExpectedPage(w, h);
+    const auto desk = [](QRgb p) { return Near(p, kDocumentDesk, 24); };
+    const auto paper = [](QRgb p) { return qRed(p) > 190 && qGreen(p) > 190 && qBlue(p) > 170; };
+    const struct {
+        int x, y;
+        bool isPaper;
+    } probes[] = {
+        {page.left / 2, h / 2, false},
+        {w - page.left / 2, h / 2, false},
+        {w / 2, page.top / 2, false},
+        {w / 2, h - 1 - page.top / 2, false},
+        {page.left + page.width / 40 + 1, h / 2, true},
+        {page.left + page.width - page.width / 40 - 2, h / 2, true},
+        {w / 2, page.top + page.height / 80 + 1, true},
+        {w / 2, page.top + page.height - page.height / 80 - 2, true},
+    };
+    for (const auto& probe : probes) {
+        const QRgb p = frame.pixel(probe.x, probe.y);
+        if (probe.isPaper ? !paper(p) : !desk(p))
+            return QStringLiteral("(%1, %2) of %3×%4 is %5, not %6")
+                .arg(probe.x)
+                .arg(probe.y)
+                .arg(w)
+                .arg(h)
+                .arg(Describe(p), probe.isPaper ? QStringLiteral("paper") : QStringLiteral("desk"));
+    }
+    // The English block fills the upper half of the text, the Chinese one the lower.
+    for (const auto& [from, to] : {std::pair{0.12, 0.45}, std::pair{0.55, 0.88}}) {
+        int ink = 0, all = 0;
+        for (int y = page.top + int(page.height * from); y < page.top + int(page.height * to); ++y)
+            for (int x = page.left + page.width / 10; x < page.left + page.width / 2; ++x, ++all)
+                ink += qGray(frame.pixel(x, y)) < 160;
+        if (ink * 50 < all)
+            return QStringLiteral("%1 of %2 pixels are ink between %3 and %4 of the page's height")
+                .arg(ink)
+                .arg(all)
+                .arg(from)
+                .arg(to);
+    }
+    return {};
+}
+
 }  // namespace
 
 class FakeCameraTest : public QObject {
@@ -279,6 +443,7 @@ private Q_SLOTS:
     {
         qunsetenv(kCamerasVariable);
         qunsetenv(kUnplugVariable);
+        qunsetenv(kNoHuffmanVariable);
     }
 
     void listsTheConfiguredCameras_data()
@@ -299,13 +464,14 @@ private Q_SLOTS:
             QTest::addRow("halves,page, %s", how) << QByteArray("halves,page") << two << started;
             QTest::addRow("noprops,halves, %s", how) << QByteArray("noprops,halves") << skipped << started;
         }
-        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga,pages")
+        QTest::addRow("all kinds") << QByteArray("halves,page,noprops,unplug,qvga,pages,docam")
                                    << QStringList{QStringLiteral("Fake Camera 1 (halves)"),
                                                   QStringLiteral("Fake Camera 2 (page)"),
                                                   QStringLiteral("Fake Camera 3 (noprops)"),
                                                   QStringLiteral("Fake Camera 4 (unplug)"),
                                                   QStringLiteral("Fake Camera 5 (qvga)"),
-                                                  QStringLiteral("Fake Camera 6 (pages)")}
+                                                  QStringLiteral("Fake Camera 6 (pages)"),
+                                                  QStringLiteral("Fake Camera 7 (docam)")}
                                    << false;
     }
 
@@ -494,23 +660,231 @@ private Q_SLOTS:
         QVERIFY(one != session.FrameAt(1, 16));
     }
 
+    // At each size the camera offers, the session plays the same scene: each page's
+    // corners where the scene is drawn, paper just inside them and desk just outside.
+    void pagesCameraPlaysTheSessionLive_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("caps");
+        QTest::newRow("640×480, the first size") << QSize(640, 480) << QByteArray("video/x-raw,format=I420");
+        QTest::newRow("1280×960") << QSize(1280, 960)
+                                  << QByteArray("video/x-raw,format=I420,width=1280,height=960");
+        QTest::newRow("1920×1080") << QSize(1920, 1080)
+                                   << QByteArray("video/x-raw,format=YUY2,width=1920,height=1080");
+    }
+
     void pagesCameraPlaysTheSessionLive()
     {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, caps);
+        Pixels page;
+        QVERIFY(ReadPagePicture(page));
+        CPagesSession session(page, size.width(), size.height());
+        for (int number = 0; number < kSessionPages; ++number) {
+            const Pixels pixels = session.Scene(number);
+            const QImage scene(pixels.data(), size.width(), size.height(), size.width() * 3,
+                               QImage::Format_RGB888);
+            const Quad corners = SessionPageCorners(number, size.width(), size.height());
+            const Point centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+            for (const Point& corner : corners) {
+                const auto at = [&](double along) {
+                    return scene.pixel(int(centre.x + (corner.x - centre.x) * along),
+                                       int(centre.y + (corner.y - centre.y) * along));
+                };
+                QVERIFY2(qGray(at(0.97)) > 150, qPrintable(Describe(at(0.97))));
+                QVERIFY2(Near(at(1.04), kDesk, 16), qPrintable(Describe(at(1.04))));
+            }
+        }
+
         DevicePtr camera = OnlyCamera("pages");
         QVERIFY(camera);
-        const Run run =
-            Play(camera.get(), "video/x-raw,format=I420", "video/x-raw,format=RGB,width=640,height=480");
+        const QByteArray sinkCaps = QStringLiteral("video/x-raw,format=RGB,width=%1,height=%2")
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .toLatin1();
+        const Run run = Play(camera.get(), caps.constData(), sinkCaps.constData());
         const std::optional<Frame> first = run.frames->Next();
         const std::optional<Frame> second = run.frames->Next();
         QVERIFY(first && second);
+        QCOMPARE(first->image.size(), size);
         QCOMPARE(first->fps, 15);
-        const Pixels scene = MakeSession().Scene(0);
+        const Pixels scene = session.Scene(0);
         const double off = MeanDifference(RgbOf(first->image), scene);
         QVERIFY2(off < kSessionNoise + kYuvTolerance, qPrintable(QString::number(off)));
         QVERIFY(RgbOf(first->image) != RgbOf(second->image));
     }
 
     // A still of the page as the program would write it, read back by the real reader.
+    // Each size once in each format it comes in, at its one rate, as the camera lists them.
+    void docamOffersWhatADocumentCameraDoes()
+    {
+        DevicePtr camera = OnlyCamera("docam");
+        QVERIFY(camera);
+        const CapsPtr offered(gst_device_get_caps(camera.get()));
+        QStringList modes;
+        for (guint i = 0; i < gst_caps_get_size(offered.get()); ++i) {
+            const GstStructure* mode = gst_caps_get_structure(offered.get(), i);
+            int width = 0, height = 0, rateN = 0, rateD = 0;
+            QVERIFY(gst_structure_get_int(mode, "width", &width) &&
+                    gst_structure_get_int(mode, "height", &height));
+            QVERIFY(gst_structure_get_fraction(mode, "framerate", &rateN, &rateD));
+            const char* format = gst_structure_get_string(mode, "format");
+            modes << QStringLiteral("%1 %2 %3×%4 %5/%6")
+                         .arg(QLatin1String(gst_structure_get_name(mode)),
+                              QLatin1String(format ? format : "-"))
+                         .arg(width)
+                         .arg(height)
+                         .arg(rateN)
+                         .arg(rateD);
+        }
+        QCOMPARE(modes, (QStringList{
+                            QStringLiteral("video/x-raw YUY2 1280×720 10/1"),
+                            QStringLiteral("video/x-raw YUY2 640×480 30/1"),
+                            QStringLiteral("image/jpeg - 3264×2448 15/1"),
+                            QStringLiteral("image/jpeg - 2592×1944 15/1"),
+                            QStringLiteral("image/jpeg - 1920×1080 30/1"),
+                            QStringLiteral("image/jpeg - 1280×960 30/1"),
+                            QStringLiteral("image/jpeg - 640×480 30/1"),
+                        }));
+    }
+
+    void docamRefusesWhatItDoesNotOffer_data()
+    {
+        QTest::addColumn<QByteArray>("caps");
+        QTest::newRow("raw at full size") << QByteArray("video/x-raw,width=3264,height=2448");
+        QTest::newRow("raw 1920×1080") << QByteArray("video/x-raw,width=1920,height=1080");
+        QTest::newRow("JPEG 1280×720") << QByteArray("image/jpeg,width=1280,height=720");
+        QTest::newRow("raw 640×480 at 15/1") << QByteArray("video/x-raw,width=640,height=480,framerate=15/1");
+    }
+
+    void docamRefusesWhatItDoesNotOffer()
+    {
+        QFETCH(QByteArray, caps);
+        DevicePtr camera = OnlyCamera("docam");
+        QVERIFY(camera);
+        const CapsPtr offered(gst_device_get_caps(camera.get()));
+        QVERIFY(
+            !gst_caps_can_intersect(offered.get(), CapsPtr(gst_caps_from_string(caps.constData())).get()));
+        const Run run = Play(camera.get(), caps.constData(), nullptr);
+        QVERIFY(WaitForError(run));
+        QVERIFY(!run.frames->Next(std::chrono::seconds(0)));
+    }
+
+    // Every JPEG frame is a baseline 4:2:2 picture of the page at the negotiated size, and
+    // the frames without Huffman tables decode, with the standard tables put back, to the
+    // very same picture.
+    void docamSendsJpegsOfThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QByteArray>("without");  // how the tables are left out, or empty
+        const QSize full(kDocamFullWidth, kDocamFullHeight);
+        QTest::newRow("3264×2448") << full << 15 << QByteArray();
+        QTest::newRow("2592×1944") << QSize(2592, 1944) << 15 << QByteArray();
+        QTest::newRow("1920×1080") << QSize(1920, 1080) << 30 << QByteArray();
+        QTest::newRow("1280×960") << QSize(1280, 960) << 30 << QByteArray();
+        QTest::newRow("640×480") << QSize(640, 480) << 30 << QByteArray();
+        QTest::newRow("3264×2448 without tables, by the variable") << full << 15 << QByteArray("variable");
+        QTest::newRow("1280×960 without tables, by the property")
+            << QSize(1280, 960) << 30 << QByteArray("property");
+    }
+
+    void docamSendsJpegsOfThePage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, rate);
+        QFETCH(QByteArray, without);
+        if (without == "variable")
+            qputenv(kNoHuffmanVariable, "1");
+        DevicePtr camera = OnlyCamera("docam");
+        QVERIFY(camera);
+        GstElement* element = gst_device_create_element(camera.get(), nullptr);
+        if (without == "property")
+            g_object_set(element, "no-huffman-tables", TRUE, nullptr);
+        const QByteArray caps =
+            QStringLiteral("image/jpeg,width=%1,height=%2").arg(size.width()).arg(size.height()).toLatin1();
+        std::optional<Frame> frame;
+        {
+            const Run run = PlayElement(element, caps.constData(), nullptr);
+            frame = run.frames->Next(kFirstJpegWait);
+            QVERIFY(frame);
+            const std::optional<Frame> next = run.frames->Next();
+            QVERIFY(next);
+            QCOMPARE(next->jpeg, frame->jpeg);  // the picture is still
+            QCOMPARE(next->pts - frame->pts, GST_SECOND / rate);
+        }
+        QCOMPARE(frame->size, size);
+        QCOMPARE(frame->fps, rate);
+
+        const JpegLayout layout = ReadLayout(frame->jpeg);
+        QVERIFY(layout.baseline);
+        QCOMPARE(layout.size, size);
+        QCOMPARE(layout.sampling, (QList<QPair<int, int>>{{2, 1}, {1, 1}, {1, 1}}));
+        QCOMPARE(layout.huffmanTables, without.isEmpty() ? 4 : 0);
+        QVERIFY(layout.scan > 0);
+
+        QImage picture = Djpeg(frame->jpeg);
+        QCOMPARE(picture.size(), size);
+        const QString fault = DocumentSceneFault(picture);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (size.height() == kDocamFullHeight) {
+            // The page as drawn, pixel for pixel, less what the encoding loses.
+            Pixels drawn;
+            QVERIFY(ReadDocumentPicture(drawn));
+            const DocumentPlace page = ExpectedPage(size.width(), size.height());
+            const Pixels sent = RgbOf(picture.copy(page.left, page.top, page.width, page.height));
+            const double off = MeanDifference(sent, drawn);
+            qInfo("the full-size frame is %.2f a channel off the page as drawn", off);
+            QVERIFY2(off < 3, qPrintable(QString::number(off)));
+        }
+        if (without.isEmpty())
+            return;
+
+        // The same frame with its tables, from a camera that sends them.
+        qunsetenv(kNoHuffmanVariable);
+        DevicePtr whole = OnlyCamera("docam");
+        QVERIFY(whole);
+        const Run run = Play(whole.get(), caps.constData(), nullptr);
+        const std::optional<Frame> complete = run.frames->Next(kFirstJpegWait);
+        QVERIFY(complete);
+        QVERIFY(complete->jpeg != frame->jpeg);
+        const QByteArray tables = StandardHuffmanTables();
+        QCOMPARE(ReadLayout(QByteArray(2, 0) + tables).huffmanTables, 0);  // (a guard on the parser)
+        QVERIFY(!tables.isEmpty());
+        const QByteArray mended = frame->jpeg.left(layout.scan) + tables + frame->jpeg.mid(layout.scan);
+        QCOMPARE(ReadLayout(mended).huffmanTables, 4);
+        const QImage reference = Djpeg(complete->jpeg);
+        QVERIFY(!reference.isNull());
+        QCOMPARE(Djpeg(mended), reference);
+        // libjpeg-turbo itself takes the standard tables for a frame that has none.
+        QCOMPARE(picture, reference);
+    }
+
+    void docamSendsRawFramesOfThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("640×480") << QSize(640, 480) << 30;
+        QTest::newRow("1280×720") << QSize(1280, 720) << 10;
+    }
+
+    void docamSendsRawFramesOfThePage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, rate);
+        DevicePtr camera = OnlyCamera("docam");
+        QVERIFY(camera);
+        const QByteArray caps =
+            QStringLiteral("video/x-raw,width=%1,height=%2").arg(size.width()).arg(size.height()).toLatin1();
+        const Run run = Play(camera.get(), caps.constData(), "video/x-raw,format=RGB");
+        const std::optional<Frame> frame = run.frames->Next(kFirstJpegWait);
+        QVERIFY(frame);
+        QCOMPARE(frame->image.size(), size);
+        QCOMPARE(frame->fps, rate);
+        const QString fault = DocumentSceneFault(frame->image);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
     void pageStillIsReadable()
     {
         DevicePtr camera = OnlyCamera("page");
