@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -120,6 +121,47 @@ QSize LastStillSize(const AnnouncedPictures& main)
     return main.paths.isEmpty() ? QSize() : QImageReader(main.paths.constLast()).size();
 }
 
+// One full-size frame of the document camera as it sends it, decoded whole.
+QImage DocumentCameraFrame()
+{
+    GstElement* pipeline = gst_parse_launch(
+        "fakecamerasrc kind=docam ! image/jpeg,width=3264,height=2448 ! appsink name=frames", nullptr);
+    if (!pipeline)
+        return {};
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "try-pull-sample", GstClockTime(10 * GST_SECOND), &sample);
+    QImage frame;
+    GstMapInfo map;
+    if (sample && gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        frame = QImage::fromData(map.data, int(map.size)).convertToFormat(QImage::Format_RGB32);
+        gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    if (sample)
+        gst_sample_unref(sample);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return frame;
+}
+
+// The mean difference of two pictures of one size, in grey levels, over every fourth pixel.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < first.height(); y += 2) {
+        const auto* p = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); x += 2, ++count)
+            sum += std::abs(qGray(p[x]) - qGray(q[x]));
+    }
+    return count ? sum / double(count) : 0;
+}
+
 QString SettingsFile()
 {
     return capture::CCameraSettings::DefaultFilePath();
@@ -154,6 +196,8 @@ private Q_SLOTS:
     void cameraAndSizeRowFollowsTheButtons();
     void secondCameraChosenWithTheKeysIsUsedAndKept();
     void sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept();
+    void documentCameraChosenAtItsFullSizeIsKept_data();
+    void documentCameraChosenAtItsFullSizeIsKept();
     void keptCameraOrSizeThatIsGoneFallsBackToTheDefault();
     void cameraGoneWhenChosenIsToldAsAnUnpluggedOne();
     void settingsFileThatCantBeTakenNeverBlocksTheStart_data();
@@ -458,6 +502,64 @@ void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
         });
     }
     QCOMPARE(m_main->paths.size(), 3);
+}
+
+void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept_data()
+{
+    QTest::addColumn<bool>("withoutTables");
+    QTest::newRow("frames with Huffman tables") << false;
+    QTest::newRow("frames without Huffman tables") << true;
+}
+
+void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept()
+{
+    QFETCH(bool, withoutTables);
+    if (withoutTables)
+        qputenv("SCANNER_FAKE_NO_HUFFMAN_TABLES", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_NO_HUFFMAN_TABLES"); });
+    UseCameras("halves,docam");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                ChooseWithTheMouse(CameraBox(dialog), 1);
+                QCOMPARE(Items(SizeBox(dialog)), (QStringList{"3264×2448", "2592×1944", "1920×1080",
+                                                              "1280×960", "1280×720", "640×480"}));
+                // Without a size chosen for it, the camera starts at 640 × 480.
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                SizeBox(dialog)->setFocus();
+                QTest::keyClick(SizeBox(dialog), Qt::Key_Home);
+            }
+            QCOMPARE(CameraBox(dialog)->currentText(), QStringLiteral("Fake Camera 2 (docam)"));
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("3264×2448"));
+            QVERIFY(dialog.Capture()->SendsJpeg());
+            // The live view shows a quarter-size decode; the still is the whole frame.
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(816, 612); }));
+            Click(dialog, res::IDC_TAKE_PHOTO);
+            QCOMPARE(m_main->paths.size(), opening + 1);
+            QCOMPARE(LastStillSize(*m_main), QSize(3264, 2448));
+        });
+    }
+    // Every reader takes the stills, also of frames that came without tables.
+    for (const QString& path : m_main->paths) {
+        QProcess djpeg;
+        djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+        QVERIFY(djpeg.waitForFinished(int(kWaitLimit.count())));
+        QCOMPARE(djpeg.exitCode(), 0);
+        QCOMPARE(djpeg.readAllStandardError(), QByteArray());
+    }
+    // At the frame's own detail: far nearer to the camera's frame than a copy scaled up from
+    // the live view's quarter size would be.
+    const QImage still(m_main->paths.constFirst());
+    const QImage frame = DocumentCameraFrame();
+    QCOMPARE(frame.size(), still.size());
+    const QImage scaledCopy = frame.scaled(816, 612, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double own = MeanDifference(still, frame);
+    const double scaled = MeanDifference(scaledCopy, frame);
+    QVERIFY2(own < scaled / 2,
+             qPrintable(QStringLiteral("%1 against %2 of a scaled copy").arg(own).arg(scaled)));
 }
 
 void TestVideoDlg::keptCameraOrSizeThatIsGoneFallsBackToTheDefault()
