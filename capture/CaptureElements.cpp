@@ -187,12 +187,24 @@ struct JpegPreview {
     GstPad* src;
     capture::CJpegFrameDecoder* decoder;  // streaming thread only
     QSize decoded;                        // the size the src caps announce
+    GstBufferPool* pool;                  // frames of that size, their memory reused
 };
 struct JpegPreviewClass {
     GstElementClass parent;
 };
 
 GType JpegPreviewType();
+
+constexpr guint kPooledFrames = 2;
+
+void DropPool(JpegPreview* self)
+{
+    if (!self->pool)
+        return;
+    gst_buffer_pool_set_active(self->pool, FALSE);
+    gst_object_unref(self->pool);
+    self->pool = nullptr;
+}
 
 bool AnnounceSize(JpegPreview* self, QSize size)
 {
@@ -202,9 +214,18 @@ bool AnnounceSize(JpegPreview* self, QSize size)
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_BGR, guint(size.width()), guint(size.height()));
     GstCaps* caps = gst_video_info_to_caps(&info);
     const bool sent = gst_pad_push_event(self->src, gst_event_new_caps(caps));
-    gst_caps_unref(caps);
-    if (sent)
+    if (sent) {
         self->decoded = size;
+        // A pool of its own: fresh memory for every frame of this size cost a page fault a
+        // page.
+        DropPool(self);
+        self->pool = gst_buffer_pool_new();
+        GstStructure* config = gst_buffer_pool_get_config(self->pool);
+        gst_buffer_pool_config_set_params(config, caps, guint(GST_VIDEO_INFO_SIZE(&info)), kPooledFrames, 0);
+        if (!gst_buffer_pool_set_config(self->pool, config) || !gst_buffer_pool_set_active(self->pool, TRUE))
+            DropPool(self);
+    }
+    gst_caps_unref(caps);
     return sent;
 }
 
@@ -222,7 +243,8 @@ GstFlowReturn DecodeForPreview(GstPad*, GstObject* parent, GstBuffer* jpeg)
     if (!size.isEmpty() && AnnounceSize(self, size)) {
         GstVideoInfo info;
         gst_video_info_set_format(&info, GST_VIDEO_FORMAT_BGR, guint(size.width()), guint(size.height()));
-        out = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+        if (!self->pool || gst_buffer_pool_acquire_buffer(self->pool, &out, nullptr) != GST_FLOW_OK)
+            out = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
         GstMapInfo outMap;
         bool decoded = false;
         if (out && gst_buffer_map(out, &outMap, GST_MAP_WRITE)) {
@@ -285,6 +307,7 @@ void JpegPreviewClassInit(gpointer klass, gpointer)
     G_OBJECT_CLASS(klass)->finalize = [](GObject* object) {
         auto* self = reinterpret_cast<JpegPreview*>(object);
         delete self->decoder;
+        DropPool(self);
         self->decoded.~QSize();
         G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
     };
@@ -302,6 +325,7 @@ void JpegPreviewInit(GTypeInstance* instance, gpointer klass)
     gst_pad_use_fixed_caps(self->src);
     gst_element_add_pad(GST_ELEMENT(instance), self->src);
     self->decoder = new capture::CJpegFrameDecoder;
+    self->pool = nullptr;
     new (&self->decoded) QSize();
 }
 

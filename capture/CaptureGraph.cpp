@@ -149,6 +149,11 @@ ElementHandle ColourBin(bool jpeg)
     if (jpeg)
         return LinkedBin(kColourName, {Make(kJpegPreviewElement)});
     GstElement* convert = Make("videoconvert");
+    // A camera's 4:2:2 or 4:2:0 chroma taken as it lies, each sample for the pixels it
+    // covers, as real-time converters take it: the default's interpolation of it took a
+    // third of the live view's conversion for a difference of half a pixel at colour edges.
+    if (convert)
+        gst_util_set_object_arg(G_OBJECT(convert), "chroma-mode", "none");
     GstElement* format = Make("capsfilter");
     if (format) {
         const CapsHandle caps(ConvertedFrameCaps());

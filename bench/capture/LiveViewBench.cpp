@@ -134,7 +134,8 @@ void UseCamera(const CameraSetUp& camera)
     QFile::remove(capture::CCameraSettings::DefaultFilePath());
     if (camera.size.isEmpty())
         return;
-    const capture::CameraId id{QStringLiteral("fake:1"), QStringLiteral("Fake Camera 1 (%1)").arg(camera.kind)};
+    const capture::CameraId id{QStringLiteral("fake:1"),
+                               QStringLiteral("Fake Camera 1 (%1)").arg(camera.kind)};
     capture::CCameraSettings settings;
     settings.SetLastCamera(id);
     settings.SetSize(id, camera.size);
@@ -165,9 +166,10 @@ void ClickToAnnouncement(const CameraSetUp& camera, double goalMs)
             frames.push_back(double(heapmeter::PeakBytes() - before) / (3.0 * size.width() * size.height()));
             Pump(30);
         }
-        std::printf("click to announcement at %d × %d: median %.1f ms (goal <= %.0f ms); heap at the still's peak "
-                    "beyond the window's: median %.2f full frames (goal <= 2)\n",
-                    size.width(), size.height(), Median(times), goalMs, Median(frames));
+        std::printf(
+            "click to announcement at %d × %d: median %.1f ms (goal <= %.0f ms); heap at the still's peak "
+            "beyond the window's: median %.2f full frames (goal <= 2)\n",
+            size.width(), size.height(), Median(times), goalMs, Median(frames));
         dialog.close();
     });
     dialog.DoModal();
@@ -304,10 +306,11 @@ int main(int argc, char* argv[])
     ClickToAnnouncement({"docam", {3264, 2448}}, 300);
     LiveViewAgainstPlainPipeline({"the page camera, raw 640 × 480", {"page", {}}, kPlainPipeline, 1.2}, pairs,
                                  liveSeconds);
-    LiveViewAgainstPlainPipeline({"the document camera, JPEG 3264 × 2448 (goal: at least 14 frames drawn a second)",
-                                  {"docam", {3264, 2448}},
-                                  kPlainDocumentPipeline,
-                                  0.8},
-                                 pairs, liveSeconds);
+    LiveViewAgainstPlainPipeline(
+        {"the document camera, JPEG 3264 × 2448 (goal: at least 14 frames drawn a second)",
+         {"docam", {3264, 2448}},
+         kPlainDocumentPipeline,
+         0.8},
+        pairs, liveSeconds);
     return 0;
 }

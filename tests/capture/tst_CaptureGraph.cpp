@@ -85,13 +85,14 @@ struct ReportedGraph {
     ReportedGraph() { reports.Attach(graph); }
 };
 
-// One frame of the halves camera as the conversion stage has always handed it on: 640 ×
-// 480 BGR, bottom row first, made by a pipeline of its own; empty when none came.
+// One frame of the halves camera as the conversion stage hands it on (chroma taken as it
+// lies), but turned bottom row first as it once was: 640 × 480 BGR, made by a pipeline of
+// its own; empty when none came.
 std::vector<unsigned char> BottomFirstHalvesFrame()
 {
     const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(
         "fakecamerasrc kind=halves ! video/x-raw,format=YUY2,width=640,height=480,framerate=15/1 ! "
-        "videoconvert ! videoscale add-borders=false ! videoflip video-direction=vert ! "
+        "videoconvert chroma-mode=none ! videoscale add-borders=false ! videoflip video-direction=vert ! "
         "video/x-raw,format=BGR,width=640,height=480,pixel-aspect-ratio=1/1 ! appsink name=frames",
         nullptr));
     if (!pipeline)
