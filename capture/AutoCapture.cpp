@@ -9,13 +9,14 @@ namespace capture {
 namespace {
 
 // The frame the page finder and the trigger were made for; larger frames are reduced by
-// the whole factor that keeps them at least this large.
+// the whole factor that brings them nearest this size without either side falling short of
+// it on both: a wide frame comes out as wide, less high.
 constexpr int kLookAtWidth = 640;
 constexpr int kLookAtHeight = 480;
 
 int ReductionOf(const QImage& frame)
 {
-    return std::max(1, std::min(frame.width() / kLookAtWidth, frame.height() / kLookAtHeight));
+    return std::max(1, std::max(frame.width() / kLookAtWidth, frame.height() / kLookAtHeight));
 }
 
 // Each pixel the mean of a `factor` × `factor` square of packed BGR pixels.

@@ -287,8 +287,9 @@ void TestAutoCapture::workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels_data
     QTest::addColumn<QSize>("frameSize");
     QTest::addColumn<QSize>("lookedAt");
     QTest::newRow("640 × 480 as it is") << QSize(640, 480) << QSize(640, 480);
-    QTest::newRow("1280 × 720: not twice as high") << QSize(1280, 720) << QSize(1280, 720);
-    QTest::newRow("1920 × 1080 halved") << QSize(1920, 1080) << QSize(960, 540);
+    QTest::newRow("1280 × 960 halved") << QSize(1280, 960) << QSize(640, 480);
+    QTest::newRow("1280 × 720 halved") << QSize(1280, 720) << QSize(640, 360);
+    QTest::newRow("1920 × 1080 by three") << QSize(1920, 1080) << QSize(640, 360);
     QTest::newRow("3264 × 2448 by five") << QSize(3264, 2448) << QSize(652, 489);
 }
 
