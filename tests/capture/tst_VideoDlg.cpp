@@ -115,6 +115,18 @@ void ChooseWithTheMouse(QComboBox* box, int item)
     QCOMPARE(box->currentIndex(), item);
 }
 
+// A click on "拍照" and its still announced: within the window's wait as a rule, but a
+// whole large frame on a loaded machine may come later, and is announced when it does.
+bool TakePhoto(const CVideoDlg& dialog, const AnnouncedPictures& main)
+{
+    const auto before = main.paths.size();
+    auto* button = dialog.control<QPushButton>(res::IDC_TAKE_PHOTO);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return WaitFor([&] { return main.paths.size() > before; });
+}
+
 // The size of the still announced last, from its headers.
 QSize LastStillSize(const AnnouncedPictures& main)
 {
@@ -459,7 +471,7 @@ void TestVideoDlg::secondCameraChosenWithTheKeysIsUsedAndKept()
             QCOMPARE(SizeBox(dialog)->currentIndex(), 0);
             QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(320, 240); }));
             QCOMPARE(AutoBox(dialog)->isChecked(), opening == 0);
-            Click(dialog, res::IDC_TAKE_PHOTO);
+            QVERIFY(TakePhoto(dialog, *m_main));
             QCOMPARE(LastStillSize(*m_main), QSize(320, 240));
             QString why;
             QVERIFY2(ShowsHalves(QImage(m_main->paths.constLast()), true, 14, &why), qPrintable(why));
@@ -487,7 +499,7 @@ void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
             QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("1920×1080"));
             QCOMPARE(dialog.Capture()->FrameSize(), QSize(1920, 1080));
             QVERIFY(Live(dialog));
-            Click(dialog, res::IDC_TAKE_PHOTO);
+            QVERIFY(TakePhoto(dialog, *m_main));
             QCOMPARE(LastStillSize(*m_main), QSize(1920, 1080));
             if (opening == 1) {
                 // And back, with the keys: the list's last entry is the smallest.
@@ -496,7 +508,7 @@ void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
                 QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
                 QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
                 QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(640, 480); }));
-                Click(dialog, res::IDC_TAKE_PHOTO);
+                QVERIFY(TakePhoto(dialog, *m_main));
                 QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
             }
         });
@@ -536,7 +548,7 @@ void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept()
             QVERIFY(dialog.Capture()->SendsJpeg());
             // The live view shows a quarter-size decode; the still is the whole frame.
             QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(816, 612); }));
-            Click(dialog, res::IDC_TAKE_PHOTO);
+            QVERIFY(TakePhoto(dialog, *m_main));
             QCOMPARE(m_main->paths.size(), opening + 1);
             QCOMPARE(LastStillSize(*m_main), QSize(3264, 2448));
         });
@@ -578,7 +590,7 @@ void TestVideoDlg::keptCameraOrSizeThatIsGoneFallsBackToTheDefault()
         QCOMPARE(dialog.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 1 (halves)"));
         QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
         QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
-        Click(dialog, res::IDC_TAKE_PHOTO);
+        QVERIFY(TakePhoto(dialog, *m_main));
         QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
     });
     // A kept camera that is there under another number is another camera.
@@ -612,7 +624,7 @@ void TestVideoDlg::cameraGoneWhenChosenIsToldAsAnUnpluggedOne()
         QVERIFY(!dialog.StreamFailed());
         QVERIFY(Live(dialog));
         QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
-        Click(dialog, res::IDC_TAKE_PHOTO);
+        QVERIFY(TakePhoto(dialog, *m_main));
         QCOMPARE(m_main->paths.size(), 1);
         QCOMPARE(seam.boxes().size(), 1);
     });
