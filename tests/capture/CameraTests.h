@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QProcess>
 #include <QtTest>
 
 #include <gst/gst.h>
@@ -49,6 +50,21 @@ inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000)
         QTest::qSleep(2);
     }
     return true;
+}
+
+// libjpeg-turbo's own reader takes the picture whole, without a warning.
+inline bool DjpegReadsCleanly(const QString& path, QString* why)
+{
+    constexpr int kDecodeLimitMs = 30000;
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+    if (!djpeg.waitForFinished(kDecodeLimitMs) || djpeg.exitCode() != 0) {
+        *why = QStringLiteral("djpeg failed on %1").arg(path);
+        return false;
+    }
+    const QByteArray warnings = djpeg.readAllStandardError();
+    *why = QString::fromLocal8Bit(warnings);
+    return warnings.isEmpty();
 }
 
 inline bool Near(QRgb pixel, fakecam::Rgb colour, int tolerance)

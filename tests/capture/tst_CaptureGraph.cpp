@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -517,11 +516,7 @@ void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
     QCOMPARE(still.size(), QSize(1600, 1200));
     QString why;
     QVERIFY2(ShowsHalves(still, grey, kStillTolerance, &why), qPrintable(why));
-    QProcess djpeg;
-    djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
-    QVERIFY(djpeg.waitForFinished(30000));
-    QCOMPARE(djpeg.exitCode(), 0);
-    QCOMPARE(djpeg.readAllStandardError(), QByteArray());
+    QVERIFY2(DjpegReadsCleanly(path, &why), qPrintable(why));
 }
 
 void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()

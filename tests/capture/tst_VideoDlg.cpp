@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -555,11 +554,8 @@ void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept()
     }
     // Every reader takes the stills, also of frames that came without tables.
     for (const QString& path : m_main->paths) {
-        QProcess djpeg;
-        djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
-        QVERIFY(djpeg.waitForFinished(int(kWaitLimit.count())));
-        QCOMPARE(djpeg.exitCode(), 0);
-        QCOMPARE(djpeg.readAllStandardError(), QByteArray());
+        QString why;
+        QVERIFY2(DjpegReadsCleanly(path, &why), qPrintable(why));
     }
     // At the frame's own detail: far nearer to the camera's frame than a copy scaled up from
     // the live view's quarter size would be.
