@@ -511,12 +511,12 @@ void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
     if (withoutTables)
         QVERIFY(tablesRemoved > 0);
 
-    // Every reader takes the still: Qt's, and libjpeg-turbo's own djpeg.
+    // Every reader takes the still: Qt's, and libjpeg's without a warning.
     const QImage still(path);
     QCOMPARE(still.size(), QSize(1600, 1200));
     QString why;
     QVERIFY2(ShowsHalves(still, grey, kStillTolerance, &why), qPrintable(why));
-    QVERIFY2(DjpegReadsCleanly(path, &why), qPrintable(why));
+    QVERIFY2(JpegReadsCleanly(path, &why), qPrintable(why));
 }
 
 void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()

@@ -555,7 +555,7 @@ void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept()
     // Every reader takes the stills, also of frames that came without tables.
     for (const QString& path : m_main->paths) {
         QString why;
-        QVERIFY2(DjpegReadsCleanly(path, &why), qPrintable(why));
+        QVERIFY2(JpegReadsCleanly(path, &why), qPrintable(why));
     }
     // At the frame's own detail: far nearer to the camera's frame than a copy scaled up from
     // the live view's quarter size would be.
