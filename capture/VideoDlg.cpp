@@ -221,11 +221,13 @@ void CVideoDlg::KeepChoice()
     m_settings.Save();
 }
 
+// The camera in use chosen again starts it again only when it had failed: plugged back in,
+// it shows its picture once more.
 void CVideoDlg::OnChooseCamera()
 {
     const auto* box = control<QComboBox>(res::IDC_CAMERA);
     if (!box || box->currentIndex() < 0 || box->currentIndex() >= m_cameras.size() ||
-        (box->currentIndex() == m_nCamera && m_pCapture))
+        (box->currentIndex() == m_nCamera && m_pCapture && !m_bStreamFailed))
         return;
     m_nCamera = box->currentIndex();
     const QSize kept = m_settings.SizeOf(*ChosenCameraId());

@@ -615,6 +615,11 @@ void TestVideoDlg::cameraGoneWhenChosenIsToldAsAnUnpluggedOne()
         QCOMPARE(seam.boxes().size(), 1);
         QCOMPARE(seam.boxes().constLast().request.text, QStringLiteral("请插入USB视频设备!"));
         QVERIFY(m_main->paths.isEmpty());
+        // Plugged back in and chosen again, it shows its picture again.
+        UseCameras("halves,qvga");
+        ChooseWithTheMouse(CameraBox(dialog), 1);
+        QVERIFY(!dialog.StreamFailed());
+        QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(320, 240); }));
         // The window stays usable: the first camera again, and a still of it.
         ChooseWithTheMouse(CameraBox(dialog), 0);
         QVERIFY(!dialog.StreamFailed());
