@@ -71,9 +71,13 @@ private:
 }  // namespace capture
 
 const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
-    {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto}, {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
-    {res::IDC_NORMAL, &CVideoDlg::OnNormal},        {res::IDC_AUTO_CAPTURE, &CVideoDlg::OnAutoCapture},
-    {res::IDC_CAMERA, &CVideoDlg::OnChooseCamera},  {res::IDC_FRAME_SIZE, &CVideoDlg::OnChooseSize},
+    {res::IDC_TAKE_PHOTO, &CVideoDlg::OnTakePhoto},
+    {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
+    {res::IDC_NORMAL, &CVideoDlg::OnNormal},
+    {res::IDC_AUTO_CAPTURE, &CVideoDlg::OnAutoCapture},
+    // A choice made in either drop-down list, with the mouse or the keys.
+    {res::IDC_CAMERA, &CVideoDlg::OnChooseCamera},
+    {res::IDC_FRAME_SIZE, &CVideoDlg::OnChooseSize},
 };
 
 CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
