@@ -11,10 +11,10 @@
 #include "platform/PictureAddedEvent.h"
 #include "platform/PictureControl.h"
 #include "platform/ProgressBar.h"
+#include "platform/SingleInstance.h"
 #include "platform/WindowChannel.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowPlacement.h"
-#include "platform/X11Windows.h"
 #include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -56,6 +56,12 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::ID_IMAGE_ROTATE_LEFT, &CScannerDlg::OnRotateLeft},
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_IMAGE_STRAIGHTEN_PAGE, &CScannerDlg::OnStraightenPage},
+    {res::ID_IMAGE_ENHANCE_DOCUMENT, &CScannerDlg::OnEnhanceDocument},
+    {res::ID_IMAGE_DELETE, &CScannerDlg::OnDeletePictures},
+    {res::ID_IMAGE_UNDO_DELETE, &CScannerDlg::OnUndoDelete},
+    {res::ID_IMAGE_MOVE_EARLIER, &CScannerDlg::OnMoveEarlier},
+    {res::ID_IMAGE_MOVE_LATER, &CScannerDlg::OnMoveLater},
+    {res::ID_FILE_NEW_DOCUMENT, &CScannerDlg::OnNewDocument},
     {res::ID_EDIT_CLEAR, &CScannerDlg::OnClearText},
     {res::ID_EDIT_SAVE_AS, &CScannerDlg::OnSaveText},
     {res::IDC_ABOUT, &CScannerDlg::OnAbout},
@@ -83,13 +89,12 @@ CScannerDlg::CScannerDlg(const QString& recognitionProgram)
     Builder().SetControlFactory([this](const platform::ControlTemplate& control, QWidget* parent) {
         return MakeControl(control, parent);
     });
-    // This copy's own window doesn't exist yet, so only another copy's can be found; copies
-    // started together take turns, each until its window is mapped.
-    m_startupLock = platform::CStartupLock::Acquire(QStringLiteral("digital-scanner"));
-    if (const auto running = platform::FindTopLevelWindow(res::kScannerTitle)) {
-        platform::ShowWindowNormal(*running);
+    // A running copy is told to show itself; otherwise this copy is the one later ones find.
+    m_instance = platform::CSingleInstance::Claim(QStringLiteral("digital-scanner"), res::kScannerTitle);
+    if (m_instance->FoundAnother())
         g_bAnotherInstance = 1;
-    }
+    else
+        m_instance->SetWindow(this);
 }
 
 QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWidget* parent)
@@ -105,6 +110,7 @@ QWidget* CScannerDlg::MakeControl(const platform::ControlTemplate& control, QWid
 
 CScannerDlg::~CScannerDlg()
 {
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -123,6 +129,7 @@ bool CScannerDlg::OnInitDialog()
     PlaceOverScreen();
     CreateThumbnailStrip();
     MakeSureCaptureFolderExists();
+    RestoreStrip();
     LayoutControls();
     SetUpButtons();
     NameControls();
@@ -144,6 +151,9 @@ void CScannerDlg::BindControls()
     m_preview = control<platform::CPictureControl>(res::IDC_PREVIEW);
     m_list = control<platform::CListView>(res::IDC_PICTURE_LIST);
     connect(m_list, &platform::CListView::NotifyClick, this, &CScannerDlg::OnClickPictureList);
+    connect(m_list, &platform::CListView::ItemsDropped, this, &CScannerDlg::OnItemsDropped);
+    connect(m_list, &platform::CListView::FilesDropped, this, &CScannerDlg::ImportFiles);
+    setAcceptDrops(true);
 }
 
 void CScannerDlg::PlaceOverScreen()
@@ -189,6 +199,7 @@ void CScannerDlg::resizeEvent(QResizeEvent* event)
 
 void CScannerDlg::OnClose()
 {
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -207,6 +218,7 @@ void CScannerDlg::closeEvent(QCloseEvent* event)
 void CScannerDlg::done(int result)
 {
     // Esc and Enter end the window without passing through OnClose.
+    SaveStripIfPending();
     CloseChannel();
     StopRecognition();
     StopPdfExport();
@@ -255,16 +267,22 @@ int CScannerDlg::OnPictureAdded(const QString& path)
 
 void CScannerDlg::AddPicture(const QString& path)
 {
-    const int n = static_cast<int>(m_pictures.Count());
+    InsertPicture(static_cast<int>(m_pictures.Count()), path);
+}
+
+void CScannerDlg::InsertPicture(int row, const QString& path)
+{
+    const int image = m_nextImage++;
     if (m_pThumbnails) {
         const QImage thumbnail = MakeThumbnail(path);
         if (!thumbnail.isNull())
-            m_pThumbnails->Set(n, QPixmap::fromImage(thumbnail));
+            m_pThumbnails->Set(image, QPixmap::fromImage(thumbnail));
     }
-    m_list->InsertItem(n, QString(), n);
+    m_list->InsertItem(row, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
-    m_list->SetItemAccessibleName(n, QFileInfo(path).fileName());
-    m_pictures.Append(path);
+    m_list->SetItemAccessibleName(row, QFileInfo(path).fileName());
+    m_pictures.Insert(row, path);
+    StripChanged();
 }
 
 int CScannerDlg::SelectedPicture() const

@@ -3,12 +3,18 @@
 // text and the command buttons, over the whole screen.
 
 #include "library/PictureList.h"
+#include "library/PictureTrash.h"
 #include "library/PreviewCache.h"
 #include "platform/Dialog.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -26,11 +32,15 @@ class CListView;
 class CPictureControl;
 class CProgressBar;
 struct ControlTemplate;
-class CStartupLock;
+class CSingleInstance;
 class CWindowMenu;
 }  // namespace platform
 
 enum class EQuarterTurn;
+
+// What a screen reader calls the progress bar, after the work it shows.
+inline const QString kRecognitionProgressName = QStringLiteral("识别进度");
+inline const QString kPdfProgressName = QStringLiteral("PDF导出进度");
 
 // Another copy's main window was found when this one was made.
 extern int g_bAnotherInstance;
@@ -49,6 +59,11 @@ public:
     // Appends one picture to the strip and to the picture list. The new item is neither
     // selected nor shown in the preview.
     void AddPicture(const QString& path);
+    // The same at `row` of the strip.
+    void InsertPicture(int row, const QString& path);
+
+    // The current picture: the one the preview shows and a single turn acts on.
+    const QString& CurrentPicture() const { return m_strCurrentPicture; }
 
     // The index of the selected picture in the picture list (the selected item with the
     // lowest index), or -1 when none is.
@@ -95,13 +110,31 @@ protected:
     void OnRotateLeft();
     void OnRotateRight();
     void TurnCurrentPicture(EQuarterTurn turn);
+    void RemakeThumbnails(const QString& path);
+    // A selection of several pictures is turned picture by picture; else the current one.
+    void TurnPictures(EQuarterTurn turn);
     bool IsWindowRepaint(const QRegion& region) const;
 
     // The page of the current picture (ScannerDlgPage.cpp)
     void OnStraightenPage();
+    // Straightens one picture's page into a new picture at the strip's end; the failure's
+    // text, or an empty one.
+    QString StraightenOne(const QString& path);
+    void OnEnhanceDocument();
+    // Enhances one picture of a selection into a new picture right after it; the failure's
+    // text, or an empty one.
+    QString EnhanceOne(const QString& path);
+    // The place in the strip of the current picture: the selected item when it shows that
+    // picture, else the last item that does; -1 when none does.
+    int CurrentPictureIndex() const;
+    // A picture made from the current one becomes the current picture, the one shown and
+    // the one highlighted in the strip.
+    void MakeCurrent(int index);
 
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
+    // Lists the files with an accepted ending in their order; the others are told once.
+    void ImportFiles(const QStringList& paths);
     void OnExport();
     // The boxes of a file that could not be written: an error box owned by this window,
     // and the one that names the copy (an export, a saved text) that failed.
@@ -142,7 +175,37 @@ protected:
     void StopPdfExport();
     // Recognition and the PDF export both show their progress on the one bar: while either
     // runs, both are refused.
-    bool ProgressBarBusy() const { return m_bRecognizing || m_bExportingPdf; }
+    bool ProgressBarBusy() const { return m_bRecognizing || m_bExportingPdf || m_bRunningOnSelection; }
+
+    // The strip as the document being made (ScannerDlgStrip.cpp)
+    void OnDeletePictures();
+    void OnUndoDelete();
+    void OnMoveEarlier();
+    void OnMoveLater();
+    void OnNewDocument();
+    void OnItemsDropped(const QList<int>& rows, int before);
+    // Delete, Ctrl+Z and Alt+Left/Right while the strip has the focus; true when taken.
+    bool OnStripKey(const QKeyEvent& key);
+    void StepSelection(int step);
+    void MovePictures(const QList<int>& rows, int before);
+    // The current picture after the strip lost it: the one at `row`, else the one before.
+    void MakeCurrentNear(int row);
+    void SetCurrentPicture(int row);
+    void ClearPreview();
+    // Shows the strip kept by the last run.
+    void RestoreStrip();
+    // The strip changed: the state file is written at the next turn of the event loop.
+    void StripChanged();
+    void SaveStrip();
+    void SaveStripIfPending();
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Commands on a selection (ScannerDlgSelection.cpp)
+    bool SelectionIsMany() const;
+    // Runs `one` on every selected picture in the strip's order, with the bar for more than
+    // one; the failures (a picture and why) are told in one box headed `header`.
+    void RunOnSelection(const QString& header, const std::function<QString(const QString&)>& one);
 
     int OnPictureAdded(const QString& path);
     void OnSize();
@@ -178,6 +241,13 @@ private:
     QString m_strCurrentPicture;
     std::unique_ptr<platform::CImageList> m_pThumbnails;
     CPictureList m_pictures;
+    // The next free number in the image list: numbers are never given twice, so an item
+    // keeps its picture whatever is deleted or moved.
+    int m_nextImage = 0;
+    CPictureTrash m_trash;
+    QTimer m_stripSave;
+    QElapsedTimer m_lastStripSave;
+    bool m_bRunningOnSelection = false;
     // How the recognition worker reaches this window; closed as the first step of closing.
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;
@@ -198,5 +268,5 @@ private:
     CIconButton* m_btnSaveText = nullptr;
     std::unique_ptr<platform::CWindowMenu> m_windowMenu;
     // Held from the search for a running copy until this window is mapped.
-    std::unique_ptr<platform::CStartupLock> m_startupLock;
+    std::unique_ptr<platform::CSingleInstance> m_instance;
 };

@@ -14,7 +14,6 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QWindow>
 
 namespace {
@@ -64,7 +63,7 @@ const ControlName kControlNames[] = {
     {res::IDC_PICTURE_LIST, QStringLiteral("图片列表")},
     {res::IDC_PREVIEW, QStringLiteral("图片预览")},
     {res::IDC_RECOGNIZED_TEXT, QStringLiteral("识别结果")},
-    {res::IDC_PROGRESS, QStringLiteral("识别进度")},
+    {res::IDC_PROGRESS, kRecognitionProgressName},
 };
 
 // The caption-less icon buttons are named, and explained by a tooltip, with the text of
@@ -80,13 +79,6 @@ const IconButtonName kIconButtonNames[] = {
     {res::IDC_CLEAR_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_CLEAR},
     {res::IDC_SAVE_TEXT, res::IDR_EDIT_MENU, res::ID_EDIT_SAVE_AS},
 };
-
-// A caption as it is said: without the "&" that marks its underlined letter.
-QString SpokenCaption(QString caption)
-{
-    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
-    return caption.replace(mnemonic, QStringLiteral("\\1"));
-}
 
 bool IsCtrlD(const QKeyEvent& key)
 {
@@ -129,7 +121,7 @@ void CScannerDlg::NameControls()
 {
     for (const platform::ControlTemplate& each : Template()->controls) {
         if (QWidget* widget = control(each.id); widget && !each.caption.isEmpty())
-            widget->setAccessibleName(SpokenCaption(each.caption));
+            widget->setAccessibleName(platform::SpokenCaption(each.caption));
     }
     for (const ControlName& each : kControlNames) {
         if (QWidget* widget = control(each.control))
@@ -190,8 +182,7 @@ void CScannerDlg::contextMenuEvent(QContextMenuEvent* event)
 void CScannerDlg::WatchNativeWindow()
 {
     // Every key for this window, whichever of its controls has the focus, reaches the
-    // window first; modal windows above it keep their own keys. The window's mapping ends
-    // the start-up lock.
+    // window first; modal windows above it keep their own keys.
     winId();
     if (QWindow* native = windowHandle())
         native->installEventFilter(this);
@@ -199,18 +190,17 @@ void CScannerDlg::WatchNativeWindow()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Mapped and shown: a copy started now finds this window, so it may look; and with the
-    // first paint done, the media framework can be set up.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        m_startupLock.reset();
+    // With the first paint done, the media framework can be set up.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
         StartMediaFrameworkSoon(this);
-    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {
             ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
             return true;
         }
+        if (OnStripKey(*key))
+            return true;
         return PreTranslateMessage(*key);
     }
     return CDialog::eventFilter(watched, event);

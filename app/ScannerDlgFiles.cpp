@@ -37,18 +37,28 @@ platform::FileDialogRequest PictureDialog(QWidget* owner, platform::FileDialogMo
 
 }  // namespace
 
-// The chosen file is listed where it lies; nothing is copied into the capture folder.
+// The chosen files are listed where they lie, in the dialog's order; nothing is copied
+// into the capture folder.
 void CScannerDlg::OnImport()
 {
     QDir::setCurrent(CaptureFolderWithoutSlash());
-    platform::FileDialogRequest request = PictureDialog(this, platform::FileDialogMode::Open);
+    platform::FileDialogRequest request = PictureDialog(this, platform::FileDialogMode::OpenMany);
     request.initialFolder = CaptureFolderWithoutSlash();
-    const QString path = platform::FileDialog(request);
-    if (path.isEmpty())
-        return;
-    if (HasPictureEnding(path))
-        AddPicture(path);
-    else
+    ImportFiles(platform::FileDialogFiles(request));
+}
+
+// Files dropped from a file manager come here too. A file with another ending is never
+// dropped without a word, yet one box tells them all.
+void CScannerDlg::ImportFiles(const QStringList& paths)
+{
+    bool refused = false;
+    for (const QString& path : paths) {
+        if (HasPictureEnding(path))
+            AddPicture(path);
+        else
+            refused = true;
+    }
+    if (refused)
         platform::MessageBox(this, kNotAPictureText, kNoticeCaption);
 }
 

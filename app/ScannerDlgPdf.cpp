@@ -79,6 +79,8 @@ void CScannerDlg::OnExportPdf()
     m_bExportingPdf = true;
     m_progress->SetRange(0, int(pages.size()));
     m_progress->SetPos(0);
+    // A screen reader names the bar after the work it shows.
+    m_progress->setAccessibleName(kPdfProgressName);
     m_progress->show();
     CPdfExportRequest request;
     request.program = m_ocr->Program();

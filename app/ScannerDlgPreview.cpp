@@ -3,6 +3,8 @@
 #include "ScannerDlg.h"
 
 #include "library/PictureTurn.h"
+#include "library/Thumbnail.h"
+#include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/PictureControl.h"
 
@@ -52,12 +54,12 @@ bool CScannerDlg::IsWindowRepaint(const QRegion& region) const
 
 void CScannerDlg::OnRotateLeft()
 {
-    TurnCurrentPicture(EQuarterTurn::CounterClockwise);
+    TurnPictures(EQuarterTurn::CounterClockwise);
 }
 
 void CScannerDlg::OnRotateRight()
 {
-    TurnCurrentPicture(EQuarterTurn::Clockwise);
+    TurnPictures(EQuarterTurn::Clockwise);
 }
 
 // The file is turned first, from the full picture, and the preview follows only a turn that
@@ -75,4 +77,19 @@ void CScannerDlg::TurnCurrentPicture(EQuarterTurn turn)
     m_previewCache.Drop();
     *m_pPreviewImage = TurnedImage(*m_pPreviewImage, turn);
     m_preview->SetPicture(*m_pPreviewImage);
+    RemakeThumbnails(m_strCurrentPicture);
+}
+
+// The strip shows every picture as its file holds it: each place of a file that changed
+// gets its thumbnail made again from the file, as a new picture's is.
+void CScannerDlg::RemakeThumbnails(const QString& path)
+{
+    if (!m_pThumbnails || !m_list)
+        return;
+    const QImage thumbnail = MakeThumbnail(path);
+    for (const qsizetype row : m_pictures.IndexesOf(path)) {
+        const int image = m_list->ItemImage(int(row));
+        m_pThumbnails->Set(image, thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(thumbnail));
+        m_list->SetItemImage(int(row), image);
+    }
 }

@@ -137,6 +137,7 @@ bool CScannerDlg::RunProgramWithProgress(const std::shared_ptr<platform::CWindow
     program.Start();
     const WindowCall shown = mainWindow->Send([](QWidget& window) {
         platform::CProgressBar* bar = MainWindowOf(window).m_progress;
+        bar->setAccessibleName(kRecognitionProgressName);
         bar->show();
         bar->SetRange(0, kProgressEnd);
         bar->SetStep(kProgressStep);

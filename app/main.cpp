@@ -3,6 +3,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 CScannerApp theApp;
@@ -12,13 +15,23 @@ CScannerApp theApp;
 int main(int argc, char* argv[])
 {
     const CFontWarmUp fonts;
-    // The single-instance rule looks for the running copy's window on the X display, so on
-    // a Wayland session the program runs through XWayland as well.
+    // X first, where the window placement and the window search of older copies work as
+    // they always have (on a Wayland session through XWayland); Wayland itself where there
+    // is no X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QApplication application(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.kelvora.DigitalScanner"));
     theApp.InitInstance();
-    return theApp.ExitInstance();
+    const int code = theApp.ExitInstance();
+    // Qt 6.4's Wayland client can hang for good in its teardown (the display waits for its
+    // event thread, which waits to read the display), most often in a second copy ending
+    // right after its start. Everything of the program's own has ended by now; so on
+    // Wayland it ends without that teardown.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -10,6 +10,7 @@ void CLatestFrame::SetNotify(std::function<void()> notify)
 
 void CLatestFrame::Put(QImage frame)
 {
+    m_nFramesPut.fetch_add(1, std::memory_order_relaxed);
     std::function<void()> notify;
     {
         std::lock_guard lock(m_mutex);

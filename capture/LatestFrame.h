@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -29,11 +30,16 @@ public:
     // Forgets the frame and stops telling anyone.
     void Clear();
 
+    // Any thread. How many frames have been put: the camera's own count of time, for waits
+    // that must not depend on how fast a loaded machine runs.
+    quint64 FramesPut() const { return m_nFramesPut.load(std::memory_order_relaxed); }
+
 private:
     mutable std::mutex m_mutex;
     QImage m_frame;
     bool m_told = false;
     std::function<void()> m_notify;
+    std::atomic<quint64> m_nFramesPut{0};
 };
 
 }  // namespace capture

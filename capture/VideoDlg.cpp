@@ -5,6 +5,7 @@
 #include "capture/VideoPreview.h"
 #include "library/StillName.h"
 #include "page/PageFinder.h"
+#include "platform/FlatButton.h"
 #include "platform/MainWindow.h"
 #include "platform/ModalBoxes.h"
 #include "platform/PictureAddedEvent.h"
@@ -100,6 +101,10 @@ CVideoDlg::~CVideoDlg()
 void CVideoDlg::DoDataExchange()
 {
     m_preview = control<capture::CVideoPreview>(res::IDC_VIDEO_PREVIEW);
+    if (m_preview)
+        m_preview->setAccessibleName(QStringLiteral("实时画面"));
+    auto* normal = control<QAbstractButton>(res::IDC_NORMAL);
+    platform::ShowModeButtons({control<QAbstractButton>(res::IDC_BLACK_WHITE), normal}, normal);
     if (auto* autoBox = control<QCheckBox>(res::IDC_AUTO_CAPTURE)) {
         autoBox->setToolTip(kAutoCaptureTip);
         autoBox->setAccessibleName(autoBox->text());

@@ -1,9 +1,12 @@
 #include "IconButton.h"
 
+#include "IconButtonAccessible.h"
+
 #include "platform/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "res/Resources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -12,6 +15,9 @@
 
 CIconButton::CIconButton(QWidget* parent) : QPushButton(parent)
 {
+    // Qt's own account of a push button knows nothing of the menu or the check-box mode.
+    static const bool described = (QAccessible::installFactory(&CIconButtonAccessible::Factory), true);
+    Q_UNUSED(described);
     // Moves arrive without a mouse button held, so hover tracking sees the cursor come on.
     setMouseTracking(true);
     // Connected before any window connects its handler, so the button's own click handling
@@ -48,14 +54,41 @@ void CIconButton::PreSubclassWindow()
 
 int CIconButton::LoadIcons(int hotId, int normalId)
 {
-    const QImage hot = res::LoadIconImage(hotId);
-    const QImage normal = normalId ? res::LoadIconImage(normalId & 0xFFFF) : QImage();
-    return AssignIcons(hot, normal);
+    const QImage hot = res::LoadIconImage(hotId, devicePixelRatioF());
+    const QImage normal = normalId ? res::LoadIconImage(normalId & 0xFFFF, devicePixelRatioF()) : QImage();
+    const int result = AssignIcons(hot, normal);
+    if (!hot.isNull())
+        m_iconSource = {hotId, normalId & 0xFFFF, false, devicePixelRatioF()};
+    return result;
 }
 
 int CIconButton::LoadIcons(int hotId, AutoGrayIcon)
 {
-    return AssignIcons(res::LoadIconImage(hotId), AUTO_GRAY_ICON);
+    const QImage hot = res::LoadIconImage(hotId, devicePixelRatioF());
+    const int result = AssignIcons(hot, AUTO_GRAY_ICON);
+    if (!hot.isNull() && result == RESULT_OK)
+        m_iconSource = {hotId, 0, true, devicePixelRatioF()};
+    return result;
+}
+
+void CIconButton::LoadIconsFor(qreal ratio)
+{
+    // The resources' icons are drawn for the density of the screen the button is on, and
+    // again when it comes onto one of another density.
+    if (!m_iconSource.hot || qFuzzyCompare(m_iconSource.ratio, ratio))
+        return;
+    m_iconSource.ratio = ratio;
+    const QImage hot = res::LoadIconImage(m_iconSource.hot, ratio);
+    QImage normal;
+    if (m_iconSource.grey)
+        normal = MakeGrayIcon(hot);
+    else if (m_iconSource.normal)
+        normal = res::LoadIconImage(m_iconSource.normal, ratio);
+    if (hot.isNull())
+        return;
+    m_icons[0].image = hot;
+    if (!m_icons[1].image.isNull() && !normal.isNull())
+        m_icons[1].image = normal;
 }
 
 int CIconButton::AssignIcons(const QImage& hot, const QImage& normal)
@@ -65,10 +98,11 @@ int CIconButton::AssignIcons(const QImage& hot, const QImage& normal)
         Repaint(true);
         return RESULT_OK;
     }
-    // A picture always knows its own size here, so no icon is refused once it exists.
-    m_icons[0] = {hot, hot.size()};
+    // A picture always knows its own size here, so no icon is refused once it exists. The
+    // size is the one it covers on the screen, whatever the density of its pixels.
+    m_icons[0] = {hot, hot.deviceIndependentSize().toSize()};
     if (!normal.isNull())
-        m_icons[1] = {normal, normal.size()};
+        m_icons[1] = {normal, normal.deviceIndependentSize().toSize()};
     Repaint(true);
     return RESULT_OK;
 }
@@ -88,6 +122,7 @@ int CIconButton::AssignIcons(const QImage& hot, AutoGrayIcon)
 void CIconButton::ReleaseImages()
 {
     m_icons = {};
+    m_iconSource = {};
 }
 
 unsigned char CIconButton::GrayValue(QRgb pixel)
@@ -253,15 +288,30 @@ void CIconButton::ShowMenu()
     const QPoint at = mapToGlobal(QPoint(0, height()));
     m_menuShown = true;
     update();
+    TellMenuState();
     QPointer<CIconButton> alive(this);
     const QAction* chosen = popup->exec(at);
     if (!alive)
         return;
     m_menuShown = false;
     update();
+    TellMenuState();
     const int command = chosen ? chosen->data().toInt() : 0;
     if (command && m_menuNotify)
         platform::PostCommand(m_menuNotify, command);
+}
+
+QMenu* CIconButton::ShownMenu() const
+{
+    return m_menuShown ? m_menu.GetSubMenu(0) : nullptr;
+}
+
+void CIconButton::TellMenuState()
+{
+    QAccessible::State expanded;
+    expanded.expanded = true;
+    QAccessibleStateChangeEvent changed(this, expanded);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void CIconButton::OpenLinkTarget() const

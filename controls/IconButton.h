@@ -77,6 +77,8 @@ public:
     bool IsDefaultButton() const { return isDefault(); }
     bool IsCheckBoxMode() const { return m_checkBoxMode; }
     bool IsMenuShown() const { return m_menuShown; }
+    // The popup while it is open, else null.
+    QMenu* ShownMenu() const;
     bool HasMenu() const { return m_menu.HasMenu(); }
     unsigned char ImagePlacementValue() const { return m_placement; }
     QColor StateColor(int index) const { return m_colours.at(size_t(index)); }
@@ -119,6 +121,8 @@ private:
 
     void OnClicked();
     void ShowMenu();
+    // Tells a screen reader that the menu opened or closed.
+    void TellMenuState();
     void OpenLinkTarget() const;
     void EndHover();
     void MoveFocusOn();
@@ -128,6 +132,7 @@ private:
     void DropSnapshot();
     void CopyParentBackground(QPainter& painter);
     void TakeSnapshots(QWidget& parent);
+    void LoadIconsFor(qreal ratio);
     void DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption);
     QRect PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const;
     void DrawCaption(QPainter& painter, const QString& caption, QRect rect) const;
@@ -144,9 +149,17 @@ private:
     bool m_parentBackground = false;
     std::array<QColor, kColourSlots> m_colours;
     std::array<IconSlot, 2> m_icons;  // the hot icon, then the normal icon
+    // The resources the icons were loaded from; none (0) for pictures assigned as they are.
+    struct IconSource {
+        int hot = 0;
+        int normal = 0;
+        bool grey = false;  // the normal icon is a grey copy of the hot one
+        qreal ratio = 1;    // the density they were loaded for
+    } m_iconSource;
     BCMenu m_menu;
     QPointer<QWidget> m_menuNotify;
     bool m_menuShown = false;
     QByteArray m_linkTarget;
-    QPixmap m_snapshot;  // the parent's background under the button; null: none taken
+    QPixmap m_snapshot;    // the parent's background under the button; null: none taken
+    QPointF m_snapshotAt;  // where it goes, in the button's pixels: at or left of and above 0, 0
 };

@@ -42,6 +42,16 @@ QImage Silhouette(const QImage& icon, QColor colour)
     return shape;
 }
 
+// `at` moved onto the nearest corner of a device pixel: a picture drawn at its own density
+// from there is copied pixel for pixel, where from a fraction of a pixel (a button placed
+// at an odd pixel on a screen of 1.5) it would be resampled and blurred.
+QPointF OnDevicePixel(const QPainter& painter, QPoint at)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF device = toDevice.map(QPointF(at));
+    return toDevice.inverted().map(QPointF(qRound(device.x()), qRound(device.y())));
+}
+
 }  // namespace
 
 void CIconButton::paintEvent(QPaintEvent*)
@@ -142,7 +152,7 @@ void CIconButton::CopyParentBackground(QPainter& painter)
     if (m_snapshot.isNull() && parent)
         TakeSnapshots(*parent);
     if (!m_snapshot.isNull())
-        painter.drawPixmap(0, 0, m_snapshot);
+        painter.drawPixmap(m_snapshotAt, m_snapshot);
 }
 
 // The parent paints itself alone (no children) under this button, once. Its other buttons
@@ -159,34 +169,54 @@ void CIconButton::TakeSnapshots(QWidget& parent)
             region += sibling->geometry();
         }
     }
+    // The snapshot is made of the window's own device pixels, every one that a button
+    // touches: at a fractional density a button's edge can cut a pixel, which Qt then
+    // paints for neither the button nor the parent, and a copy on another grid would
+    // resample the background.
     const qreal ratio = devicePixelRatioF();
+    const QPointF inWindow = parent.mapTo(parent.window(), QPoint());
+    const auto devicePixels = [&](const QRect& rect) {
+        return QRectF((QPointF(rect.topLeft()) + inWindow) * ratio, QSizeF(rect.size()) * ratio)
+            .toAlignedRect();
+    };
     const QRect bounds = region.boundingRect();
-    QPixmap shared(bounds.size() * ratio);
+    const QRect sharedPixels = devicePixels(bounds);
+    QPixmap shared(sharedPixels.size());
     shared.setDevicePixelRatio(ratio);
     shared.fill(parent.palette().color(parent.backgroundRole()));
-    parent.render(&shared, QPoint(), region, QWidget::DrawWindowBackground);
+    {
+        QPainter painter(&shared);
+        painter.translate(QPointF(bounds.topLeft()) + inWindow - QPointF(sharedPixels.topLeft()) / ratio);
+        parent.render(&painter, QPoint(), region, QWidget::DrawWindowBackground);
+    }
     for (CIconButton* button : waiting) {
-        const QRect place = button->geometry().translated(-bounds.topLeft());
-        button->m_snapshot =
-            shared.copy(QRectF(QPointF(place.topLeft()) * ratio, QSizeF(place.size()) * ratio).toRect());
+        const QRect pixels = devicePixels(button->geometry());
+        button->m_snapshot = shared.copy(pixels.translated(-sharedPixels.topLeft()));
         button->m_snapshot.setDevicePixelRatio(ratio);
+        button->m_snapshotAt =
+            QPointF(pixels.topLeft()) / ratio - QPointF(button->geometry().topLeft()) - inWindow;
     }
 }
 
 void CIconButton::DrawIconImage(QPainter& painter, bool hasCaption, const QRect& item, QRect& caption)
 {
+    // The density of the pixels painted, whether a screen's or a picture's the button is
+    // rendered into.
+    const qreal density = painter.deviceTransform().m11();
+    LoadIconsFor(density > 0 ? density : 1.0);
     const bool useHot = m_checkBoxMode ? m_pressed : (m_pressed || m_hover);
     const IconSlot& slot = (useHot || m_icons[1].image.isNull()) ? m_icons[0] : m_icons[1];
     const QRect icon = PlaceImage(hasCaption, item, caption, slot.size);
     if (!m_disabled) {
-        painter.drawImage(icon.topLeft(), slot.image);
+        painter.drawImage(OnDevicePixel(painter, icon.topLeft()), slot.image);
         return;
     }
     // Embossed: the shape in the highlight colour one pixel down and right, then in the
     // shadow colour at its place.
-    painter.drawImage(icon.topLeft() + QPoint(1, 1),
+    painter.drawImage(OnDevicePixel(painter, icon.topLeft() + QPoint(1, 1)),
                       Silhouette(slot.image, SystemColour(palette(), QPalette::Light)));
-    painter.drawImage(icon.topLeft(), Silhouette(slot.image, SystemColour(palette(), QPalette::Dark)));
+    painter.drawImage(OnDevicePixel(painter, icon.topLeft()),
+                      Silhouette(slot.image, SystemColour(palette(), QPalette::Dark)));
 }
 
 QRect CIconButton::PlaceImage(bool hasCaption, const QRect& item, QRect& caption, QSize icon) const

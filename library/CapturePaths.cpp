@@ -12,6 +12,7 @@ namespace {
 
 const QString kScannerFolderName = QStringLiteral("Kelvora数码扫描仪");
 const QString kCaptureFolderName = QStringLiteral("拍摄图片");
+const QString kStripStateName = QStringLiteral("strip.json");
 const QString kRecognitionTempImageName = QStringLiteral("temp.jpg");
 const QString kRecognitionProgram = QStringLiteral("/usr/bin/tesseract");
 
@@ -70,4 +71,9 @@ QString RecognitionProgramPath()
 bool MakeSureCaptureFolderExists()
 {
     return QDir().mkpath(CaptureFolder());
+}
+
+QString StripStatePath()
+{
+    return ScannerFolder() + kStripStateName;
 }

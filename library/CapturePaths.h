@@ -23,3 +23,6 @@ QString RecognitionProgramPath();
 // Creates the capture folder and every missing folder above it. Start-up does not look at
 // the answer: without the folder, stills just fail to be written.
 bool MakeSureCaptureFolderExists();
+
+// The strip kept between runs: its pictures, their order and the current one.
+QString StripStatePath();

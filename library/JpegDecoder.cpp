@@ -70,6 +70,9 @@ JpegLayout LayoutOf(const jpeg_decompress_struct& object)
                                    qint64(sizeof(JCOEF));
     }
     layout.holdsAllCoefficients = object.progressive_mode || object.comps_in_scan < object.num_components;
+    layout.mcuSize = object.num_components == 1
+                         ? QSize(DCTSIZE, DCTSIZE)
+                         : QSize(object.max_h_samp_factor * DCTSIZE, object.max_v_samp_factor * DCTSIZE);
     return layout;
 }
 

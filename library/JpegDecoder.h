@@ -17,6 +17,9 @@ struct JpegLayout {
     qint64 coefficientBytes = 0;
     // Decoding holds that whole store (progressive scans, or scans of single components).
     bool holdsAllCoefficients = false;
+    // The block of pixels that a transform on the coefficients moves whole (one 8 × 8 block
+    // of a single component, else the MCU of the largest sampling factors).
+    QSize mcuSize;
 };
 
 // The layout told by the headers up to the first scan, or nothing when they can't be read.

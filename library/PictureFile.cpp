@@ -79,17 +79,6 @@ qint64 ReadUpTo(int fd, char* into, qint64 capacity)
     return done;
 }
 
-// Where a write to `path` lands: a link is written through to the file it names, as an
-// editor does, so the link itself stays.
-QString LinkTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
 // A new file in `folder` under a short name of its own, removed again unless it is renamed
 // over its target. The name does not grow with the target's: a target named with nearly
 // the file system's longest name still gets a temporary file beside it.
@@ -184,15 +173,8 @@ bool WriteAndRenameOnto(const QString& target, const std::function<bool(QIODevic
     CTemporaryBeside temporary(QFileInfo(target).absolutePath());
     if (!temporary.IsOpen())
         return false;
-    {
-        QFile file;
-        if (!file.open(temporary.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            return false;
-        // QFile buffers what is written: the flush is checked too, or a disk that fills up
-        // while the buffer is written out would go unnoticed.
-        if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError)
-            return false;
-    }
+    if (!WriteToDescriptor(temporary.Descriptor(), write))
+        return false;
     return temporary.KeepModeOf(targetName) && temporary.RenameOver(targetName);
 }
 
@@ -202,6 +184,25 @@ std::function<bool(QIODevice&)> WriterOf(const QByteArray& bytes)
 }
 
 }  // namespace
+
+QString LinkTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+bool WriteToDescriptor(int fd, const std::function<bool(QIODevice&)>& write)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return false;
+    // QFile buffers what is written: the flush is checked too, or a disk that fills up
+    // while the buffer is written out would go unnoticed.
+    return write(file) && file.flush() && file.error() == QFileDevice::NoError;
+}
 
 bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&)>& write)
 {

@@ -30,6 +30,14 @@ bool IsWriteProtected(const QString& path);
 bool ReplaceFileContent(const QString& path, const std::function<bool(QIODevice&)>& write);
 bool ReplaceFileContent(const QString& path, const QByteArray& bytes);
 
+// Where a write to `path` lands: a link there is written through to the file it names, as
+// an editor does, so the link itself stays.
+QString LinkTarget(const QString& path);
+
+// Runs `write` on a device over the open descriptor `fd` (which stays open): true when it
+// answered true and everything it wrote left the device's buffer without an error.
+bool WriteToDescriptor(int fd, const std::function<bool(QIODevice&)>& write);
+
 // Replaces the program's own file at `path` (a record, a settings or state file in the
 // program's folder) whole, by a temporary file renamed onto that very name. Unlike a
 // user's file, a link there is not followed: the link itself is replaced and whatever it

@@ -66,7 +66,9 @@ void CPictureReader::ExamineBmp()
     if (!reader.canRead())
         return;
     m_format = EPictureFormat::Bmp;
-    m_size = reader.size();
+    // Qt tells the height of a BMP stored top row first as its header has it, negative.
+    const QSize size = reader.size();
+    m_size = QSize(size.width(), qAbs(size.height()));
 }
 
 void CPictureReader::ExamineOther()
@@ -101,7 +103,7 @@ QImage CPictureReader::ReadThroughQt(const QByteArray& format, qint64 budgetByte
     QBuffer buffer;
     buffer.setData(m_bytes);
     QImageReader reader(&buffer, format);
-    if (!FitsBudget(reader.size(), reader.imageFormat(), budgetBytes))
+    if (!FitsBudget(m_size, reader.imageFormat(), budgetBytes))
         return {};
     return reader.read();
 }

@@ -1,5 +1,6 @@
 #include "library/PictureTurn.h"
 
+#include "library/JpegDecoder.h"
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
 #include "library/PictureSave.h"
@@ -54,10 +55,23 @@ qint64 TurnBudgetBytes(qint64 fileBytes)
     return std::clamp(earned, kDecodeBudgetBytes, kMaxTurnBudgetBytes);
 }
 
+bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
+{
+    if (jpeg.Format() != EPictureFormat::Jpeg)
+        return false;
+    const std::optional<JpegLayout> layout = ReadJpegLayout(jpeg.Bytes());
+    if (!layout || layout->mcuSize.isEmpty())
+        return false;
+    // A right turn brings the bottom row of MCUs to the left edge and a left turn the right
+    // column to the top: that row or column must be whole, a partial one may only end up
+    // at the right or bottom edge, as it lay before.
+    return turn == EQuarterTurn::Clockwise ? layout->size.height() % layout->mcuSize.height() == 0
+                                           : layout->size.width() % layout->mcuSize.width() == 0;
+}
+
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
 {
-    if (jpeg.Format() != EPictureFormat::Jpeg ||
-        jpeg.CoefficientBytes() > TurnBudgetBytes(jpeg.Bytes().size()))
+    if (!CanTurnLosslessly(jpeg, turn) || jpeg.CoefficientBytes() > TurnBudgetBytes(jpeg.Bytes().size()))
         return std::nullopt;
     const CTransformHandle handle;
     if (!handle.Get())
@@ -79,8 +93,12 @@ bool TurnPictureFile(const QString& path, EQuarterTurn turn)
     const CPictureReader reader(path);
     if (!reader.IsPicture())
         return false;
-    if (const std::optional<QByteArray> turned = TurnJpegLosslessly(reader, turn))
-        return ReplaceFileContent(path, *turned);
+    // Turned losslessly or not at all: decoding and encoding again would lose, in silence,
+    // what the perfect turn keeps (a photo past the turn's budget, say).
+    if (CanTurnLosslessly(reader, turn)) {
+        const std::optional<QByteArray> turned = TurnJpegLosslessly(reader, turn);
+        return turned && ReplaceFileContent(path, *turned);
+    }
     const QImage whole = reader.Read(QSize(), TurnBudgetBytes(reader.Bytes().size()));
     if (whole.isNull())
         return false;

@@ -3,8 +3,8 @@
 //
 // A JPEG is turned on its DCT coefficients where the turn is perfect (no partial MCU on the
 // edges that move), so it loses nothing and four turns give back exactly the pixels of
-// the original; other JPEGs are decoded, turned and encoded again at the encoder's default
-// quality. A BMP stays a BMP under its own name. EXIF orientation is not looked at.
+// the original; such a JPEG is turned so or not at all. Only JPEGs that no lossless turn
+// can keep whole are decoded, turned and encoded again at the encoder's default quality. A BMP stays a BMP under its own name. EXIF orientation is not looked at.
 
 #include <QByteArray>
 #include <QImage>
@@ -29,11 +29,16 @@ qint64 TurnBudgetBytes(qint64 fileBytes);
 inline constexpr qint64 kMaxTurnBudgetBytes = qint64(768) << 20;
 inline constexpr qint64 kTurnBudgetPerFileByte = 128;
 
+// The picture is a JPEG whose turn on its coefficients is perfect: the edge of MCUs that
+// the turn brings to the top or the left holds whole ones.
+bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
+
 // The JPEG turned losslessly, or nothing when the turn would not be perfect, the data
 // can't be transformed, or source and result would not fit the turn's budget each.
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
 
 // Turns the picture in the file at `path` and writes it back over that file. False, with
-// the file as it was, when it is no picture, can't be decoded within the turn's budget, or
-// the write fails (write-protected, disk full, no room for the temporary file).
+// the file as it was, when it is no picture, can't be turned losslessly within the turn's
+// budget where a lossless turn is perfect, can't be decoded within it otherwise, or the
+// write fails (write-protected, disk full, no room for the temporary file).
 bool TurnPictureFile(const QString& path, EQuarterTurn turn);

@@ -25,10 +25,6 @@ QString StillFileName(const QDateTime& takenAt)
     return takenAt.toLocalTime().toString(kStillTimePattern) + kStillExtension;
 }
 
-namespace {
-
-// The name of the `number`-th still of `path`'s second: the path itself, then "…-2.jpg",
-// "…-3.jpg" and so on.
 QString NumberedStillPath(const QString& path, int number)
 {
     if (number < 2)
@@ -36,8 +32,6 @@ QString NumberedStillPath(const QString& path, int number)
     const QString stem = path.endsWith(kStillExtension) ? path.chopped(kStillExtension.size()) : path;
     return stem + QStringLiteral("-%1").arg(number) + kStillExtension;
 }
-
-}  // namespace
 
 QString StillPath(const QDateTime& takenAt)
 {

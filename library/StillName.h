@@ -12,6 +12,10 @@ QString StillFileName(const QDateTime& takenAt);
 // (two stills in one second), the first free of "…-2.jpg", "…-3.jpg" and so on.
 QString StillPath(const QDateTime& takenAt);
 
+// The `number`-th name of `path`: the path itself (numbers below 2), then "…-2.jpg",
+// "…-3.jpg" and so on.
+QString NumberedStillPath(const QString& path, int number);
+
 // Creates the still's file exclusively, so that no still ever replaces another: `path`
 // itself when no file of that name exists, else the first free numbered name as above.
 // Returns the path created (an empty file, for the writer to fill), or an empty text when

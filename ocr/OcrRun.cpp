@@ -7,6 +7,8 @@ constexpr qsizetype kCutFromPicture = 4;
 
 const QString kResultSuffix = QStringLiteral(".txt");
 const QString kLanguageSwitch = QStringLiteral("-l");
+const QString kLayoutSwitch = QStringLiteral("--psm");
+const QString kSingleColumn = QStringLiteral("4");
 
 QString Quoted(const QString& text)
 {
@@ -27,6 +29,14 @@ QString OcrLanguageName(int language)
     }
 }
 
+QStringList OcrLanguageArguments(int language)
+{
+    const QString name = OcrLanguageName(language);
+    if (name.isEmpty())
+        return {};
+    return {kLanguageSwitch, name, kLayoutSwitch, kSingleColumn};
+}
+
 QString OcrOutputBase(const QString& picture)
 {
     return picture.left(qMax<qsizetype>(0, picture.size() - kCutFromPicture));
@@ -45,9 +55,9 @@ COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, const QStr
     run.programResultPath = OcrResultPathOf(workBase);
     run.parameters = Quoted(tempImage) + u' ' + Quoted(workBase);
     run.arguments = QStringList{tempImage, workBase};
-    if (const QString name = OcrLanguageName(language); !name.isEmpty()) {
-        run.parameters += u' ' + kLanguageSwitch + u' ' + name;
-        run.arguments << kLanguageSwitch << name;
+    if (const QStringList options = OcrLanguageArguments(language); !options.isEmpty()) {
+        run.parameters += u' ' + options.join(u' ');
+        run.arguments << options;
     }
     return run;
 }

@@ -31,6 +31,14 @@ struct COcrRun {
 // The recognition program's name for `language`; empty for English, which is its default.
 QString OcrLanguageName(int language);
 
+// What the program is told after the output base for `language`: "-l" and the language's
+// name, nothing for English. For the Chinese languages also "--psm 4", a single column of
+// text: their characters stand on a grid, and the gaps between them line up from line to
+// line; the program's own page analysis took those lanes for gaps between columns and read
+// a dense page of a full-size still column by column, a quarter to a third of its
+// characters right (with the option, 0.986 to 0.992).
+QStringList OcrLanguageArguments(int language);
+
 // The picture's full path without its last four characters, whatever they are: the base
 // the program appends ".txt" to.
 QString OcrOutputBase(const QString& picture);

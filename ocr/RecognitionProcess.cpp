@@ -1,6 +1,9 @@
 #include "ocr/RecognitionProcess.h"
 
+#include "ocr/RecognitionThreads.h"
+
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -27,7 +30,10 @@ bool CRecognitionProcess::Start()
     // Output that nobody reads would fill its pipe and stop the program, so none is kept.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(m_errorFile.isEmpty() ? QProcess::nullDevice() : m_errorFile);
+    if (!m_workingFolder.isEmpty())
+        m_process->setWorkingDirectory(m_workingFolder);
+    m_process->setProcessEnvironment(RecognitionEnvironment(QProcessEnvironment::systemEnvironment()));
     // The program ends with the thread that started it, so with this program too, even
     // when that is killed and gets no chance to end it (the thread waits for it to the
     // end). A parent already gone before the signal was asked for is caught by its id.

@@ -19,7 +19,16 @@ public:
     CRecognitionProcess(const CRecognitionProcess&) = delete;
     CRecognitionProcess& operator=(const CRecognitionProcess&) = delete;
 
+    // Where the program's error output goes (a file in the run's private folder, where it
+    // tells which page it is on); discarded unless set before Start.
+    void SetErrorFile(const QString& path) { m_errorFile = path; }
+    // The folder the program runs in, so that relative names in its input are the run's
+    // own; the caller's otherwise.
+    void SetWorkingFolder(const QString& path) { m_workingFolder = path; }
+
     // Starts the program with nothing to read and its output discarded; it has no window.
+    // It is given the OpenMP thread count of RecognitionThreadCount(), unless the user's
+    // environment sets one.
     // The program is killed when the calling thread ends, also when the whole process is
     // killed. False when it could not be started (then every wait ends at once).
     bool Start();
@@ -35,6 +44,8 @@ private:
 
     QString m_program;
     QStringList m_arguments;
+    QString m_errorFile;
+    QString m_workingFolder;
     const std::atomic<bool>& m_stop;
     std::unique_ptr<QProcess> m_process;
 };

@@ -21,6 +21,7 @@ constexpr int kNewFileAttempts = 16;
 constexpr int kRandomDigits = 8;
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the user's umask, as any new text file
+constexpr mode_t kPermissionBits = 07777;
 
 // A file descriptor closed when it goes.
 class CFd {
@@ -109,6 +110,16 @@ std::optional<QByteArray> CreateNewFile(const QString& folder, std::optional<CFd
     return std::nullopt;
 }
 
+// A user's file that is replaced keeps its permissions: private notes stay private. Only a
+// regular file passes them on; nothing there leaves the new file's own.
+bool KeepModeOf(const QByteArray& target, int fd)
+{
+    struct stat status {};
+    if (::lstat(target.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    return ::fchmod(fd, status.st_mode & kPermissionBits) == 0;
+}
+
 bool RenameWithoutReplacing(const QByteArray& from, const QByteArray& to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
@@ -161,7 +172,8 @@ EResultPlaced PlaceResultFile(const QString& from, const QString& target, bool r
     const std::optional<QByteArray> copyPath = CreateNewFile(QFileInfo(target).absolutePath(), copy);
     if (!copyPath)
         return EResultPlaced::Failed;
-    const bool whole = CopyInto(source.Get(), copy->Get()) && ::fsync(copy->Get()) == 0;
+    const bool whole = CopyInto(source.Get(), copy->Get()) &&
+                       (!replace || KeepModeOf(targetPath, copy->Get())) && ::fsync(copy->Get()) == 0;
     EResultPlaced placed = EResultPlaced::Failed;
     if (copy->Close() && whole)
         placed = Rename(*copyPath, targetPath, replace);

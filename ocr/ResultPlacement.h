@@ -28,5 +28,5 @@ enum class EResultPlaced {
 
 // Any thread. Copies `from` into a new file of a short name in the target's folder, takes
 // it to the disk, and renames it to `target`: over a regular file there only when `replace`
-// is given. Whatever fails, the new file is removed and `target` is left as it was.
+// is given, and then with that file's permissions. Whatever fails, the new file is removed and `target` is left as it was.
 EResultPlaced PlaceResultFile(const QString& from, const QString& target, bool replace);

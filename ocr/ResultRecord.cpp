@@ -69,5 +69,5 @@ bool CResultRecord::Remember(const QString& result, const QString& picture) cons
     entries.append(QJsonObject{{kResult, result}, {kPicture, picture}, {kStamp, now.ToJson()}});
     while (entries.size() > kMaxRecordedResults)
         entries.removeFirst();
-    return ReplaceFileContent(m_path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    return ReplaceOwnFile(m_path, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }

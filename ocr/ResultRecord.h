@@ -6,8 +6,8 @@
 // the user's and is only replaced when the user agrees.
 //
 // The record is a small JSON file, read and rewritten whole at every use (through a
-// temporary file renamed over it), so it never outlives a failed write half-written. It
-// keeps the latest kMaxRecordedResults results; a result dropped from it is merely asked
+// temporary file renamed onto its name), so it never outlives a failed write half-written;
+// a link at its name is replaced, never written through. It keeps the latest kMaxRecordedResults results; a result dropped from it is merely asked
 // about again. Any thread; uses are serialised within the process.
 
 #include <QString>

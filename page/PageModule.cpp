@@ -20,6 +20,8 @@ PageModuleEntries LoadPageModule()
     PageModuleEntries entries;
     entries.findPage = reinterpret_cast<FindPageEntry>(module.resolve(SCANNER_FIND_PAGE_SYMBOL));
     entries.warpPage = reinterpret_cast<WarpPageEntry>(module.resolve(SCANNER_WARP_PAGE_SYMBOL));
+    entries.enhanceDocument =
+        reinterpret_cast<EnhanceDocumentEntry>(module.resolve(SCANNER_ENHANCE_DOCUMENT_SYMBOL));
     return entries;
 }
 

@@ -2,16 +2,19 @@
 // The page module's entries, resolved once when first asked for and kept for the life of
 // the process; null when the module can't be loaded.
 
+#include "page/detector/DocumentEnhancer.h"
 #include "page/detector/PageDetector.h"
 
 namespace page {
 
 using FindPageEntry = decltype(&ScannerFindPage);
 using WarpPageEntry = decltype(&ScannerWarpPage);
+using EnhanceDocumentEntry = decltype(&ScannerEnhanceDocument);
 
 struct PageModuleEntries {
     FindPageEntry findPage = nullptr;
     WarpPageEntry warpPage = nullptr;
+    EnhanceDocumentEntry enhanceDocument = nullptr;
 };
 
 // Thread-safe: the first caller loads, every other waits for it.

@@ -1,16 +1,10 @@
 #include "page/PageStraightener.h"
 
+#include "page/NewPicture.h"
 #include "page/PageModule.h"
 
-#include "library/PictureFile.h"
 #include "library/PictureReader.h"
-#include "library/PictureSave.h"
-#include "library/StillName.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageWriter>
 #include <QLineF>
 
 #include <algorithm>
@@ -21,8 +15,6 @@ namespace page {
 namespace {
 
 const QString kPageSuffix = QStringLiteral("-页面");
-const QString kJpegEnding = QStringLiteral(".jpg");
-const QByteArray kJpegMimeType("image/jpeg");
 
 // A straightened page is held whole in memory, three bytes a pixel, like a decoded picture.
 constexpr qint64 kMaxStraightenedPixels = kDecodeBudgetBytes / 3;
@@ -38,18 +30,6 @@ void ToModuleCorners(const PageCorners& corners, double (&flat)[8])
         flat[2 * i] = corners[i].x();
         flat[2 * i + 1] = corners[i].y();
     }
-}
-
-bool WriteJpeg(const QString& path, const QImage& image)
-{
-    QByteArray format;
-    if (FindEncoder(kJpegMimeType, &format) < 0)
-        return false;
-    return ReplaceFileContent(path, [&](QIODevice& file) {
-        QImageWriter writer(&file, format);
-        writer.setQuality(kStraightenedQuality);
-        return writer.write(image);
-    });
 }
 
 }  // namespace
@@ -90,11 +70,7 @@ QImage StraightenedPage(const QImage& picture, const PageCorners& corners)
 
 QString StraightenedPageName(const QString& picture)
 {
-    const QFileInfo info(picture);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    return info.dir().filePath(stem + kPageSuffix + kJpegEnding);
+    return NewPictureName(picture, kPageSuffix);
 }
 
 StraightenOutcome StraightenPictureFile(const QString& picture)
@@ -109,14 +85,9 @@ StraightenOutcome StraightenPictureFile(const QString& picture)
     const QImage straightened = StraightenedPage(image, *corners);
     if (straightened.isNull())
         return {EStraightenResult::NotWritten, {}};
-    // The name is taken by creating the file, so that no other file is ever replaced.
-    const QString path = ClaimStillPath(StraightenedPageName(picture));
+    const QString path = WriteNewJpeg(StraightenedPageName(picture), straightened, kStraightenedQuality);
     if (path.isEmpty())
         return {EStraightenResult::NotWritten, {}};
-    if (!WriteJpeg(path, straightened)) {
-        QFile::remove(path);
-        return {EStraightenResult::NotWritten, {}};
-    }
     return {EStraightenResult::Written, path};
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/PageImage.h"
 
 #include "library/PictureReader.h"
+#include "ocr/RecognitionImage.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -114,7 +115,9 @@ std::optional<CPageImage> SampleImage(const CPictureReader& reader, QByteArray& 
 std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& data)
 {
     data.clear();
-    if (!reader.IsPicture())
+    // The recognition program decodes the picture whole: what recognition refuses to
+    // decode, the export doesn't hand it either.
+    if (!reader.IsPicture() || RecognitionDecodeBytes(reader) > kDecodeBudgetBytes)
         return std::nullopt;
     if (reader.Format() == EPictureFormat::Jpeg) {
         data = reader.Bytes();

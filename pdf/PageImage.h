@@ -37,7 +37,7 @@ struct CPageImage {
 
 // The image of the picture that `reader` read, and in `data` its stream data (for a JPEG
 // the file's own bytes); nothing when it is no picture or can't be decoded within the
-// reader's budget.
+// budget recognition decodes a picture within (RecognitionDecodeBytes).
 std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& data);
 
 // The density the picture's header gives in dots per inch, horizontally and vertically,

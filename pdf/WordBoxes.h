@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QRect>
 #include <QString>
 
@@ -22,3 +23,8 @@ struct COcrLine {
 // confidence and text. Words are kept in the order given, under the line before them; lines
 // without a word with text are left out. Rows that can't be read are skipped.
 QList<COcrLine> ParseTsvWordBoxes(const QByteArray& tsv);
+
+// The same for a word list of several pages, as the program writes for a list of pictures:
+// the lines of each page under its page number (1 for the list's first picture). A page the
+// program reported appears, even without a line; one it never reached does not.
+QMap<int, QList<COcrLine>> ParseTsvPages(const QByteArray& tsv);

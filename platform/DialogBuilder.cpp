@@ -4,8 +4,8 @@
 #include "FlatButton.h"
 #include "ListView.h"
 #include "ProgressBar.h"
+#include "RadioGroup.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -129,18 +129,13 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
 
 void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent)
 {
-    QButtonGroup* radioGroup = nullptr;
+    CRadioGroup* radioGroup = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, parent);
         // As in the original dialog manager, a group runs from one control that starts a
         // group to the next.
         if (HasStyle(control.styles, CS_GROUP))
             radioGroup = nullptr;
-        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
-            if (!radioGroup)
-                radioGroup = new QButtonGroup(parent);
-            radioGroup->addButton(radio);
-        }
         widget->setObjectName(QString::number(control.id));
         const QRect pixels = DialogUnitsToPixels(control.position, dialogTemplate.font);
         if (auto* combo = qobject_cast<QComboBox*>(widget); combo && control.kind == ControlKind::ComboBox)
@@ -149,6 +144,12 @@ void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent
             widget->setGeometry(pixels);
         const bool takesFocus = HasStyle(control.styles, CS_TABSTOP);
         widget->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+        // A radio button's focus is its group's: the group decides which of them Tab reaches.
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (!radioGroup)
+                radioGroup = new CRadioGroup(parent);
+            radioGroup->AddRadio(radio, takesFocus);
+        }
         widget->setVisible(HasStyle(control.styles, CS_VISIBLE));
         m_controls.insert(control.id, widget);
     }

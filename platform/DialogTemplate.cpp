@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include <QRegularExpression>
+
 namespace platform {
 namespace {
 
@@ -46,6 +48,12 @@ QRect DialogUnitsToPixels(const QRect& units, const DialogFont& font)
 QSize DialogUnitsToPixels(const QSize& units, const DialogFont& font)
 {
     return {DialogUnitsToPixelsX(units.width(), font), DialogUnitsToPixelsY(units.height(), font)};
+}
+
+QString SpokenCaption(QString caption)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("&(.)"));
+    return caption.replace(mnemonic, QStringLiteral("\\1"));
 }
 
 }  // namespace platform

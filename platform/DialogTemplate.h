@@ -95,4 +95,8 @@ int DialogUnitsToPixelsY(int units, const DialogFont& font);
 QRect DialogUnitsToPixels(const QRect& units, const DialogFont& font);
 QSize DialogUnitsToPixels(const QSize& units, const DialogFont& font);
 
+// A control's caption as a screen reader says it: without the "&" that marks its
+// underlined letter ("&&" says one "&").
+QString SpokenCaption(QString caption);
+
 }  // namespace platform

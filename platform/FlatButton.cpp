@@ -37,4 +37,20 @@ void CFlatButton::paintEvent(QPaintEvent*)
         DrawFocusFrame(painter, all, colours.color(QPalette::Active, QPalette::ButtonText));
 }
 
+void ShowModeButtons(const QList<QAbstractButton*>& buttons, QAbstractButton* on)
+{
+    const auto check = [buttons](QAbstractButton* chosen) {
+        for (QAbstractButton* button : buttons)
+            button->setChecked(button == chosen);
+    };
+    for (QAbstractButton* button : buttons) {
+        if (!button)
+            return;
+        button->setCheckable(true);
+        // A click on the mode that is on leaves it on: Qt's own toggle is put right.
+        QObject::connect(button, &QAbstractButton::clicked, button, [check, button] { check(button); });
+    }
+    check(on);
+}
+
 }  // namespace platform

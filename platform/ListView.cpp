@@ -2,10 +2,16 @@
 
 #include "ImageList.h"
 
+#include <QCoreApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -15,6 +21,10 @@ namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 // Room around each picture, so an item without one still keeps its place in the grid.
 constexpr int kItemSpacing = 16;
+// The rows of a drag within the strip, as "<strip>:2,5,6", where <strip> tells this strip
+// of this process from any other: only the strip they came from takes them.
+const QString kRowsMimeType = QStringLiteral("application/x-digital-scanner-strip-rows");
+constexpr int kDropMarkWidth = 2;
 
 }  // namespace
 
@@ -35,6 +45,10 @@ CListView::CListView(QWidget* parent) : QListWidget(parent)
     setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
 }
 
 void CListView::SetImageList(const CImageList* images)
@@ -67,7 +81,7 @@ int CListView::InsertItem(int index, const QString& label, int image)
     if (index < 0 || index > count())
         return -1;
     auto* item = new QListWidgetItem(label);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
     item->setData(kImageRole, image);
     const QPixmap picture = m_images ? m_images->Image(image) : QPixmap();
     if (!picture.isNull())
@@ -313,6 +327,7 @@ void CListView::paintEvent(QPaintEvent* event)
             option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
+        PaintDropMark(painter);
     }
     QListWidget::paintEvent(event);
 }
@@ -362,6 +377,16 @@ int CListView::ItemImage(int index) const
     return it ? it->data(kImageRole).toInt() : -1;
 }
 
+void CListView::SetItemImage(int index, int image)
+{
+    QListWidgetItem* it = item(index);
+    if (!it)
+        return;
+    it->setData(kImageRole, image);
+    const QPixmap picture = m_images ? m_images->Image(image) : QPixmap();
+    it->setIcon(picture.isNull() ? QIcon() : QIcon(picture));
+}
+
 void CListView::mouseReleaseEvent(QMouseEvent* event)
 {
     // The base class settles the selection on release too (a click on one of several
@@ -393,6 +418,199 @@ int CListView::GetNextSelectedItem(int start) const
             return i;
     }
     return -1;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+QByteArray CListView::DragOrigin() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '/' +
+           QByteArray::number(quintptr(this), 16);
+}
+
+QMimeData* CListView::mimeData(const QList<QListWidgetItem*>& items) const
+{
+    QList<int> rows;
+    for (const QListWidgetItem* it : items)
+        rows << row(it);
+    std::sort(rows.begin(), rows.end());
+    QByteArrayList numbers;
+    for (const int each : rows)
+        numbers << QByteArray::number(each);
+    auto* data = new QMimeData;
+    data->setData(kRowsMimeType, DragOrigin() + ':' + numbers.join(','));
+    return data;
+}
+
+QList<int> CListView::OwnRowsOf(const QMimeData* data) const
+{
+    const QByteArray carried = data->data(kRowsMimeType);
+    const QByteArray origin = DragOrigin() + ':';
+    QList<int> rows;
+    if (!carried.startsWith(origin))
+        return rows;
+    for (const QByteArray& part : carried.mid(origin.size()).split(',')) {
+        bool ok = false;
+        const int each = part.toInt(&ok);
+        if (ok && each >= 0 && each < count())
+            rows << each;
+    }
+    return rows;
+}
+
+QStringList LocalFilesOf(const QMimeData* data)
+{
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+QList<int> CListView::SelectedItems() const
+{
+    QList<int> rows;
+    for (int item = GetNextSelectedItem(-1); item >= 0; item = GetNextSelectedItem(item))
+        rows << item;
+    return rows;
+}
+
+void CListView::SelectItems(const QList<int>& rows)
+{
+    clearSelection();
+    if (rows.isEmpty())
+        return;
+    setCurrentItem(item(rows.first()), QItemSelectionModel::NoUpdate);
+    for (const int row : rows) {
+        if (QListWidgetItem* it = item(row))
+            it->setSelected(true);
+    }
+    scrollToItem(item(rows.first()));
+}
+
+void CListView::DeleteItem(int index)
+{
+    delete takeItem(index);
+    viewport()->update();
+}
+
+void CListView::MoveItems(const QList<int>& rows, int before)
+{
+    QList<QListWidgetItem*> moved;
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        moved.prepend(takeItem(*row));
+    int to =
+        before - int(std::count_if(rows.begin(), rows.end(), [before](int row) { return row < before; }));
+    for (QListWidgetItem* it : moved)
+        insertItem(to++, it);
+    QList<int> now;
+    for (QListWidgetItem* it : moved)
+        now << row(it);
+    SelectItems(now);
+    viewport()->update();
+}
+
+int CListView::GapAt(const QPoint& point) const
+{
+    if (!OnGrid() || count() == 0)
+        return count();
+    const QPoint contents = point + Scrolled();
+    const QSize cell = gridSize();
+    const int column = std::clamp(contents.x() / cell.width(), 0, m_columns - 1);
+    const int line = std::max(0, contents.y() / cell.height());
+    int row = line * m_columns + column;
+    if (contents.x() - column * cell.width() > cell.width() / 2)
+        ++row;
+    return std::clamp(row, 0, count());
+}
+
+void CListView::SetDropMark(int before)
+{
+    if (before == m_dropBefore)
+        return;
+    m_dropBefore = before;
+    viewport()->update();
+}
+
+// A bar at the left edge of the cell the items go before, or at the right edge of the last.
+void CListView::PaintDropMark(QPainter& painter) const
+{
+    if (m_dropBefore < 0 || !OnGrid() || count() == 0)
+        return;
+    const bool atEnd = m_dropBefore >= count();
+    const QRect cell = CellOf(atEnd ? count() - 1 : m_dropBefore).translated(-Scrolled());
+    const int x = atEnd ? cell.right() - kDropMarkWidth + 1 : cell.left();
+    painter.fillRect(QRect(x, cell.top(), kDropMarkWidth, cell.height()),
+                     palette().color(QPalette::Highlight));
+}
+
+void CListView::startDrag(Qt::DropActions)
+{
+    const QList<int> rows = SelectedItems();
+    if (rows.isEmpty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(model()->mimeData(selectedIndexes()));
+    const QIcon icon = item(rows.first())->icon();
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(iconSize()));
+    drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    SetDropMark(-1);
+}
+
+void CListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
+    if (own || !LocalFilesOf(event->mimeData()).isEmpty()) {
+        event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void CListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
+    if (!own && LocalFilesOf(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Files from elsewhere join the strip at its end; only a move within it has a place.
+    SetDropMark(own ? GapAt(event->position().toPoint()) : -1);
+    event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+}
+
+void CListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    SetDropMark(-1);
+    event->accept();
+}
+
+void CListView::dropEvent(QDropEvent* event)
+{
+    SetDropMark(-1);
+    const QList<int> rows = OwnRowsOf(event->mimeData());
+    if (!rows.isEmpty()) {
+        const int before = GapAt(event->position().toPoint());
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        Q_EMIT ItemsDropped(rows, before);
+        return;
+    }
+    const QStringList files = LocalFilesOf(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Q_EMIT FilesDropped(files);
 }
 
 }  // namespace platform

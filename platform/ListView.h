@@ -1,6 +1,6 @@
 #pragma once
-// The icon-view list control: items shown as pictures from an image list, never sorted or
-// moved, several selectable (Ctrl+click adds, a click on empty space clears). Every left
+// The icon-view list control: items shown as pictures from an image list, never sorted,
+// several selectable (Ctrl+click adds, a click on empty space clears). Every left
 // click on it, on an item or on empty space, is told as NotifyClick once the selection
 // has followed the click (the original control's NM_CLICK), and so is Space on the focused
 // item, the keyboard's click; other keys and buttons are not.
@@ -10,11 +10,21 @@
 // number and the number of columns alone, so adding an item costs the same with ten
 // thousand items as with ten and repaints only the new item's place. Items are never
 // hidden, and the strip reads left to right.
+//
+// Items are dragged to a new place (the one under the mouse, or the whole selection it
+// belongs to), with a mark where they will go in; the drop is told as ItemsDropped and the
+// owner moves them (MoveItems). Files dragged in from a file manager are told as
+// FilesDropped.
 
 #include <QColor>
 #include <QListWidget>
 
+class QMimeData;
+
 namespace platform {
+
+// The local files a drag from a file manager carries, in its order.
+QStringList LocalFilesOf(const QMimeData* data);
 
 class CImageList;
 
@@ -36,12 +46,27 @@ public:
 
     // The image number item `index` shows, or -1.
     int ItemImage(int index) const;
+    // Item `index` shows image `image` as the image list holds it now (also after the list's
+    // image of that number was replaced): the item is drawn again, nothing moves.
+    void SetItemImage(int index, int image);
 
     // The name a screen reader says for item `index`, which shows no label of its own.
     void SetItemAccessibleName(int index, const QString& name);
 
     // The first selected item after `start` (-1: from the beginning), or -1 when none is.
     int GetNextSelectedItem(int start = -1) const;
+    // Every selected item, in the strip's order.
+    QList<int> SelectedItems() const;
+    // Selects exactly the items `rows` and makes the first of them current, scrolled into view.
+    void SelectItems(const QList<int>& rows);
+
+    void DeleteItem(int index);
+    // Moves the items `rows` (ascending) together before the item at `before` (count(): to
+    // the end), keeping their order, their pictures and their selection.
+    void MoveItems(const QList<int>& rows, int before);
+    // Where the insertion mark stands while items are dragged over: the item they would go
+    // before (count(): after the last), or -1.
+    int DropMark() const { return m_dropBefore; }
 
     // Where the item itself stands: centred at the top of its cell.
     QRect visualRect(const QModelIndex& index) const override;
@@ -50,6 +75,10 @@ public:
 
 Q_SIGNALS:
     void NotifyClick();
+    // The items `rows` (ascending) were dropped to go before the item at `before`.
+    void ItemsDropped(const QList<int>& rows, int before);
+    // Local files were dropped on the strip, in the order the drag gave them.
+    void FilesDropped(const QStringList& paths);
 
 protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
@@ -61,6 +90,13 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // The selection being dragged: its rows, marked as this strip's own.
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
 
 private:
     QSize ItemSize() const;
@@ -75,6 +111,13 @@ private:
     // The items whose cells an area of the contents touches, in their order.
     QModelIndexList ItemsInCells(const QRect& contents) const;
     QPoint Scrolled() const { return QPoint(horizontalOffset(), verticalOffset()); }
+    // The gap nearest to a point of the viewport: the item it lies before.
+    int GapAt(const QPoint& point) const;
+    void SetDropMark(int before);
+    QByteArray DragOrigin() const;
+    // The rows a drag carries when it came from this very strip; none otherwise.
+    QList<int> OwnRowsOf(const QMimeData* data) const;
+    void PaintDropMark(QPainter& painter) const;
 
     const CImageList* m_images = nullptr;
     // What the layout's cells hold: one item, centred at the top of its cell.
@@ -83,6 +126,7 @@ private:
     int m_columns = 1;
     // The item under the mouse, drawn as hovered.
     QPersistentModelIndex m_hover;
+    int m_dropBefore = -1;
 };
 
 }  // namespace platform

@@ -129,19 +129,27 @@ QStringList QtNameFilters(const QString& originalFilter)
     return filters;
 }
 
-QString FileDialog(const FileDialogRequest& request)
-{
-    if (ModalSeam* seam = g_modalSeam.load())
-        return seam->fileDialog(request);
+namespace {
 
+QStringList RunFileDialog(const FileDialogRequest& request)
+{
     QFileDialog dialog(request.owner.data());
     // Qt's own dialog matches patterns without regard to letter case, as users of the
     // original expect; the desktop's native dialogs would not.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave
                                                               : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile
-                                                            : QFileDialog::ExistingFile);
+    switch (request.mode) {
+        case FileDialogMode::Save:
+            dialog.setFileMode(QFileDialog::AnyFile);
+            break;
+        case FileDialogMode::OpenMany:
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case FileDialogMode::Open:
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            break;
+    }
     dialog.setNameFilters(QtNameFilters(request.filter));
     dialog.setDefaultSuffix(request.defaultExtension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
@@ -154,9 +162,27 @@ QString FileDialog(const FileDialogRequest& request)
         if (!request.initialFile.isEmpty())
             dialog.selectFile(request.initialFile);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.selectedFiles();
+}
+
+}  // namespace
+
+QString FileDialog(const FileDialogRequest& request)
+{
+    if (ModalSeam* seam = g_modalSeam.load())
+        return seam->fileDialog(request);
+    const QStringList chosen = RunFileDialog(request);
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
+}
+
+QStringList FileDialogFiles(FileDialogRequest request)
+{
+    request.mode = FileDialogMode::OpenMany;
+    if (ModalSeam* seam = g_modalSeam.load())
+        return seam->fileDialogFiles(request);
+    return RunFileDialog(request);
 }
 
 void SetModalSeam(ModalSeam* seam)

@@ -25,7 +25,8 @@ struct MessageBoxRequest {
     MessageBoxIcon icon = MessageBoxIcon::None;
 };
 
-enum class FileDialogMode { Open, Save };
+// OpenMany: an open dialog in which several files can be chosen at once.
+enum class FileDialogMode { Open, OpenMany, Save };
 
 struct FileDialogRequest {
     QPointer<QWidget> owner;
@@ -54,6 +55,10 @@ int MessageBoxForActiveWindow(const QString& text, const QString& caption,
 // user cancelled. GUI thread only.
 QString FileDialog(const FileDialogRequest& request);
 
+// An open dialog of several files (the request's mode is taken as OpenMany); returns the
+// chosen full paths in the dialog's order, or none when the user cancelled.
+QStringList FileDialogFiles(FileDialogRequest request);
+
 // Qt's name filter for an original filter text: "A(*.JPG)|*.JPG|B|*.*||" gives "A(*.JPG)"
 // (the description shows its patterns already) and "B (*.*)".
 QStringList QtNameFilters(const QString& originalFilter);
@@ -65,6 +70,12 @@ public:
     virtual ~ModalSeam() = default;
     virtual int messageBox(const MessageBoxRequest& request) = 0;
     virtual QString fileDialog(const FileDialogRequest& request) = 0;
+    // A dialog of several files; a seam that answers one file at a time answers that one.
+    virtual QStringList fileDialogFiles(const FileDialogRequest& request)
+    {
+        const QString path = fileDialog(request);
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
 };
 
 // Installs `seam` (null restores the real boxes). The caller keeps ownership.

@@ -1,19 +1,10 @@
 #include "X11Windows.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QStandardPaths>
-#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <climits>
 #include <memory>
@@ -159,14 +150,31 @@ std::optional<NativeWindowId> FindTopLevelWindow(const QString& title)
     return windows.constFirst();
 }
 
+namespace {
+
+// The display, when there is one and `window` is still on it, with the window's attributes.
+DisplayHandle OpenDisplayOf(NativeWindowId window, XWindowAttributes& attributes)
+{
+    DisplayHandle display = OpenDisplay();
+    if (display && !XGetWindowAttributes(display.get(), window, &attributes))
+        display.reset();
+    return display;
+}
+
+bool HasWindowManager(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    return !ReadProperty<long>(display, DefaultRootWindow(display), check, XA_WINDOW, 32).isEmpty();
+}
+
+}  // namespace
+
 bool ShowWindowNormal(NativeWindowId window)
 {
-    const DisplayHandle display = OpenDisplay();
-    if (!display)
-        return false;
     const ScopedErrorHandler ignoreErrors;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display.get(), window, &attributes))
+    const DisplayHandle display = OpenDisplayOf(window, attributes);
+    if (!display)
         return false;
     // Mapping a minimised (iconic) or withdrawn window makes it normal again.
     XMapWindow(display.get(), window);
@@ -175,48 +183,31 @@ bool ShowWindowNormal(NativeWindowId window)
     return true;
 }
 
-namespace {
-
-// One lock for each X display: copies on different displays don't see each other.
-QString LockPath(const QString& name)
+bool ActivateWindow(NativeWindowId window, unsigned long launchTime)
 {
-    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    for (QChar& c : display) {
-        if (!c.isLetterOrNumber())
-            c = QLatin1Char('_');
+    const ScopedErrorHandler ignoreErrors;
+    XWindowAttributes attributes{};
+    const DisplayHandle display = OpenDisplayOf(window, attributes);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    constexpr long kSourceApplication = 1;
+    constexpr long kSourcePager = 2;
+    event.xclient.data.l[0] = launchTime != 0 ? kSourceApplication : kSourcePager;
+    event.xclient.data.l[1] = static_cast<long>(launchTime != 0 ? launchTime : CurrentTime);
+    XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    if (!HasWindowManager(display.get())) {
+        XRaiseWindow(display.get(), window);
+        if (attributes.map_state == IsViewable)
+            XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder).filePath(QStringLiteral("%1-display%2.lock").arg(name, display));
-}
-
-constexpr int kLockPollMs = 5;
-
-}  // namespace
-
-CStartupLock::~CStartupLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);  // closing lets go of the lock
-}
-
-std::unique_ptr<CStartupLock> CStartupLock::Acquire(const QString& name, int patienceMs)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
-    const QByteArray path = QFile::encodeName(LockPath(name));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
-    QElapsedTimer waited;
-    waited.start();
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (waited.elapsed() >= patienceMs) {
-            ::close(fd);
-            return std::unique_ptr<CStartupLock>(new CStartupLock(-1));
-        }
-        QThread::msleep(kLockPollMs);
-    }
-    return std::unique_ptr<CStartupLock>(new CStartupLock(fd));
+    XSync(display.get(), False);
+    return true;
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace platform {
@@ -21,28 +20,10 @@ std::optional<NativeWindowId> FindTopLevelWindow(const QString& title);
 // raising or activating it. False when there is no display or the window has gone.
 bool ShowWindowNormal(NativeWindowId window);
 
-// Serialises, among the copies of a program started on one X display, the search for a
-// running copy and the making of the searching copy's own window: held from before the
-// search until that window is mapped (or the copy ends), so whatever the timing, every
-// copy but the first finds a window. Without an X display nothing is locked.
-class CStartupLock {
-public:
-    ~CStartupLock();
-    CStartupLock(const CStartupLock&) = delete;
-    CStartupLock& operator=(const CStartupLock&) = delete;
-
-    // Waits for the lock named `name` in the user's runtime directory. A holder that
-    // doesn't let go within `patienceMs` (it hangs) is waited for no longer: then, as
-    // without a display, the result holds no lock.
-    static std::unique_ptr<CStartupLock> Acquire(const QString& name, int patienceMs = kDefaultPatienceMs);
-
-    bool IsHeld() const { return m_fd >= 0; }
-
-    static constexpr int kDefaultPatienceMs = 20000;
-
-private:
-    explicit CStartupLock(int fd) : m_fd(fd) {}
-    int m_fd;
-};
+// Asks the window manager to activate (focus and raise) the window, as the desktop
+// standard says: with the launch's time when there is one, else as a pager would, for the
+// user. Without a window manager it has the input focus set on it instead. False when there
+// is no display or the window has gone.
+bool ActivateWindow(NativeWindowId window, unsigned long launchTime = 0);
 
 }  // namespace platform

@@ -12,6 +12,11 @@ MenuItemTemplate Command(int id, const char* text)
     return MenuItemTemplate{id, QString::fromUtf8(text), {}};
 }
 
+MenuItemTemplate Separator()
+{
+    return MenuItemTemplate{};
+}
+
 MenuTemplate OnePopup(int id, const char* caption, QList<MenuItemTemplate> items)
 {
     return MenuTemplate{id, {MenuItemTemplate{0, QString::fromUtf8(caption), std::move(items)}}};
@@ -24,16 +29,18 @@ const MenuTemplate& FileMenuTemplate()
     static const MenuTemplate menu =
         OnePopup(IDR_FILE_MENU, "文件",
                  {Command(ID_FILE_IMPORT, "导入文件"), Command(ID_FILE_EXPORT, "导出文件"),
-                  Command(ID_FILE_EXPORT_PDF, "导出PDF文件")});
+                  Command(ID_FILE_EXPORT_PDF, "导出PDF文件"), Command(ID_FILE_NEW_DOCUMENT, "新建文档")});
     return menu;
 }
 
 const MenuTemplate& ImageMenuTemplate()
 {
-    static const MenuTemplate menu =
-        OnePopup(IDR_IMAGE_MENU, "图像",
-                 {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
-                  Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切")});
+    static const MenuTemplate menu = OnePopup(
+        IDR_IMAGE_MENU, "图像",
+        {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
+         Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切"), Command(ID_IMAGE_ENHANCE_DOCUMENT, "文档增强"),
+         Separator(), Command(ID_IMAGE_DELETE, "删除图片"), Command(ID_IMAGE_UNDO_DELETE, "撤销删除"),
+         Command(ID_IMAGE_MOVE_EARLIER, "前移"), Command(ID_IMAGE_MOVE_LATER, "后移")});
     return menu;
 }
 

@@ -21,6 +21,13 @@ constexpr int ID_FILE_EXPORT_PDF = 32773;
 constexpr int ID_IMAGE_ROTATE_LEFT = 32775;
 constexpr int ID_IMAGE_ROTATE_RIGHT = 32776;
 constexpr int ID_IMAGE_STRAIGHTEN_PAGE = 32779;
+constexpr int ID_IMAGE_ENHANCE_DOCUMENT = 32780;
+// The strip as the document being made: delete with undo, moves, a new document.
+constexpr int ID_IMAGE_DELETE = 32781;
+constexpr int ID_IMAGE_UNDO_DELETE = 32782;
+constexpr int ID_IMAGE_MOVE_EARLIER = 32783;
+constexpr int ID_IMAGE_MOVE_LATER = 32784;
+constexpr int ID_FILE_NEW_DOCUMENT = 32785;
 constexpr int ID_EDIT_CLEAR = 32777;
 constexpr int ID_EDIT_SAVE_AS = 32778;
 

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <iterator>
+
 namespace res {
 namespace {
 
@@ -20,9 +22,26 @@ QString ResourcePath(const char* kind, int id, const char* extension)
 // larger for the desktop's panels.
 constexpr QSize kIconSizes[] = {{16, 16}, {24, 24}, {48, 48}};
 
-QString IconPath(int id, int size)
+// The densities each icon is drawn for, in per cent of a pixel.
+constexpr int kIconDensities[] = {100, 125, 150, 200};
+constexpr int kPlainDensity = 100;
+
+QString IconPath(int id, int size, int density = kPlainDensity)
 {
-    return QStringLiteral(":/res/icons/%1-%2.png").arg(id).arg(size);
+    if (density == kPlainDensity)
+        return QStringLiteral(":/res/icons/%1-%2.png").arg(id).arg(size);
+    return QStringLiteral(":/res/icons/%1-%2@%3.png").arg(id).arg(size).arg(density);
+}
+
+// The least density an icon is drawn for that is at least `ratio`, else the greatest.
+int DensityFor(qreal ratio)
+{
+    const int wanted = qRound(ratio * kPlainDensity);
+    for (const int density : kIconDensities) {
+        if (density >= wanted)
+            return density;
+    }
+    return std::end(kIconDensities)[-1];
 }
 
 // Reads a picture of the program's own as the `format` it is. Left to find the format out,
@@ -87,13 +106,20 @@ QIcon LoadIcon(int id)
 
 namespace res {
 
-QImage LoadIconImage(int id)
+QImage LoadIconImage(int id, qreal ratio)
 {
     for (const QSize size : kIconSizes) {
-        const QString path = IconPath(id, size.width());
         // The first size it is drawn at is the one its artwork is made for.
-        if (QFile::exists(path))
-            return ReadImage(path, "PNG");
+        if (!QFile::exists(IconPath(id, size.width())))
+            continue;
+        QImage image = ReadImage(IconPath(id, size.width(), DensityFor(ratio)), "PNG");
+        const QSize pixels = (QSizeF(size) * ratio).toSize();
+        if (image.isNull() || pixels.isEmpty())
+            return image;
+        if (image.size() != pixels)
+            image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(qreal(pixels.width()) / size.width());
+        return image;
     }
     return {};
 }

@@ -19,8 +19,11 @@ QString LoadString(int id);
 // Read anew from the resource at every call; nothing is cached.
 QImage LoadBitmap(int id);
 QIcon LoadIcon(int id);
-// The icon drawn at its own size (the size its artwork is made for); null when missing.
-QImage LoadIconImage(int id);
+// The icon at its own size (the size its artwork is made for), in pixels `ratio` times as
+// dense: drawn for that density where it is one the icons are made for (1, 1.25, 1.5, 2),
+// else smoothly scaled from the next denser drawing. Its device pixel ratio is set, so it
+// covers its own size in the pixels of a painter. Null when missing.
+QImage LoadIconImage(int id, qreal ratio = 1.0);
 const MenuTemplate* LoadMenu(int id);
 // The text of the item of menu `menuId` that posts `command`, wherever it stands in the
 // menu; empty when there is none.

@@ -8,6 +8,7 @@
 // runs it.
 // The process runs on two processors only, as the goals are set for two cores.
 #include "BaselineFinder.h"
+#include "DeskPhotos.h"
 #include "PageScenes.h"
 
 #include "page/PageFinder.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -175,6 +177,8 @@ void Score(Finder& finder, const Entry& entry, const std::optional<Corners>& fou
         if (entry.flat.empty()) {
             ++tally->empties;
             tally->emptiesAnsweredNone += !found;
+            if (found && tally == &finder.all && finder.find == &FindWithProgram)
+                std::printf("    %s: a page found where there is no whole one\n", entry.photo.c_str());
         } else {
             ++tally->pages;
             tally->iouSum += found ? Iou(*found, entry.corners) : 0;
@@ -244,12 +248,160 @@ const char* Verdict(bool met)
     return met ? "met" : "NOT MET";
 }
 
+// ---- Desks the finder was not made on (DeskPhotos.h) ----
+
+// Two parts drawn from separate seed ranges: the finder may be tuned while looking at the
+// first; the second is only ever summed up.
+struct UnseenPart {
+    const char* name;
+    std::uint64_t firstSeed;
+    bool listMisses;
+};
+constexpr UnseenPart kUnseenParts[] = {{"tuning", 1, true}, {"held-out", 900001, false}};
+constexpr pagebench::DeskLook kLooks[] = {pagebench::DeskLook::Dark, pagebench::DeskLook::Wood,
+                                          pagebench::DeskLook::Grey, pagebench::DeskLook::Uneven,
+                                          pagebench::DeskLook::Busy, pagebench::DeskLook::Cluttered};
+constexpr int kPagesPerLook = 8;
+constexpr int kClutteredPages = 24;
+constexpr int kPhotosWithoutPage = 20;
+const cv::Size kSmallFrame(640, 480);
+const cv::Size kLargeFrame(3264, 2448);
+constexpr double kUnseenIouGoal = 0.97;
+constexpr double kUnseenClutteredGoal = 0.90;
+constexpr int kMaxFalsePages = 1;
+constexpr double kUnseenFrameGoalMs = 25;
+constexpr double kMissedIou = 0.9;
+
+struct UnseenScore {
+    std::map<std::string, Tally> looks;
+    Tally all;
+    Tally large;
+    int withoutPage = 0;
+    int falsePages = 0;
+    Times small;
+    Times big;
+};
+
+void DumpPhoto(const pagebench::DeskPhoto& photo, const std::optional<Corners>& found,
+               const std::string& name)
+{
+    const char* folder = std::getenv("PAGE_BENCH_DUMP");
+    if (!folder)
+        return;
+    cv::Mat marked = photo.photo.clone();
+    const int thickness = std::max(1, marked.cols / 400);
+    const auto draw = [&](const Corners& corners, cv::Scalar colour) {
+        for (int i = 0; i < 4; ++i)
+            cv::line(marked, corners[i], corners[(i + 1) % 4], colour, thickness, cv::LINE_AA);
+    };
+    if (photo.hasPage)
+        draw(photo.corners, {0, 200, 0});
+    if (found)
+        draw(*found, {0, 0, 255});
+    cv::imwrite(std::string(folder) + "/" + name + ".png", marked);
+}
+
+void ScoreUnseenPhoto(UnseenScore& score, const UnseenPart& part, const pagebench::DeskPhoto& photo,
+                      const std::string& name, std::optional<Corners> (*find)(const cv::Mat&))
+{
+    const bool large = photo.photo.cols > kSmallFrame.width;
+    Times& times = large ? score.big : score.small;
+    std::optional<Corners> found;
+    for (int run = 0; run < kRunsPerPhoto; ++run) {
+        const auto start = Clock::now();
+        found = find(photo.photo);
+        times.Add(Clock::now() - start);
+    }
+    if (!photo.hasPage) {
+        ++score.withoutPage;
+        score.falsePages += bool(found);
+        if (found && part.listMisses)
+            std::printf("    %s: a page found where there is none\n", name.c_str());
+        if (part.listMisses)
+            DumpPhoto(photo, found, name);
+        return;
+    }
+    const double iou = found ? Iou(*found, photo.corners) : 0;
+    for (Tally* tally : {&score.looks[pagebench::DeskLookName(photo.look)], &score.all}) {
+        ++tally->pages;
+        tally->iouSum += iou;
+    }
+    if (large) {
+        ++score.large.pages;
+        score.large.iouSum += iou;
+    }
+    if (iou < kMissedIou && part.listMisses) {
+        std::printf("    %s: IoU %.3f%s\n", name.c_str(), iou, found ? "" : " (none found)");
+        DumpPhoto(photo, found, name);
+    }
+}
+
+void PrintUnseen(const char* finder, UnseenScore& score)
+{
+    std::printf(" %s\n", finder);
+    for (auto& [look, tally] : score.looks)
+        std::printf("  %-10s pages %3d  mean IoU %.3f\n", look.c_str(), tally.pages, tally.MeanIou());
+    std::printf("  %-10s pages %3d  mean IoU %.3f   (3264x2448: %d pages, mean IoU %.3f)\n", "all",
+                score.all.pages, score.all.MeanIou(), score.large.pages, score.large.MeanIou());
+    std::printf("  photos without a page: %d, a page found in %d\n", score.withoutPage, score.falsePages);
+    std::printf("  ms per 640x480 frame: min %.2f  median %.2f  max %.2f\n", score.small.Min(),
+                score.small.Median(), score.small.Max());
+    std::printf("  ms per 3264x2448 frame: min %.2f  median %.2f  max %.2f\n", score.big.Min(),
+                score.big.Median(), score.big.Max());
+}
+
+void RunUnseenPart(const UnseenPart& part)
+{
+    UnseenScore score, baseline;
+    std::printf("\n%s part of the unseen desks (seeds from %llu)\n", part.name,
+                static_cast<unsigned long long>(part.firstSeed));
+    const auto look = [&](const pagebench::DeskPhoto& photo, const std::string& name) {
+        ScoreUnseenPhoto(score, part, photo, name, &FindWithProgram);
+        ScoreUnseenPhoto(baseline, UnseenPart{part.name, part.firstSeed, false}, photo, name,
+                         &pagebench::FindPageBaseline);
+    };
+    std::uint64_t seed = part.firstSeed;
+    for (const pagebench::DeskLook desk : kLooks) {
+        const int pages = desk == pagebench::DeskLook::Cluttered ? kClutteredPages : kPagesPerLook;
+        const std::string kind = pagebench::DeskLookName(desk);
+        for (int i = 0; i < pages; ++i, ++seed)
+            look(pagebench::MakeDeskPhoto(seed, desk, kSmallFrame, true), kind + "-" + std::to_string(seed));
+        look(pagebench::MakeDeskPhoto(seed, desk, kLargeFrame, true),
+             kind + "-large-" + std::to_string(seed));
+        ++seed;
+    }
+    for (int i = 0; i < kPhotosWithoutPage; ++i, ++seed) {
+        const pagebench::DeskLook desk = kLooks[i % std::size(kLooks)];
+        look(pagebench::MakeDeskPhoto(seed, desk, kSmallFrame, false),
+             std::string("empty-") + pagebench::DeskLookName(desk) + "-" + std::to_string(seed));
+    }
+    PrintUnseen("program's finder", score);
+    PrintUnseen("baseline", baseline);
+    const double cluttered = score.looks["cluttered"].MeanIou();
+    std::printf(
+        "  goals: mean IoU >= %.2f: %.3f %s; cluttered >= %.2f: %.3f %s; false pages <= %d of %d: %d %s;\n"
+        "         640x480 <= %.0f ms (median): %.2f %s; 3264x2448 <= %.0f ms (median): %.2f %s\n"
+        "         time against the baseline's, 640x480 %.2f, 3264x2448 %.2f (medians)\n",
+        kUnseenIouGoal, score.all.MeanIou(), Verdict(score.all.MeanIou() >= kUnseenIouGoal),
+        kUnseenClutteredGoal, cluttered, Verdict(cluttered >= kUnseenClutteredGoal), kMaxFalsePages,
+        score.withoutPage, score.falsePages, Verdict(score.falsePages <= kMaxFalsePages), kUnseenFrameGoalMs,
+        score.small.Median(), Verdict(score.small.Median() <= kUnseenFrameGoalMs), kUnseenFrameGoalMs,
+        score.big.Median(), Verdict(score.big.Median() <= kUnseenFrameGoalMs),
+        score.small.Median() / baseline.small.Median(), score.big.Median() / baseline.big.Median());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     UseTwoCores();
+    // Only the desks it was not made on, when that is all that is asked for.
+    if (argc > 1 && std::string(argv[1]) == "--unseen") {
+        for (const UnseenPart& part : kUnseenParts)
+            RunUnseenPart(part);
+        return 0;
+    }
     const std::string folder = PAGE_SET_DIR;
     const std::vector<Entry> entries = ReadTruth(folder);
     if (entries.empty()) {
@@ -301,5 +453,7 @@ int main(int argc, char** argv)
         kFrameGoalMs, program.times.Median(), Verdict(program.times.Median() <= kFrameGoalMs),
         100 * kNccShareGoal, Verdict(matched >= kNccShareGoal * straightened), kStraightenGoalMs,
         command.Median(), Verdict(command.Median() <= kStraightenGoalMs));
+    for (const UnseenPart& part : kUnseenParts)
+        RunUnseenPart(part);
     return 0;
 }

@@ -1,9 +1,10 @@
 // The searchable PDF's goals, side by side in one process on the offscreen platform with the
 // real recognition program:
-// - time: the whole export through the main window ("导出PDF文件", the language dialog
-//   answered at once, the save dialog through the seam, the closing box) against the
-//   recognition program run directly on the same pictures for the same word lists, and
-//   against it writing its own PDF of each picture;
+// - time: the whole export of five pages through the main window ("导出PDF文件", the
+//   language dialog answered at once, the save dialog through the seam, the closing box),
+//   in Simplified Chinese and in English, against the run a user would make instead: the
+//   recognition program alone, given the list of the same pictures, writing its own PDF
+//   (`tesseract list.txt out -l chi_sim pdf`), as the user runs it (its own thread count);
 // - the longest time the GUI thread's event loop went without turning during an export;
 // - the file's size against the PDF the program writes itself for the same pictures;
 // - memory over a 50-page export of small pictures: what the process holds after 10 pages
@@ -16,6 +17,7 @@
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
+#include "ocr/RecognitionThreads.h"
 #include "pdf/PdfExport.h"
 #include "platform/Commands.h"
 #include "platform/MainWindow.h"
@@ -37,7 +39,7 @@
 namespace {
 
 constexpr int kRounds = 5;
-constexpr int kPages = 3;
+constexpr int kPages = 5;
 constexpr int kMemoryPages = 50;
 constexpr int kTickMs = 1;
 constexpr double kCostGoal = 1.10;
@@ -66,13 +68,24 @@ void PrintRatios(const char* what, const std::vector<double>& ratios, double goa
                 Median(ratios), Max(ratios), goal, Median(ratios) <= goal ? "met" : "NOT met");
 }
 
-QStringList MakePictures(const QTemporaryDir& folder, int count, QSize size, int pixelSize)
+struct CLanguage {
+    const char* name;
+    int choice;             // the language dialog's radio button
+    QStringList arguments;  // the program's language option
+    QStringList lines;
+};
+
+// Each page a turn of the language's lines, so no two pages read alike.
+QStringList MakePictures(const QTemporaryDir& folder, const QString& name, int count, QSize size,
+                         int pixelSize, const QStringList& lines)
 {
     QStringList pictures;
-    const QStringList lines = EnglishLines();
     for (int i = 0; i < count; ++i) {
-        const QStringList text = size.height() > 300 ? lines : QStringList{lines[i % lines.size()]};
-        pictures << folder.filePath(QStringLiteral("page%1.jpg").arg(i));
+        QStringList text = lines;
+        std::rotate(text.begin(), text.begin() + i % text.size(), text.end());
+        if (size.height() <= 300)
+            text = QStringList{text.first()};
+        pictures << folder.filePath(QStringLiteral("%1%2.jpg").arg(name).arg(i));
         RenderTextPage(text, pixelSize, size).image.save(pictures.last(), "JPEG", 85);
     }
     return pictures;
@@ -83,10 +96,10 @@ struct WindowRun {
     double longestGapMs = 0;
 };
 
-// Chooses "导出PDF文件" for every picture of the strip, answers the language dialog with
-// English at once, and waits for the closing box, watching the event loop turn every
-// millisecond.
-WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, const QString& target)
+// Chooses "导出PDF文件" for every picture of the strip, answers the language dialog at once,
+// and waits for the closing box, watching the event loop turn every millisecond.
+WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, const QString& target,
+                                 int choice)
 {
     const qsizetype boxesBefore = user.boxes().size();
     user.answerFileDialogs({target});
@@ -94,7 +107,7 @@ WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, 
     QElapsedTimer clock;
     QEventLoop loop;
     CGuiStallMeter stalls(kTickMs, [&] {
-        AnswerLanguageDialogWithEnglish();
+        AnswerLanguageDialog(choice);
         if (user.boxes().size() > boxesBefore)
             loop.quit();
     });
@@ -109,17 +122,32 @@ WindowRun ExportThroughTheWindow(CScannerDlg& dialog, RecordingModalSeam& user, 
     return {ms, stalls.LongestGapMs()};
 }
 
-double RunDirectly(const QStringList& pictures, const QString& base, const QString& output)
+QString WriteList(const QTemporaryDir& folder, const QString& name, const QStringList& pictures)
+{
+    const QString list = folder.filePath(name + QStringLiteral(".txt"));
+    QFile listFile(list);
+    listFile.open(QIODevice::WriteOnly);
+    listFile.write((pictures.join(u'\n') + u'\n').toUtf8());
+    return list;
+}
+
+// The program alone on the list, as a user runs it: its own environment (or, `threads` > 0,
+// that thread count), its own PDF.
+double RunDirectly(const QString& list, const QString& base, const QStringList& language, int threads = 0)
 {
     QElapsedTimer clock;
     clock.start();
-    for (const QString& picture : pictures) {
-        QProcess program;
-        program.setStandardOutputFile(QProcess::nullDevice());
-        program.setStandardErrorFile(QProcess::nullDevice());
-        program.start(RecognitionProgramPath(), {picture, base, output});
-        program.waitForFinished(-1);
+    QProcess program;
+    if (threads > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QString::number(threads));
+        program.setProcessEnvironment(environment);
     }
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(RecognitionProgramPath(),
+                  QStringList{list, base} + language + QStringList{QStringLiteral("pdf")});
+    program.waitForFinished(-1);
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -135,55 +163,56 @@ qint64 ResidentKiB()
     return -1;
 }
 
-void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporaryDir& folder)
+void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporaryDir& folder,
+                        const CLanguage& language)
 {
-    const QStringList pictures = MakePictures(folder, kPages, QSize(1000, 700), 36);
+    const QString name = QString::fromLatin1(language.name);
+    const QStringList pictures = MakePictures(folder, name, kPages, QSize(1000, 700), 36, language.lines);
     for (const QString& picture : pictures)
         dialog.AddPicture(picture);
-    const QString target = folder.filePath(QStringLiteral("export.pdf"));
-    const QString base = folder.filePath(QStringLiteral("direct"));
-    ExportThroughTheWindow(dialog, user, target);  // warms the caches for every way
-    std::vector<double> window, tsv, pdf, gaps, toTsv, toPdf;
+    const QString target = folder.filePath(name + QStringLiteral("-export.pdf"));
+    const QString base = folder.filePath(name + QStringLiteral("-own"));
+    const QString list = WriteList(folder, name, pictures);
+    ExportThroughTheWindow(dialog, user, target, language.choice);  // warms the caches for both ways
+    std::vector<double> window, direct, ratios, gaps, sameThreads, sameRatios;
     for (int round = 0; round < kRounds; ++round) {
         // Alternating which way goes first, so neither always follows the other.
         if (round % 2)
-            tsv.push_back(RunDirectly(pictures, base, QStringLiteral("tsv")));
-        const WindowRun run = ExportThroughTheWindow(dialog, user, target);
+            direct.push_back(RunDirectly(list, base, language.arguments));
+        const WindowRun run = ExportThroughTheWindow(dialog, user, target, language.choice);
         window.push_back(run.ms);
         gaps.push_back(run.longestGapMs);
         if (round % 2 == 0)
-            tsv.push_back(RunDirectly(pictures, base, QStringLiteral("tsv")));
-        pdf.push_back(RunDirectly(pictures, base, QStringLiteral("pdf")));
-        toTsv.push_back(window.back() / tsv.back());
-        toPdf.push_back(window.back() / pdf.back());
+            direct.push_back(RunDirectly(list, base, language.arguments));
+        ratios.push_back(window.back() / direct.back());
+        // The same, with the thread count the export gives: what one run for the whole
+        // export saves, apart from the threads.
+        sameThreads.push_back(RunDirectly(list, base, language.arguments, RecognitionThreadCount()));
+        sameRatios.push_back(window.back() / sameThreads.back());
     }
-    std::printf("export of %d pages of 1000x700, %d rounds, side by side:\n", kPages, kRounds);
+    std::printf("%s: export of %d pages of 1000x700, %d rounds, side by side:\n", language.name, kPages,
+                kRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
-    std::printf("  program directly, word lists     median %8.1f ms\n", Median(tsv));
-    std::printf("  program directly, its own PDFs   median %8.1f ms\n", Median(pdf));
-    PrintRatios("export / direct word lists", toTsv, kCostGoal);
-    PrintRatios("export / direct PDFs", toPdf, kCostGoal);
+    std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
+    std::printf("  program alone, the export's threads median %8.1f ms\n", Median(sameThreads));
+    PrintRatios("export / program alone", ratios, kCostGoal);
+    PrintRatios("export / program alone, same threads", sameRatios, kCostGoal);
     std::printf("  longest GUI event-loop gap       %8.1f ms (goal <= %.0f ms: %s)\n", Max(gaps), kGapGoalMs,
                 Max(gaps) <= kGapGoalMs ? "met" : "NOT met");
-
-    const QString list = folder.filePath(QStringLiteral("list.txt"));
-    QFile listFile(list);
-    listFile.open(QIODevice::WriteOnly);
-    listFile.write((pictures.join(u'\n') + u'\n').toUtf8());
-    listFile.close();
-    RunDirectly({list}, folder.filePath(QStringLiteral("own")), QStringLiteral("pdf"));
     const double ours = QFileInfo(target).size();
-    const double own = QFileInfo(folder.filePath(QStringLiteral("own.pdf"))).size();
+    const double own = QFileInfo(base + QStringLiteral(".pdf")).size();
     std::printf(
         "  file size: export %.0f bytes, the program's own PDF %.0f bytes, ratio %.3f (goal <= %.2f: %s)\n",
         ours, own, ours / own, kSizeGoal, ours / own <= kSizeGoal ? "met" : "NOT met");
+    std::fflush(stdout);
 }
 
 void MeasureMemory(const QTemporaryDir& folder)
 {
     CPdfExportRequest request;
     request.program = RecognitionProgramPath();
-    request.pictures = MakePictures(folder, kMemoryPages, QSize(480, 120), 28);
+    request.pictures =
+        MakePictures(folder, QStringLiteral("small"), kMemoryPages, QSize(480, 120), 28, EnglishLines());
     request.language = 2;  // English
     request.target = folder.filePath(QStringLiteral("fifty.pdf"));
     qint64 pictureBytes = 0;
@@ -209,20 +238,30 @@ void MeasureMemory(const QTemporaryDir& folder)
 
 int main(int argc, char* argv[])
 {
-    // One thread for every run of the recognition program, both ways alike: on a shared,
-    // loaded machine its OpenMP threads wait for each other and swamp what is measured.
-    qputenv("OMP_THREAD_LIMIT", "1");
+    // Both ways run as they would for a user: the program alone with its own thread count,
+    // the export with the one this program gives it.
+    qunsetenv("OMP_THREAD_LIMIT");
     QApplication application(argc, argv);
     QTemporaryDir folder;
     RecordingModalSeam user;
-    CScannerDlg dialog;
-    platform::SetMainWindow(&dialog);
-    QTimer::singleShot(0, &dialog, [&] {
-        MeasureTimeAndSize(dialog, user, folder);
-        MeasureMemory(folder);
-        dialog.done(platform::IDC_OK);
-    });
-    dialog.DoModal();
-    platform::SetMainWindow(nullptr);
+    const CLanguage languages[] = {
+        {"chi_sim",
+         res::IDC_SIMPLIFIED_CHINESE,
+         {QStringLiteral("-l"), QStringLiteral("chi_sim")},
+         ChineseLines()},
+        {"eng", res::IDC_ENGLISH, {}, EnglishLines()},
+    };
+    // A main window of its own for each language, so its strip holds that language's pages.
+    for (const CLanguage& language : languages) {
+        CScannerDlg dialog;
+        platform::SetMainWindow(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            MeasureTimeAndSize(dialog, user, folder, language);
+            dialog.done(platform::IDC_OK);
+        });
+        dialog.DoModal();
+        platform::SetMainWindow(nullptr);
+    }
+    MeasureMemory(folder);
     return 0;
 }

@@ -18,35 +18,58 @@ constexpr float kSideEndShare = 0.1f;
 // pixel, the thickened edge and the polygon's approximation together.
 constexpr float kMinSearchReach = 4.0f;
 constexpr float kReachPerWorkingPixel = 3.0f;
+constexpr float kFinestStride = 0.5f;
+constexpr float kStridesPerReach = 16;
 // A step weaker than this (grey levels over two pixels) is no edge of the page.
 constexpr float kMinStep = 12.0f;
 // A side needs this share of its samples on a step to be fitted again.
 constexpr int kMinStepsPerSide = kSamplesPerSide / 3;
+// Grey as the weighted sum of blue, green and red, in fixed point.
+constexpr int kWeightBits = 10;
+constexpr int kBlueWeight = 117, kGreenWeight = 601, kRedWeight = 306;
 
 struct Line {
     cv::Point2f point;
     cv::Point2f direction;
 };
 
-float Sample(const cv::Mat& grey, cv::Point2f p)
+// The grey of the picture's pixel at (x, y), averaged over its 3 × 3 neighbourhood to
+// quiet the camera's noise; NAN off the picture.
+float BoxGrey(const cv::Mat& bgr, int x, int y)
+{
+    if (x < 1 || y < 1 || x + 1 >= bgr.cols || y + 1 >= bgr.rows)
+        return NAN;
+    int sum = 0;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        const uchar* p = bgr.ptr<uchar>(row) + 3 * (x - 1);
+        for (int i = 0; i < 3; ++i, p += 3)
+            sum += kBlueWeight * p[0] + kGreenWeight * p[1] + kRedWeight * p[2];
+    }
+    return float(sum) / (9 << kWeightBits);
+}
+
+// The smoothed grey at `p`, interpolated bilinearly. Read straight from the picture, so
+// that the time does not grow with the picture's size: only the sides' surroundings are
+// ever looked at.
+float Sample(const cv::Mat& bgr, cv::Point2f p)
 {
     const int x = cvFloor(p.x), y = cvFloor(p.y);
-    if (x < 0 || y < 0 || x + 1 >= grey.cols || y + 1 >= grey.rows)
-        return NAN;
     const float fx = p.x - x, fy = p.y - y;
-    const float* top = grey.ptr<float>(y) + x;
-    const float* bottom = grey.ptr<float>(y + 1) + x;
-    return (top[0] * (1 - fx) + top[1] * fx) * (1 - fy) + (bottom[0] * (1 - fx) + bottom[1] * fx) * fy;
+    return (BoxGrey(bgr, x, y) * (1 - fx) + BoxGrey(bgr, x + 1, y) * fx) * (1 - fy) +
+           (BoxGrey(bgr, x, y + 1) * (1 - fx) + BoxGrey(bgr, x + 1, y + 1) * fx) * fy;
 }
 
 // The point across `p` (along `normal`) with the strongest step, if any is strong enough.
-bool StrongestStep(const cv::Mat& grey, cv::Point2f p, cv::Point2f normal, float reach, cv::Point2f& step)
+bool StrongestStep(const cv::Mat& bgr, cv::Point2f p, cv::Point2f normal, float reach, cv::Point2f& step)
 {
     float best = kMinStep;
     bool found = false;
-    for (float offset = -reach; offset <= reach; offset += 0.5f) {
-        const float ahead = Sample(grey, p + normal * (offset + 1));
-        const float behind = Sample(grey, p + normal * (offset - 1));
+    // Half a pixel apart, or farther on a large picture whose reach is long: the fitted line
+    // averages the steps of forty points.
+    const float stride = std::max(kFinestStride, reach / kStridesPerReach);
+    for (float offset = -reach; offset <= reach; offset += stride) {
+        const float ahead = Sample(bgr, p + normal * (offset + 1));
+        const float behind = Sample(bgr, p + normal * (offset - 1));
         const float strength = std::abs(ahead - behind);
         if (strength > best) {  // NAN compares false: off the picture is never a step
             best = strength;
@@ -57,7 +80,7 @@ bool StrongestStep(const cv::Mat& grey, cv::Point2f p, cv::Point2f normal, float
     return found;
 }
 
-bool FitSide(const cv::Mat& grey, cv::Point2f from, cv::Point2f to, float reach, Line& line)
+bool FitSide(const cv::Mat& bgr, cv::Point2f from, cv::Point2f to, float reach, Line& line)
 {
     const cv::Point2f along = to - from;
     const float length = std::sqrt(along.dot(along));
@@ -68,7 +91,7 @@ bool FitSide(const cv::Mat& grey, cv::Point2f from, cv::Point2f to, float reach,
     for (int i = 0; i < kSamplesPerSide; ++i) {
         const float t = kSideEndShare + (1 - 2 * kSideEndShare) * i / (kSamplesPerSide - 1);
         cv::Point2f step;
-        if (StrongestStep(grey, from + along * t, normal, reach, step))
+        if (StrongestStep(bgr, from + along * t, normal, reach, step))
             steps.push_back(step);
     }
     if (static_cast<int>(steps.size()) < kMinStepsPerSide)
@@ -96,32 +119,14 @@ float Distance(cv::Point2f a, cv::Point2f b)
     return std::sqrt(d.dot(d));
 }
 
-// The grey picture, as floats, of the part of `bgr` that the search can reach.
-cv::Mat GreyAround(const cv::Mat& bgr, const Quad& quad, float reach, cv::Point2f& origin)
-{
-    const int margin = cvCeil(reach) + 2;
-    const cv::Rect around = (cv::boundingRect(std::vector<cv::Point2f>(quad.begin(), quad.end())) +
-                             cv::Size(2 * margin, 2 * margin)) -
-                            cv::Point(margin, margin);
-    const cv::Rect inside = around & cv::Rect(0, 0, bgr.cols, bgr.rows);
-    origin = cv::Point2f(inside.tl());
-    cv::Mat grey;
-    cv::cvtColor(bgr(inside), grey, cv::COLOR_BGR2GRAY);
-    cv::blur(grey, grey, cv::Size(3, 3));
-    grey.convertTo(grey, CV_32F);
-    return grey;
-}
-
 }  // namespace
 
 Quad RefinedCorners(const cv::Mat& bgr, const Quad& quad, float workingPixel)
 {
     const float reach = std::max(kMinSearchReach, kReachPerWorkingPixel * workingPixel);
-    cv::Point2f origin;
-    const cv::Mat grey = GreyAround(bgr, quad, reach, origin);
     std::array<Line, 4> sides;
     for (int i = 0; i < 4; ++i) {
-        if (!FitSide(grey, quad[i] - origin, quad[(i + 1) % 4] - origin, reach, sides[i]))
+        if (!FitSide(bgr, quad[i], quad[(i + 1) % 4], reach, sides[i]))
             return quad;
     }
     Quad refined;
@@ -129,7 +134,6 @@ Quad RefinedCorners(const cv::Mat& bgr, const Quad& quad, float workingPixel)
         // Corner i joins the side that ends there and the side that starts there.
         if (!Intersect(sides[(i + 3) % 4], sides[i], refined[i]))
             return quad;
-        refined[i] += origin;
         if (Distance(refined[i], quad[i]) > 2 * reach)
             return quad;
     }

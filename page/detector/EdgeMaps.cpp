@@ -29,7 +29,6 @@ void AddMapsOf(const cv::Mat& channel, const cv::Mat& thicken, EdgeMapSet& set)
         cv::Canny(dx, dy, edges, level.low, level.high);
         cv::dilate(edges, edges, thicken);
         set.maps.push_back(edges);
-        set.edges |= edges;
     }
     cv::Mat cut;
     cv::threshold(channel, cut, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
@@ -40,17 +39,10 @@ void AddMapsOf(const cv::Mat& channel, const cv::Mat& thicken, EdgeMapSet& set)
 
 EdgeMapSet EdgeMaps(const cv::Mat& bgr)
 {
-    cv::Mat blurred;
-    cv::GaussianBlur(bgr, blurred, cv::Size(kBlurSide, kBlurSide), 0);
-    std::array<cv::Mat, 4> channels;
-    cv::split(blurred, channels.data());
-    cv::cvtColor(blurred, channels[3], cv::COLOR_BGR2GRAY);
-
-    const cv::Mat thicken = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     EdgeMapSet set;
-    set.edges = cv::Mat::zeros(bgr.size(), CV_8U);
-    for (const cv::Mat& channel : channels)
-        AddMapsOf(channel, thicken, set);
+    cv::GaussianBlur(bgr, set.blurred, cv::Size(kBlurSide, kBlurSide), 0);
+    cv::cvtColor(set.blurred, set.grey, cv::COLOR_BGR2GRAY);
+    AddMapsOf(set.grey, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), set);
     return set;
 }
 

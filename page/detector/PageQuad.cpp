@@ -2,7 +2,9 @@
 
 #include "CornerRefinement.h"
 #include "EdgeMaps.h"
+#include "LineQuads.h"
 #include "QuadGeometry.h"
+#include "QuadScore.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -26,10 +28,12 @@ constexpr double kApproximationShare = 0.02;
 constexpr double kMaxCornerCosine = 0.32;
 // An outline with a notch is taken as a page when it fills this share of its hull.
 constexpr double kOccludedPageSolidity = 0.85;
-// A page's sides lie on edges at nearly every point; a pen across one hides a little of it.
-constexpr int kSupportSamplesPerSide = 25;
-constexpr double kMinSideSupport = 0.85;
-constexpr double kMinPartSupport = 0.6;
+// Paper is brighter than the desk next to it at nearly every point of a page's sides; a
+// pen across one, or a sheet over a corner, hides part of it.
+constexpr double kMinContrast = 0.6;
+constexpr double kMinWeakestSide = 0.25;
+// Most of a page's inside is paper; a card, a book or a printed picture is coloured or dark.
+constexpr double kMinPaperInside = 0.4;
 // A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
 constexpr double kFrameMargin = 3.0;
 // A region that runs off the frame counts as a cut page when it is this convex and its
@@ -79,36 +83,19 @@ void ConsiderQuad(Search& search, const std::vector<cv::Point>& polygon)
     search.candidates.push_back(Candidate{OrderedCorners(polygon), area});
 }
 
-// The share of points along the quadrilateral's sides that lie on an edge.
-double SideSupport(const cv::Mat& edges, const Quad& quad)
+// The candidate with the most area on clear steps up from the desk: a hull that took in
+// something lying against the page has a side across the bare desk, a quadrilateral of
+// print inside the page is darker than the paper around it, and a line of the desk's grain
+// beside the page has no paper along it.
+void ChooseBest(Search& search, const PaperLook& paper)
 {
-    int onEdge = 0;
-    for (int side = 0; side < 4; ++side) {
-        const cv::Point2f from = quad[side], along = quad[(side + 1) % 4] - from;
-        for (int i = 0; i < kSupportSamplesPerSide; ++i) {
-            const cv::Point p(from + along * ((i + 0.5f) / kSupportSamplesPerSide));
-            onEdge += p.inside(cv::Rect(0, 0, edges.cols, edges.rows)) && edges.at<uchar>(p) != 0;
-        }
-    }
-    return double(onEdge) / (4 * kSupportSamplesPerSide);
-}
-
-// The largest candidate whose sides follow edges all along: a hull that took in something
-// lying against the page has a side across the bare desk. When none does (the page's edge
-// is hidden in more places), the one with the most area on edges, if enough of it is.
-void ChooseBest(Search& search, const cv::Mat& edges)
-{
-    std::sort(search.candidates.begin(), search.candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
     double bestWeight = 0;
     for (const Candidate& candidate : search.candidates) {
-        const double support = SideSupport(edges, candidate.quad);
-        if (support >= kMinSideSupport) {
-            search.best = candidate;
-            return;
-        }
-        if (support >= kMinPartSupport && support * candidate.area > bestWeight) {
-            bestWeight = support * candidate.area;
+        const QuadScore score = ScoreQuad(paper, candidate.quad);
+        const double weight = candidate.area * score.contrast * score.contrast;
+        if (!score.paperRunsPast && score.paperInside >= kMinPaperInside && score.contrast >= kMinContrast &&
+            score.weakestSide >= kMinWeakestSide && weight > bestWeight) {
+            bestWeight = weight;
             search.best = candidate;
         }
     }
@@ -179,7 +166,13 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
         for (const auto& contour : contours)
             Consider(search, contour);
     }
-    ChooseBest(search, maps.edges);
+    const QuadLimits limits{search.frame, search.minArea, search.maxArea, kFrameMargin, kMaxCornerCosine};
+    const PaperLook paper(maps.blurred, maps.grey);
+    for (const Quad& quad : LineQuads(maps.grey, paper, limits)) {
+        std::vector<cv::Point2f> polygon(quad.begin(), quad.end());
+        search.candidates.push_back(Candidate{quad, cv::contourArea(polygon)});
+    }
+    ChooseBest(search, paper);
     if (!search.best || LiesInCutPage(search))
         return std::nullopt;
 

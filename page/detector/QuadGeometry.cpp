@@ -40,9 +40,14 @@ double MaxCornerCosine(const std::vector<cv::Point>& polygon)
 
 Quad OrderedCorners(const std::vector<cv::Point>& polygon)
 {
+    return OrderedCorners(std::vector<cv::Point2f>(polygon.begin(), polygon.end()));
+}
+
+Quad OrderedCorners(const std::vector<cv::Point2f>& polygon)
+{
     Quad quad;
     for (int i = 0; i < 4; ++i)
-        quad[i] = cv::Point2f(polygon[i]);
+        quad[i] = polygon[i];
     const cv::Point2f centre = QuadCentre(quad);
     const auto angle = [centre](const cv::Point2f& p) { return std::atan2(p.y - centre.y, p.x - centre.x); };
     // Clockwise on the screen, whose y axis points down, is the order of rising angle.

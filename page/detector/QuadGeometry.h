@@ -15,5 +15,6 @@ double MaxCornerCosine(const std::vector<cv::Point>& polygon);
 // The four points as top-left, top-right, bottom-right, bottom-left: clockwise on the
 // screen, starting from the one that lies most nearly up-left of the centre.
 Quad OrderedCorners(const std::vector<cv::Point>& polygon);
+Quad OrderedCorners(const std::vector<cv::Point2f>& polygon);
 
 }  // namespace pagedetector

@@ -1,15 +1,25 @@
 // The main window as a screen reader meets it: every control and every thumbnail has a
-// name, and the buttons without a caption a tooltip too, read through the desktop's
-// accessibility bus (AT-SPI) from outside the program, as a screen reader reads them.
+// name, and the buttons without a caption a tooltip too; the menu buttons say that they
+// open a menu and show it with its items while it is open. All is read through the
+// desktop's accessibility bus (AT-SPI) from outside the program, as a screen reader reads it.
 
+#include "CameraTests.h"
 #include "Deadline.h"
+#include "LanguageAnswer.h"
 #include "ModalRun.h"
 #include "PictureFixtures.h"
 #include "RecordingModalSeam.h"
 
 #include "app/ScannerDlg.h"
+#include "capture/VideoDlg.h"
+#include "capture/VideoPreview.h"
+#include "platform/Commands.h"
+#include "platform/ListView.h"
+#include "platform/MainWindow.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
+#include <QAbstractButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +32,9 @@ struct AccessibleObject {
     QString role;
     QString name;
     QString description;
+    QStringList states;
+    QString spokenRole;  // the role as a screen reader says it
+    QStringList actions;
 };
 
 // The tree of this program, read by the accessible-tree script while the event loop runs:
@@ -40,8 +53,10 @@ QList<AccessibleObject> ReadAccessibilityTree()
     QList<AccessibleObject> tree;
     for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 4)
-            tree.append({fields[0].toInt(), fields[1], fields[2], fields[3]});
+        if (fields.size() == 7)
+            tree.append({fields[0].toInt(), fields[1], fields[2], fields[3],
+                         fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts), fields[5],
+                         fields[6].split(QLatin1Char(','), Qt::SkipEmptyParts)});
     }
     return tree;
 }
@@ -59,10 +74,42 @@ QString Describe(const QList<AccessibleObject>& tree)
 {
     QStringList lines;
     for (const AccessibleObject& object : tree)
-        lines << QStringLiteral("%1%2 「%3」 「%4」")
+        lines << QStringLiteral("%1%2 「%3」 「%4」 %5 (%6) %7")
                      .arg(QString(object.depth * 2, QLatin1Char(' ')), object.role, object.name,
-                          object.description);
+                          object.description, object.states.join(QLatin1Char(',')), object.spokenRole,
+                          object.actions.join(QLatin1Char(',')));
     return lines.join(QLatin1Char('\n'));
+}
+
+// The places of the objects right below the one at `parent` in the tree (one level deeper,
+// up to the next object at `parent`'s depth or above).
+QList<qsizetype> ChildrenOf(const QList<AccessibleObject>& tree, qsizetype parent)
+{
+    QList<qsizetype> children;
+    for (qsizetype at = parent + 1; at < tree.size() && tree[at].depth > tree[parent].depth; ++at) {
+        if (tree[at].depth == tree[parent].depth + 1)
+            children.append(at);
+    }
+    return children;
+}
+
+// Reads the tree once the popup menu that `open` opens is up, then closes the menu.
+QList<AccessibleObject> ReadTreeWithMenuOpen(const std::function<void()>& open)
+{
+    QList<AccessibleObject> tree;
+    QTimer whenOpen;
+    whenOpen.setInterval(10);
+    QObject::connect(&whenOpen, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        whenOpen.stop();
+        tree = ReadAccessibilityTree();
+        popup->close();
+    });
+    whenOpen.start();
+    open();
+    return tree;
 }
 
 }  // namespace
@@ -72,6 +119,10 @@ class TestAccessibility : public QObject {
 
 private Q_SLOTS:
     void everyControlAndThumbnailHasAName();
+    void menuButtonsSayTheyOpenAMenuAndShowIt();
+    void videoWindowNamesItsPictureAndShowsTheMode();
+    void progressBarIsNamedAfterItsWork_data();
+    void progressBarIsNamedAfterItsWork();
 };
 
 void TestAccessibility::everyControlAndThumbnailHasAName()
@@ -139,6 +190,163 @@ void TestAccessibility::everyControlAndThumbnailHasAName()
             QVERIFY2(!object.name.isEmpty(),
                      qPrintable(QStringLiteral("an unnamed %1 in\n%2").arg(object.role, shown)));
     }
+}
+
+void TestAccessibility::menuButtonsSayTheyOpenAMenuAndShowIt()
+{
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<AccessibleObject> closed;
+    QList<QList<AccessibleObject>> open;
+    const struct {
+        int button;
+        int menu;
+    } buttons[] = {{res::IDC_FILE_MENU, res::IDR_FILE_MENU},
+                   {res::IDC_IMAGE_MENU, res::IDR_IMAGE_MENU},
+                   {res::IDC_EDIT_MENU, res::IDR_EDIT_MENU}};
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        closed = ReadAccessibilityTree();
+        for (const auto& each : buttons) {
+            open.append(ReadTreeWithMenuOpen(
+                [&] { QTest::mouseClick(dialog.control(each.button), Qt::LeftButton); }));
+        }
+    });
+    QVERIFY2(!closed.isEmpty(), "the program's tree on the accessibility bus");
+    // The menu buttons are said as buttons that open a menu, can be expanded and offer to
+    // show their menu; no other button is.
+    const QStringList menuButtons{QStringLiteral("文件"), QStringLiteral("图像"), QStringLiteral("编辑")};
+    for (const AccessibleObject& object : closed) {
+        if (object.role != QStringLiteral("push button"))
+            continue;
+        const bool saysMenu = object.spokenRole == QStringLiteral("button menu") &&
+                              object.states.contains(QStringLiteral("expandable")) &&
+                              !object.states.contains(QStringLiteral("expanded")) &&
+                              object.actions.contains(QStringLiteral("ShowMenu"));
+        QVERIFY2(saysMenu == menuButtons.contains(object.name),
+                 qPrintable(QStringLiteral("%1 in\n%2").arg(object.name, Describe(closed))));
+    }
+    QCOMPARE(open.size(), int(std::size(buttons)));
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        const QList<AccessibleObject>& tree = open[i];
+        const QString caption = dialog.control<QAbstractButton>(buttons[i].button)->text();
+        const QString shown = Describe(tree);
+        const AccessibleObject* button = Find(tree, QStringLiteral("push button"), caption);
+        QVERIFY2(button, qPrintable(shown));
+        QVERIFY2(button->states.contains(QStringLiteral("expanded")), qPrintable(shown));
+        // The open menu hangs below its button, its items in their order, named as shown.
+        const QList<qsizetype> below = ChildrenOf(tree, button - tree.constData());
+        QVERIFY2(below.size() == 1 && tree[below[0]].role == QStringLiteral("popup menu"), qPrintable(shown));
+        QStringList items;
+        for (const qsizetype item : ChildrenOf(tree, below[0]))
+            if (tree[item].role == QStringLiteral("menu item"))
+                items << tree[item].name;
+        QStringList expected;
+        // A separator is said as one, not as an item.
+        for (const res::MenuItemTemplate& item : res::LoadMenu(buttons[i].menu)->items.constFirst().items)
+            if (item.id != 0)
+                expected << item.text;
+        QCOMPARE(items, expected);
+    }
+}
+
+void TestAccessibility::videoWindowNamesItsPictureAndShowsTheMode()
+{
+    cameratests::InitFakeCameras();
+    cameratests::UseCameras("halves");
+    QDialog owner;
+    owner.show();
+    platform::SetMainWindow(&owner);
+    const auto forget = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+    CVideoDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(WaitUntil([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; },
+                          QStringLiteral("the camera's first frame")));
+        trees << ReadAccessibilityTree();
+        QTest::mouseClick(dialog.control(res::IDC_BLACK_WHITE), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+        // A second click on the mode that is on leaves it on.
+        QTest::mouseClick(dialog.control(res::IDC_BLACK_WHITE), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+        QTest::mouseClick(dialog.control(res::IDC_NORMAL), Qt::LeftButton);
+        trees << ReadAccessibilityTree();
+    });
+    // The mode that is on, after each click: 正常 at first.
+    const bool blackWhiteOn[] = {false, true, true, false};
+    QCOMPARE(trees.size(), int(std::size(blackWhiteOn)));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QList<AccessibleObject>& tree = trees[i];
+        const QString shown = Describe(tree);
+        const auto checked = [&](const QString& name) {
+            for (const AccessibleObject& object : tree) {
+                if (object.name == name)
+                    return object.states.contains(QStringLiteral("checked")) ? 1 : 0;
+            }
+            return -1;  // not in the tree
+        };
+        QVERIFY2(checked(QStringLiteral("黑白")) == int(blackWhiteOn[i]), qPrintable(shown));
+        QVERIFY2(checked(QStringLiteral("正常")) == int(!blackWhiteOn[i]), qPrintable(shown));
+        QVERIFY2(checked(QStringLiteral("实时画面")) == 0, qPrintable(shown));
+    }
+}
+
+void TestAccessibility::progressBarIsNamedAfterItsWork_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("recognition") << false << QStringLiteral("识别进度");
+    QTest::newRow("PDF export") << true << QStringLiteral("PDF导出进度");
+}
+
+void TestAccessibility::progressBarIsNamedAfterItsWork()
+{
+    QFETCH(bool, pdf);
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("page.jpg"));
+    QImage page(64, 48, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QVERIFY(WriteFile(picture, EncodeJpeg(page)));
+    // The recognition program starts and never ends, so the bar shows until the window
+    // closes.
+    const QString pidFile = folder.filePath(QStringLiteral("pid"));
+    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+    qputenv("FAKE_OCR_HANG", "1");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_PID");
+        qunsetenv("FAKE_OCR_HANG");
+    });
+    RecordingModalSeam user;
+    user.answerFileDialogs({folder.filePath(QStringLiteral("out.pdf"))});
+    LanguageAnswer language;
+    CScannerDlg dialog(QStringLiteral(FAKE_RECOGNIZER));
+    QList<AccessibleObject> tree;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AddPicture(picture);
+        language.answerNext(0, platform::IDC_OK);
+        if (pdf) {
+            platform::PostCommand(&dialog, res::ID_FILE_EXPORT_PDF);
+        } else {
+            auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+            QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              strip->visualItemRect(strip->item(0)).center());
+            QTest::mouseClick(dialog.control(res::IDC_RECOGNIZE), Qt::LeftButton);
+        }
+        QVERIFY(WaitUntil([&] { return QFile::exists(pidFile); },
+                          QStringLiteral("the recognition program to start")));
+        // The worker shows the bar through the window's channel, which may come a little
+        // after the program has started.
+        QVERIFY(WaitUntil([&] { return dialog.control(res::IDC_PROGRESS)->isVisible(); },
+                          QStringLiteral("the progress bar to show")));
+        tree = ReadAccessibilityTree();
+        dialog.close();
+    });
+    const QString shown = Describe(tree);
+    const AccessibleObject* bar = Find(tree, QStringLiteral("progress bar"), name);
+    QVERIFY2(bar && bar->states.contains(QStringLiteral("showing")), qPrintable(shown));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -59,8 +59,10 @@ void WhenPopupOpens(std::function<void(QMenu*)> use)
 }
 
 // Runs `check` on the About box once it is open, then ends it with `endKey` (or its close
-// box when 0); `seen` tells whether it was open.
-void WhenTheAboutBoxOpens(const std::function<void(CAboutDlg&)>& check, int endKey, bool* seen)
+// box when 0); `seen` tells whether it was open, `ended` whether that ended it. A box the
+// key leaves open is closed here all the same, so that the click that opened it returns
+// and the test fails at once instead of waiting for the modal run's limit.
+void WhenTheAboutBoxOpens(const std::function<void(CAboutDlg&)>& check, int endKey, bool* seen, bool* ended)
 {
     QTimer::singleShot(0, [=] {
         auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
@@ -72,6 +74,9 @@ void WhenTheAboutBoxOpens(const std::function<void(CAboutDlg&)>& check, int endK
             QTest::keyClick(about, Qt::Key(endKey));
         else
             about->close();
+        *ended = !about->isVisible();
+        if (!*ended)
+            about->reject();
     });
 }
 
@@ -142,11 +147,14 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
     };
     const QList<Case> cases = {
         {res::IDC_FILE_MENU,
-         {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件")},
-         res::ID_FILE_EXPORT_PDF},
+         {QStringLiteral("导入文件"), QStringLiteral("导出文件"), QStringLiteral("导出PDF文件"),
+          QStringLiteral("新建文档")},
+         res::ID_FILE_NEW_DOCUMENT},
         {res::IDC_IMAGE_MENU,
-         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切")},
-         res::ID_IMAGE_STRAIGHTEN_PAGE},
+         {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
+          QStringLiteral("文档增强"), QString(), QStringLiteral("删除图片"), QStringLiteral("撤销删除"),
+          QStringLiteral("前移"), QStringLiteral("后移")},
+         res::ID_IMAGE_MOVE_LATER},
         {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
     };
     RecordingModalSeam user;
@@ -192,22 +200,24 @@ void TestScannerDlgCommands::aboutBoxEndsWith()
     CScannerDlg dialog;
     RunModal(dialog, [&] {
         bool seen = false;
+        bool ended = false;
         if (fromWindowMenu) {
             QTimer::singleShot(0, [&] {
                 QMenu* popup = OpenPopup();
                 QVERIFY(popup);
                 // The box opens once the menu has closed.
-                WhenTheAboutBoxOpens(CheckAboutBox, key, &seen);
+                WhenTheAboutBoxOpens(CheckAboutBox, key, &seen, &ended);
                 QTest::mouseClick(popup, Qt::LeftButton, {},
                                   popup->actionGeometry(popup->actions().last()).center());
             });
             // A right click on the window's background, where no control is.
             QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, QPoint(790, 150));
         } else {
-            WhenTheAboutBoxOpens(CheckAboutBox, key, &seen);
+            WhenTheAboutBoxOpens(CheckAboutBox, key, &seen, &ended);
             QTest::mouseClick(dialog.control(res::IDC_ABOUT), Qt::LeftButton, {}, QPoint(5, 5));
         }
         QTRY_VERIFY(seen);
+        QVERIFY2(ended, "the About box stayed open");
         QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &dialog);
         QVERIFY(dialog.isVisible());
     });

@@ -3,6 +3,7 @@
 // recognition program, and the finished file checked with qpdf's and Poppler's tools.
 
 #include "LanguageAnswer.h"
+#include "MenuChoice.h"
 #include "ModalRun.h"
 #include "PdfTestPages.h"
 #include "PictureFixtures.h"
@@ -31,23 +32,10 @@ constexpr int kExportTimeoutMs = 120000;
 constexpr int kWaitMs = 10000;
 const QString kNotice = QStringLiteral("温馨提示");
 
-QMenu* OpenPopup()
-{
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-}
-
 // Chooses `text` in the popup of the menu button `button`, as a user does with the mouse.
 void ChooseMenuItem(CScannerDlg& dialog, int button, const QString& text)
 {
-    QTimer::singleShot(0, [text] {
-        QMenu* popup = OpenPopup();
-        QVERIFY(popup);
-        for (QAction* action : popup->actions()) {
-            if (action->text() == text)
-                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
-        }
-    });
-    QTest::mouseClick(dialog.control(button), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(ChooseMenuItem(dialog.control(button), text));
 }
 
 void ClickItem(CScannerDlg& dialog, int item, Qt::KeyboardModifiers modifiers = {})

@@ -251,8 +251,12 @@ void TestScannerDlgPictures::onlyAClickChangesTheCurrentPicture()
 void TestScannerDlgPictures::turnRightReachesFileAndSurvivesRepaint()
 {
     const QString path = Write(QStringLiteral("page.jpg"), EncodeJpeg(m_grid));
+    const QString other = Write(QStringLiteral("other.jpg"), EncodeJpeg(m_grid));
     CScannerDlg dialog;
     RunModal(dialog, [&] {
+        // The same file twice in the strip, another file between.
+        dialog.AddPicture(path);
+        dialog.AddPicture(other);
         dialog.AddPicture(path);
         ClickItem(dialog, 0);
         Click(dialog, res::IDC_ROTATE_RIGHT);
@@ -263,9 +267,18 @@ void TestScannerDlgPictures::turnRightReachesFileAndSurvivesRepaint()
         Uncover(dialog);
         QVERIFY2(ShowsStretched(Shown(dialog), TurnedRight(m_grid), &mismatch), qPrintable(mismatch));
 
-        // The thumbnail keeps showing the picture as it was added.
-        const QImage thumbnail = Strip(dialog)->item(0)->icon().pixmap(QSize(45, 37)).toImage();
-        QVERIFY2(ShowsWholeColourGrid(thumbnail, &mismatch), qPrintable(mismatch));
+        // Every thumbnail of the file shows it as it now is; the other picture's stays.
+        const auto thumbnail = [&](int item) {
+            return Strip(dialog)
+                ->item(item)
+                ->icon()
+                .pixmap(QSize(45, 37))
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        for (const int item : {0, 2})
+            QVERIFY2(ShowsStretched(thumbnail(item), TurnedRight(m_grid), &mismatch), qPrintable(mismatch));
+        QVERIFY2(ShowsWholeColourGrid(thumbnail(1), &mismatch), qPrintable(mismatch));
     });
 }
 
@@ -433,7 +446,7 @@ void TestScannerDlgPictures::importListsFileWhereItLies()
 
         QCOMPARE(user.fileDialogs().size(), 1);
         const platform::FileDialogRequest request = user.fileDialogs().constFirst();
-        QCOMPARE(request.mode, platform::FileDialogMode::Open);
+        QCOMPARE(request.mode, platform::FileDialogMode::OpenMany);
         QCOMPARE(request.filter, kFilter);
         QCOMPARE(request.initialFolder, CaptureFolderWithoutSlash());
         QCOMPARE(request.owner.data(), &dialog);

@@ -241,12 +241,14 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("base");  // the picture's name without its last four characters
     QTest::addColumn<QStringList>("language");
-    const QStringList simplified{QStringLiteral("-l"), QStringLiteral("chi_sim")};
+    const QStringList simplified{QStringLiteral("-l"), QStringLiteral("chi_sim"), QStringLiteral("--psm"),
+                                 QStringLiteral("4")};
     QTest::newRow("Simplified Chinese")
         << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
     QTest::newRow("Traditional Chinese")
         << QStringLiteral("扫描.jpg") << int(res::IDC_TRADITIONAL_CHINESE) << QStringLiteral("扫描")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")};
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra"), QStringLiteral("--psm"),
+                       QStringLiteral("4")};
     QTest::newRow("English") << QStringLiteral("page.jpg") << int(res::IDC_ENGLISH) << QStringLiteral("page")
                              << QStringList();
     QTest::newRow("photo.jpeg") << QStringLiteral("photo.jpeg") << int(res::IDC_ENGLISH)

@@ -1,8 +1,13 @@
-// "拉直裁切" from the main window's image menu, as a user chooses it: on a picture of a page
-// it writes the straightened page beside the picture, adds it to the strip and shows it;
-// without a page, or when the page can't be written, it says so and writes nothing.
+// "拉直裁切" and "文档增强" from the main window's image menu, as a user chooses them: on a
+// picture of a page the first writes the straightened page beside the picture, adds it to
+// the strip and shows it; without a page, or when the page can't be written, it says so
+// and writes nothing. The second writes the picture's scanned look beside it, puts it next
+// to its original in the strip and shows it. After either, the new picture is the one
+// highlighted.
 
+#include "DocumentPhoto.h"
 #include "FullDisk.h"
+#include "MenuChoice.h"
 #include "ModalRun.h"
 #include "PageScene.h"
 #include "PictureFixtures.h"
@@ -26,6 +31,7 @@ namespace {
 const QSize kFrame(640, 480);
 const QSizeF kPage(420, 594);
 const QString kItem = QStringLiteral("拉直裁切");
+const QString kEnhanceItem = QStringLiteral("文档增强");
 constexpr int kMenuDeadlineMs = 5000;
 
 QImage PhotoOfPage()
@@ -42,25 +48,40 @@ void ClickItem(const CScannerDlg& dialog, int index)
                       strip->visualItemRect(strip->item(index)).center());
 }
 
-// Opens the image menu with its button and clicks `text` in it, as soon as the menu shows.
 bool ChooseFromImageMenu(CScannerDlg& dialog, const QString& text)
 {
-    bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup)
-            return;
-        for (QAction* action : popup->actions()) {
-            if (action->text() == text) {
-                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
-                chosen = true;
-                return;
-            }
-        }
-        popup->close();
-    });
-    QTest::mouseClick(dialog.control(res::IDC_IMAGE_MENU), Qt::LeftButton, {}, QPoint(5, 5));
-    return chosen;
+    return ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), text);
+}
+
+// The strip's selected items, in order.
+QList<int> SelectedItems(const CScannerDlg& dialog)
+{
+    auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+    QList<int> selected;
+    for (int i = 0; i < strip->count(); ++i) {
+        if (strip->item(i)->isSelected())
+            selected.append(i);
+    }
+    return selected;
+}
+
+// A document photographed under a lamp that leaves its far side in shadow.
+QByteArray PhotoOfDocument()
+{
+    documenttest::DocumentSpec spec;
+    spec.dpi = 80;
+    spec.lines = 8;
+    spec.falloff = 0.7;
+    return documenttest::MakeDocumentPhoto(spec).jpeg;
+}
+
+int MeanGrey(const QImage& image)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return int(sum / (qint64(image.width()) * image.height()));
 }
 
 QStringList FilesIn(const QString& folder)
@@ -79,6 +100,8 @@ private Q_SLOTS:
     void noPageSaysSoAndWritesNothing();
     void pageThatCantBeWrittenSaysSoAndLeavesNothing();
     void beforeAnyClickNothingHappens();
+    void enhancedPictureIsWrittenAndPutNextToItsOriginal();
+    void enhancedPictureThatCantBeWrittenSaysSoAndLeavesNothing();
 
 private:
     QString Write(const QString& name, const QImage& image);
@@ -123,6 +146,7 @@ void TestScannerDlgStraighten::pageIsWrittenBesideThePictureAddedAndShown()
         auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
         QCOMPARE(strip->count(), 2);
         QVERIFY(!strip->item(1)->icon().isNull());
+        QCOMPARE(SelectedItems(dialog), QList<int>{1});
 
         // The preview shows the upright page: taller than wide, its dark block top left.
         const QImage shown = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture();
@@ -134,11 +158,16 @@ void TestScannerDlgStraighten::pageIsWrittenBesideThePictureAddedAndShown()
         QVERIFY(qGray(written.pixel(int(block.center().x() * written.width()),
                                     int(block.center().y() * written.height()))) < 90);
 
-        // The page is the current picture now: straightening again acts on it.
+        // The page is the current picture now: straightening again acts on it. The page fills
+        // that picture, with no desk around it, so no page is found there (the photo would
+        // have given a second "page-页面-2.jpg").
         QVERIFY(ChooseFromImageMenu(dialog, kItem));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 3, "the second page never joined the strip",
+        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "straightening the page said nothing",
                                   kMenuDeadlineMs);
-        QCOMPARE(dialog.Pictures().At(2), m_folder.filePath(QStringLiteral("page-页面-页面.jpg")));
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("没有找到页面。"));
+        QCOMPARE(dialog.Pictures().Count(), 2);
+        QCOMPARE(FilesIn(m_folder.path()),
+                 (QStringList{QStringLiteral("page-页面.jpg"), QStringLiteral("page.jpg")}));
     });
 }
 
@@ -199,6 +228,80 @@ void TestScannerDlgStraighten::beforeAnyClickNothingHappens()
         QCOMPARE(dialog.Pictures().Count(), 1);
         QVERIFY(user.boxes().isEmpty());
         QCOMPARE(FilesIn(m_folder.path()), QStringList{QStringLiteral("waiting.jpg")});
+    });
+}
+
+void TestScannerDlgStraighten::enhancedPictureIsWrittenAndPutNextToItsOriginal()
+{
+    const QString letter = m_folder.filePath(QStringLiteral("letter.jpg"));
+    QVERIFY(WriteFile(letter, PhotoOfDocument()));
+    const QString other = Write(QStringLiteral("other.jpg"), PhotoOfPage());
+    // A file of the new picture's name is there already: it is kept, the new one numbered.
+    const QString taken = m_folder.filePath(QStringLiteral("letter-增强.jpg"));
+    QVERIFY(WriteFile(taken, QByteArray("someone else's")));
+    const QByteArray original = ReadFileBytes(letter);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(letter);
+        dialog.AddPicture(other);
+        ClickItem(dialog, 0);
+        QVERIFY2(ChooseFromImageMenu(dialog, kEnhanceItem), "the image menu has no item 文档增强");
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 3,
+                                  "the enhanced picture never joined the strip", kMenuDeadlineMs);
+
+        const QString enhanced = m_folder.filePath(QStringLiteral("letter-增强-2.jpg"));
+        QCOMPARE(dialog.Pictures().At(0), letter);
+        QCOMPARE(dialog.Pictures().At(1), enhanced);
+        QCOMPARE(dialog.Pictures().At(2), other);
+        QCOMPARE(ReadFileBytes(letter), original);
+        QCOMPARE(ReadFileBytes(taken), QByteArray("someone else's"));
+        QVERIFY(user.boxes().isEmpty());
+        QCOMPARE(SelectedItems(dialog), QList<int>{1});
+        auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+        QVERIFY(!strip->item(1)->icon().isNull());
+        QCOMPARE(strip->item(1)->data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("letter-增强-2.jpg"));
+
+        // The new picture: the photo's size, its paper whiter than the photo's; shown.
+        const QImage written(enhanced, "JPEG");
+        const QImage photo = QImage::fromData(original);
+        QCOMPARE(written.size(), photo.size());
+        QVERIFY2(MeanGrey(written) > MeanGrey(photo) + 30,
+                 qPrintable(QStringLiteral("%1 against %2").arg(MeanGrey(written)).arg(MeanGrey(photo))));
+        const QImage shown = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture();
+        QVERIFY(!shown.isNull());
+        QVERIFY(MeanGrey(shown) > MeanGrey(photo.scaled(shown.size())) + 30);
+
+        // It is the current picture: enhancing again acts on it, and puts the result after it.
+        QVERIFY(ChooseFromImageMenu(dialog, kEnhanceItem));
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 4, "the second picture never joined the strip",
+                                  kMenuDeadlineMs);
+        QCOMPARE(dialog.Pictures().At(2), m_folder.filePath(QStringLiteral("letter-增强-2-增强.jpg")));
+        QCOMPARE(dialog.Pictures().At(3), other);
+        QCOMPARE(SelectedItems(dialog), QList<int>{2});
+    });
+}
+
+void TestScannerDlgStraighten::enhancedPictureThatCantBeWrittenSaysSoAndLeavesNothing()
+{
+    const QString letter = m_folder.filePath(QStringLiteral("full.jpg"));
+    QVERIFY(WriteFile(letter, PhotoOfDocument()));
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        dialog.AddPicture(letter);
+        ClickItem(dialog, 0);
+        {
+            const CScopedFullDisk full(512);
+            QVERIFY(ChooseFromImageMenu(dialog, kEnhanceItem));
+            QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "no box said the picture wasn't written",
+                                      kMenuDeadlineMs);
+        }
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("增强图片无法保存。"));
+        QCOMPARE(user.boxes().constFirst().request.caption, QStringLiteral("温馨提示"));
+        QCOMPARE(dialog.Pictures().Count(), 1);
+        QCOMPARE(FilesIn(m_folder.path()), QStringList{QStringLiteral("full.jpg")});
     });
 }
 

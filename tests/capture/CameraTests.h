@@ -105,6 +105,32 @@ inline bool JpegReadsCleanly(const QString& path, QString* why)
     return warnings == 0;
 }
 
+// The fake cameras play by their own frames, not by the clock: on a loaded machine (a
+// sanitizer build among a busy suite) they give fewer frames a second, and a page lies
+// longer. So waits for what a camera shows count its frames.
+inline constexpr int kCameraFramesPerSecond = 15;  // what the video window asks a camera for
+constexpr quint64 CameraFramesOf(double seconds)
+{
+    return quint64(seconds * kCameraFramesPerSecond);
+}
+// Only a camera that stopped giving frames altogether runs into this.
+inline constexpr int kCameraStalledMs = 150000;
+
+// Runs the GUI thread's events until `done` holds, or until the camera has given `frames`
+// frames since it started (`given` counts them); answers whether `done` came first.
+inline bool WaitForFrames(const std::function<bool()>& done, const std::function<quint64()>& given,
+                          quint64 frames)
+{
+    WaitFor([&] { return done() || given() >= frames; }, kCameraStalledMs);
+    return done();
+}
+
+// Runs the GUI thread's events until the camera has given `frames` frames since it started.
+inline bool WaitForFrames(const std::function<quint64()>& given, quint64 frames)
+{
+    return WaitFor([&] { return given() >= frames; }, kCameraStalledMs);
+}
+
 inline bool Near(QRgb pixel, fakecam::Rgb colour, int tolerance)
 {
     return std::abs(qRed(pixel) - colour.r) <= tolerance && std::abs(qGreen(pixel) - colour.g) <= tolerance &&

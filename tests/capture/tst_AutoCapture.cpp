@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <latch>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -265,8 +266,8 @@ void TestAutoCapture::workerLooksOnItsOwnThreadAtUprightFrames()
         }
     });
     JoinWithin(streaming, QStringLiteral("the streaming thread to offer its 30 frames"));
-    QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() + worker.FramesDropped() == 30,
-                              "the worker did not account for every frame offered", 5000);
+    QVERIFY(WaitUntil([&] { return worker.FramesLookedAt() + worker.FramesDropped() == 30; },
+                      QStringLiteral("the worker to account for every frame offered")));
     worker.Stop();
     std::lock_guard lock(mutex);
     QVERIFY(upright);
@@ -351,28 +352,41 @@ void TestAutoCapture::workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels()
 
 void TestAutoCapture::workerDropsWhatItCannotKeepUpWith()
 {
+    // The finder is held at its first frame while the streaming thread offers 39 more: the
+    // worker keeps only the latest of them for later and drops the rest at once, so the
+    // streaming thread never waits, however long the finder takes.
+    constexpr int kOffered = 40;
     std::atomic<int> found{0};
+    std::latch finderBusy(1);
+    std::latch finderMayGoOn(1);
     CAutoCapture worker(
         [&](const unsigned char*, int, int, int) -> std::optional<PageCorners> {
-            ++found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (found++ == 0) {
+                finderBusy.count_down();
+                finderMayGoOn.wait();
+            }
             return std::nullopt;
         },
         nullptr);
     worker.SetEnabled(true);
     const QImage frame = Scene(150, 120);
+    worker.Offer(frame);
+    {
+        CWatchdog watchdog(QStringLiteral("the worker to start looking at the first frame"));
+        finderBusy.wait();
+    }
     std::thread streaming([&] {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 1; i < kOffered; ++i)
             worker.Offer(frame);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
     });
-    JoinWithin(streaming, QStringLiteral("the streaming thread to offer its 40 frames"));
-    QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() + worker.FramesDropped() == 40,
-                              "the worker did not account for every frame offered", 5000);
+    JoinWithin(streaming, QStringLiteral("the streaming thread to offer its frames to a busy worker"));
+    QCOMPARE(worker.FramesDropped(), kOffered - 2);
+    finderMayGoOn.count_down();
+    QVERIFY(WaitUntil([&] { return worker.FramesLookedAt() + worker.FramesDropped() == kOffered; },
+                      QStringLiteral("the worker to account for every frame offered")));
     worker.Stop();
-    QVERIFY2(worker.FramesDropped() > 20, qPrintable(QString::number(worker.FramesDropped())));
-    QCOMPARE(found.load(), worker.FramesLookedAt());
+    QCOMPARE(worker.FramesLookedAt(), 2);
+    QCOMPARE(found.load(), 2);
 }
 
 void TestAutoCapture::slowWorkerStillTakesTheStill()
@@ -387,8 +401,8 @@ void TestAutoCapture::slowWorkerStillTakesTheStill()
     const auto start = CAutoCapture::Clock::now();
     for (int i = 0; i < 6; ++i) {
         worker.Offer(frame, start + std::chrono::milliseconds(i * 700));
-        QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() == i + 1, "the worker did not look at its frame",
-                                  5000);
+        QVERIFY(WaitUntil([&] { return worker.FramesLookedAt() == i + 1; },
+                          QStringLiteral("the worker to look at its frame")));
     }
     worker.Stop();
     QCOMPARE(stills.load(), 1);
@@ -414,8 +428,8 @@ void TestAutoCapture::workerOffLooksAtNothingAndStopsPromptly()
     QCOMPARE(worker.FramesLookedAt(), 0);
     worker.SetEnabled(true);
     worker.Offer(frame);
-    QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() == 1, "the enabled worker did not look at its frame",
-                              5000);
+    QVERIFY(WaitUntil([&] { return worker.FramesLookedAt() == 1; },
+                      QStringLiteral("the enabled worker to look at its frame")));
     worker.Stop();
     worker.Offer(frame);  // after Stop: dropped, no thread to look
     worker.Stop();

@@ -1,13 +1,17 @@
 // A whole document session with "自动" checked: the `pages` camera lays down five pages one
 // after another, a hand crossing the frame at each swap, and the real video window, with
 // the real page finder, must take exactly five stills, one of each page, none of the hand.
-// About twenty seconds of camera time, so it runs alone in a test of its own.
+// About twenty seconds of camera time for each session, so they run alone in a test of
+// their own.
 
 #include "AnnouncedPictures.h"
 #include "CameraTests.h"
 #include "ModalRun.h"
+#include "RecordingModalSeam.h"
 #include "SessionStills.h"
 
+#include "capture/AutoCapture.h"
+#include "capture/LatestFrame.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -16,20 +20,65 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <optional>
 
 using namespace cameratests;
 
 namespace {
 
-// The last page comes to rest at 16 s and its still is due a second later; a slow finder
-// (under a sanitizer, a loaded machine) looks at few frames and takes longer, so the wait
-// allows for that, ending as soon as the fifth still is in. After it nothing may come any
-// more, since the last page stays where it lies.
-constexpr int kSessionEndsMs = int(fakecam::PageRestsAt(fakecam::kSessionPages - 1) * 1000) + 1000;
-constexpr int kSlowFinderMs = 8000;
-constexpr int kQuietAfterMs = 2500;
+// The session plays by the camera's frames (CameraFramesOf). The last page comes to rest at
+// 16 s of camera time and its still is due a second later; a slow finder looks at few
+// frames and takes longer, so the wait allows for that, ending as soon as the fifth still
+// is in. After it nothing may come any more, since the last page stays where it lies.
+constexpr quint64 kSessionEndsFrames = CameraFramesOf(fakecam::PageRestsAt(fakecam::kSessionPages - 1) +
+                                                      capture::CStillnessTrigger::kStillSeconds);
+constexpr quint64 kSlowFinderFrames = CameraFramesOf(8.0);
+constexpr quint64 kQuietAfterFrames = CameraFramesOf(2.5);
+// Frames looked at while the folder stays locked after the failure's box, and after the
+// still that follows it.
+constexpr int kFramesLocked = 5;
+constexpr int kFramesAfter = 10;
+
+// The capture folder made unwritable and writable again, as a user or a full share does
+// for a moment. Its permissions hold for an ordinary user; for root, who writes whatever
+// they say, the folder is moved aside instead, which fails the still the same way.
+class CLockedCaptureFolder {
+public:
+    CLockedCaptureFolder()
+        : m_folder(CaptureFolderWithoutSlash()),
+          m_aside(m_folder + QStringLiteral(".aside")),
+          m_permissions(QFile::permissions(m_folder))
+    {
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(m_folder).isWritable()) {
+            QFile::setPermissions(m_folder, m_permissions);
+            m_movedAside = QDir().rename(m_folder, m_aside);
+        }
+    }
+    ~CLockedCaptureFolder() { Unlock(); }
+    CLockedCaptureFolder(const CLockedCaptureFolder&) = delete;
+    CLockedCaptureFolder& operator=(const CLockedCaptureFolder&) = delete;
+
+    bool Locked() const { return !QFileInfo(m_folder).isDir() || !QFileInfo(m_folder).isWritable(); }
+    void Unlock()
+    {
+        if (m_movedAside)
+            m_movedAside = !QDir().rename(m_aside, m_folder);
+        else
+            QFile::setPermissions(m_folder, m_permissions);
+    }
+
+private:
+    QString m_folder;
+    QString m_aside;
+    QFileDevice::Permissions m_permissions;
+    bool m_movedAside = false;
+};
 
 }  // namespace
 
@@ -54,19 +103,21 @@ private Q_SLOTS:
         CVideoDlg dialog;
         RunModal(dialog, [&] {
             QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
-            QElapsedTimer session;
-            session.start();
+            const std::shared_ptr<capture::CLatestFrame> frames = dialog.Preview()->FrameSource();
+            QVERIFY(frames);
+            // The session began with the camera's first frame.
+            const auto given = [&] { return frames->FramesPut(); };
             QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
-            const bool allTaken = WaitFor([&] { return main.paths.size() >= fakecam::kSessionPages; },
-                                          kSessionEndsMs + kSlowFinderMs);
+            const bool allTaken = WaitForFrames([&] { return main.paths.size() >= fakecam::kSessionPages; },
+                                                given, kSessionEndsFrames + kSlowFinderFrames);
             QString taken;
             for (const QString& path : main.paths)
                 taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
-            QVERIFY2(
-                allTaken,
-                qPrintable(
-                    QStringLiteral("after %1 ms, stills of pages %2").arg(session.elapsed()).arg(taken)));
-            QTest::qWait(kQuietAfterMs);
+            QVERIFY2(allTaken, qPrintable(QStringLiteral("after %1 frames of the camera, stills of pages %2")
+                                              .arg(given())
+                                              .arg(taken)));
+            QVERIFY2(WaitForFrames(given, given() + kQuietAfterFrames),
+                     "the camera stopped giving frames after the last still");
             QVERIFY(dialog.Preview()->ShownPageOutline().has_value());
         });
         platform::SetMainWindow(nullptr);
@@ -81,6 +132,56 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("still %1: %2").arg(page).arg(differences)));
             QCOMPARE(HandPixels(still), 0);
         }
+    }
+
+    // The second page's still fails (the folder can't be written) and its box is answered;
+    // a few frames later, while that page still lies there, the folder is writable again.
+    // That page gives no still at all, not one a frame, and the third page its one still.
+    void failedStillIsNotTakenAgainOfTheSamePage()
+    {
+        MakeSureCaptureFolderExists();
+        const std::vector<capture::Thumbnail> scenes = SessionSceneThumbnails();
+        QCOMPARE(int(scenes.size()), fakecam::kSessionPages);
+        AnnouncedPictures main;
+        main.show();
+        platform::SetMainWindow(&main);
+        const auto unsetMain = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+        RecordingModalSeam seam;
+        std::optional<CLockedCaptureFolder> lock;
+        std::atomic<int> framesAtAnswer{-1};
+        CVideoDlg dialog;
+        seam.onMessageBox = [&](const platform::MessageBoxRequest&) {
+            framesAtAnswer = dialog.AutoCapture()->FramesLookedAt();
+            return platform::IDOK;
+        };
+        const auto looked = [&] { return dialog.AutoCapture()->FramesLookedAt(); };
+        RunModal(dialog, [&] {
+            QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
+            const auto given = [&] { return dialog.Preview()->FrameSource()->FramesPut(); };
+            const quint64 sessionEnds = kSessionEndsFrames + kSlowFinderFrames;
+            QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
+            QVERIFY2(WaitForFrames([&] { return main.paths.size() == 1; }, given, sessionEnds),
+                     "no still of the first page");
+            lock.emplace();
+            QVERIFY(lock->Locked());
+            QVERIFY2(WaitForFrames([&] { return framesAtAnswer >= 0; }, given, sessionEnds),
+                     "the second page's still did not fail");
+            QVERIFY(WaitFor([&] { return looked() >= framesAtAnswer + kFramesLocked; }, kCameraStalledMs));
+            lock.reset();
+            QVERIFY2(WaitForFrames([&] { return main.paths.size() >= 2; }, given, sessionEnds),
+                     "no still after the failed one");
+            // Stills of one page a frame would show within these frames.
+            const int frames = looked();
+            QVERIFY(WaitFor([&] { return looked() >= frames + kFramesAfter; }, kCameraStalledMs));
+        });
+        QCOMPARE(seam.boxes().size(), 1);
+        QCOMPARE(seam.boxes()[0].request.caption, QStringLiteral("错误"));
+        QString taken;
+        for (const QString& path : main.paths)
+            taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
+        QVERIFY2(main.paths.size() == 2, qPrintable(QStringLiteral("stills of pages ") + taken));
+        QCOMPARE(SessionPageOf(QImage(main.paths[0]), scenes), 0);
+        QCOMPARE(SessionPageOf(QImage(main.paths[1]), scenes), 2);
     }
 };
 

@@ -2,6 +2,7 @@
 // and the stills, and that it comes apart cleanly whatever state it is in.
 
 #include "CameraTests.h"
+#include "RecordingModalSeam.h"
 
 #include "capture/CameraFormat.h"
 #include "capture/CameraList.h"
@@ -163,6 +164,15 @@ private Q_SLOTS:
         g_blackWhite = 0;
         UseCameras("halves");
         m_dir = std::make_unique<QTemporaryDir>();
+        m_seam = std::make_unique<RecordingModalSeam>();
+    }
+    // No still here may fail: a box that would tell one is answered at once by the seam
+    // and fails the test, instead of waiting on screen for a user until CTest's limit.
+    void cleanup()
+    {
+        const QList<RecordingModalSeam::RecordedBox> boxes = m_seam->boxes();
+        m_seam.reset();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().request.text));
     }
 
     void formatChosenFromWhatTheCameraOffers_data();
@@ -186,6 +196,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingModalSeam> m_seam;
 };
 
 void TestCaptureGraph::stillAndPreviewShowTheCameraUprightInItsColours()

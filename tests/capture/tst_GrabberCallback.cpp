@@ -706,9 +706,17 @@ void TestGrabberCallback::requestsFromAnotherThreadAreHandedOverWhole()
         asked.insert(grabber.RequestStill(path, width, width * 3 / 4), {path, width});
         QTest::qSleep(3);
     }
-    QTest::qWait(200);
+    // The last request is never replaced, so its still comes, however slowly a loaded
+    // machine writes it.
+    const bool lastCame = WaitUntil(
+        [&] {
+            std::lock_guard lock(doneLock);
+            return !done.isEmpty() && done.last().request == quint64(kRequests);
+        },
+        QStringLiteral("the still of the last request"));
     stop = true;
     JoinWithin(streaming, QStringLiteral("the streaming thread to stop delivering frames"));
+    QVERIFY(lastCame);
 
     std::lock_guard lock(doneLock);
     QVERIFY(!done.isEmpty());

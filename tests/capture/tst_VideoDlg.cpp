@@ -14,6 +14,7 @@
 #include "capture/AutoCapture.h"
 #include "capture/CameraSettings.h"
 #include "capture/CaptureGraph.h"
+#include "capture/LatestFrame.h"
 #include "capture/VideoDlg.h"
 #include "capture/VideoPreview.h"
 #include "library/CapturePaths.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +40,9 @@
 using namespace cameratests;
 
 namespace {
+
+// Far beyond the still's own time on a loaded machine under a sanitizer.
+constexpr int kStillWrittenWithinMs = 10000;
 
 void Click(const CVideoDlg& dialog, int id)
 {
@@ -226,6 +229,14 @@ private Q_SLOTS:
     void scanInTheMainWindowOpensTheCameraAndFillsTheStrip();
 
 private:
+    // A still that is written after the window's fixed wait (a loaded machine) is announced
+    // when it is done: the stills asked for come, in order, in their own time.
+    bool StillsAnnounced(int count) const
+    {
+        return WaitFor([&] { return m_main->paths.size() >= count; }, kStillWrittenWithinMs) &&
+               m_main->paths.size() == count;
+    }
+
     std::unique_ptr<AnnouncedPictures> m_main;
 };
 
@@ -276,7 +287,7 @@ void TestVideoDlg::takePhotoAnnouncesTheCompleteStill()
     RunModal(dialog, [&] {
         QVERIFY(Live(dialog));
         Click(dialog, res::IDC_TAKE_PHOTO);
-        QCOMPARE(m_main->paths.size(), 1);
+        QVERIFY(StillsAnnounced(1));
         QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
         QVERIFY(m_main->paths[0].startsWith(CaptureFolder()));
         QString why;
@@ -298,7 +309,7 @@ void TestVideoDlg::quickPhotosAreTakenOneAfterAnotherAndNeverReplaceEachOther()
             QTest::mousePress(button, Qt::LeftButton);
             QTest::mouseRelease(button, Qt::LeftButton);
         }
-        QCOMPARE(m_main->paths.size(), 3);
+        QVERIFY(StillsAnnounced(3));
         QCOMPARE(m_main->completeWhenAnnounced, (QList<bool>{true, true, true}));
         QCOMPARE(QSet<QString>(m_main->paths.begin(), m_main->paths.end()).size(), 3);
     });
@@ -381,22 +392,22 @@ void TestVideoDlg::autoTakesThePageOnceAndStopsWhenUnchecked()
     CVideoDlg dialog;
     RunModal(dialog, [&] {
         QVERIFY(Live(dialog));
-        QElapsedTimer session;
-        session.start();
+        const auto given = [&] { return dialog.Preview()->FrameSource()->FramesPut(); };
+        // The first page lies from the camera's first frame until the hand comes.
+        const quint64 firstLifted = CameraFramesOf(fakecam::kPageRestSeconds);
         QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
-        QVERIFY2(WaitFor([&] { return OutlineNear(dialog, 0, 6); }, 3000),
+        QVERIFY2(WaitForFrames([&] { return OutlineNear(dialog, 0, 6); }, given, firstLifted),
                  "no outline around the first page");
-        QVERIFY2(WaitFor([&] { return m_main->paths.size() == 1; }, 3000), "no still of the first page");
+        QVERIFY2(WaitForFrames([&] { return m_main->paths.size() == 1; }, given, firstLifted),
+                 "no still of the first page");
         QCOMPARE(m_main->completeWhenAnnounced, QList<bool>{true});
         // Nothing more of the same page, however long it lies.
-        const int lies = int(fakecam::kPageRestSeconds * 1000 - session.elapsed()) - 200;
-        QTest::qWait(std::max(0, lies));
+        QVERIFY(WaitForFrames(given, firstLifted - CameraFramesOf(0.2)));
         QCOMPARE(m_main->paths.size(), 1);
         QTest::mouseClick(AutoBox(dialog), Qt::LeftButton);
         QVERIFY(!dialog.Preview()->ShownPageOutline());
         // The hand passes and the second page lies still: unchecked, nothing is taken.
-        const int secondRests = int(fakecam::PageRestsAt(1) * 1000) + 2000;
-        QTest::qWait(std::max(0, secondRests - int(session.elapsed())));
+        QVERIFY(WaitForFrames(given, CameraFramesOf(fakecam::PageRestsAt(1) + 2.0)));
         QVERIFY(!dialog.Preview()->ShownPageOutline());
     });
     QCOMPARE(m_main->paths.size(), 1);
@@ -893,6 +904,9 @@ void TestVideoDlg::stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo()
         for (const QString& name : taken)
             QFile::remove(CaptureFolder() + name);
     });
+    // A still that can't be written would open a box nobody answers: the seam answers it
+    // at once, so that such a fault fails the checks below instead of waiting out the run.
+    RecordingModalSeam seam;
     platform::SetMainWindow(nullptr);
     CScannerDlg scanner;
     platform::SetMainWindow(&scanner);
@@ -916,6 +930,7 @@ void TestVideoDlg::stillUnderATakenNameIsListedUnderTheNameItWasWrittenTo()
         QVERIFY(!strip->item(0)->icon().pixmap(QSize(45, 37)).toImage().isNull());
     });
     platform::SetMainWindow(m_main.get());
+    QVERIFY(seam.boxes().isEmpty());
 }
 
 void TestVideoDlg::stillFailingAfterTheWindowBeganClosingDoesNotHoldItsTeardown()

@@ -4,6 +4,9 @@
 
 #include "IconButtonFixture.h"
 
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
+
 #include <QMenu>
 #include <QtTest>
 
@@ -37,6 +40,7 @@ private Q_SLOTS:
     void focusShowsADottedFrameInside();
     void ampersandUnderlinesTheNextLetter();
     void buttonsShownTogetherShareOneSnapshotPaint();
+    void resourceIconsFollowTheDensityTheyPaintAt();
 
 private:
     CCountingButton* makeButton(const QString& caption);
@@ -423,6 +427,24 @@ void TestIconButtonDrawing::buttonsShownTogetherShareOneSnapshotPaint()
     QCOMPARE(Shot(*buttons[1]).pixelColor(1, 1), QColor(Qt::yellow));
     for (int i : {0, 2, 3})
         QCOMPARE(Shot(*buttons[i]).pixelColor(1, 1), QColor(Qt::darkGreen));
+}
+
+void TestIconButtonDrawing::resourceIconsFollowTheDensityTheyPaintAt()
+{
+    CCountingButton* button = makeButton(QString());
+    QCOMPARE(button->LoadIcons(res::IDI_SAVE_TEXT, CIconButton::AUTO_GRAY_ICON), int(CIconButton::RESULT_OK));
+    // Painted for a screen of each density (as on a window moved between screens), the
+    // icon is the drawing made for it, of the same size on the screen.
+    for (const qreal ratio : {2.0, 1.5, 1.0}) {
+        QPixmap onScreen((QSizeF(button->size()) * ratio).toSize());
+        onScreen.setDevicePixelRatio(ratio);
+        button->render(&onScreen);
+        QCOMPARE(button->IconSize(0), QSize(24, 24));
+        QCOMPARE(button->Icon(0).devicePixelRatio(), ratio);
+        QCOMPARE(button->Icon(0).size(), QSize(24, 24) * ratio);
+        QCOMPARE(button->Icon(1).size(), QSize(24, 24) * ratio);
+        QCOMPARE(button->Icon(0), res::LoadIconImage(res::IDI_SAVE_TEXT, ratio));
+    }
 }
 
 QTEST_MAIN(TestIconButtonDrawing)

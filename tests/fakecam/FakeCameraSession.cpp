@@ -114,17 +114,41 @@ void DrawHand(std::vector<std::uint8_t>& frame, int width, int height, double pr
             }
 }
 
-// A camera's sensor noise: the same frame number gives the same noise.
-void AddNoise(std::vector<std::uint8_t>& frame, std::uint64_t seed)
+// A camera's sensor noise, drawn once: each frame adds it from a place of its own, so a
+// frame of 1920 × 1080 costs a pass of additions rather than a random number a byte.
+constexpr std::size_t kNoiseTableSize = std::size_t(1) << 20;
+
+const std::vector<std::int8_t>& NoiseTable()
 {
-    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    constexpr int span = 2 * kSessionNoise + 1;
-    for (std::uint8_t& v : frame) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const int moved = int(v) + int(state % span) - kSessionNoise;
-        v = static_cast<std::uint8_t>(std::clamp(moved, 0, 255));
+    static const std::vector<std::int8_t> table = [] {
+        std::vector<std::int8_t> noise(kNoiseTableSize);
+        std::uint64_t state = 0x9E3779B97F4A7C15ull;
+        constexpr int span = 2 * kSessionNoise + 1;
+        for (std::int8_t& n : noise) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            n = static_cast<std::int8_t>(int(state % span) - kSessionNoise);
+        }
+        return noise;
+    }();
+    return table;
+}
+
+// The same frame number gives the same noise. Vectorised even where the build optimises
+// less: at 1920 × 1080 this is most of the camera's work.
+__attribute__((optimize("tree-vectorize"))) void AddNoise(std::vector<std::uint8_t>& frame,
+                                                          std::uint64_t seed)
+{
+    const std::vector<std::int8_t>& noise = NoiseTable();
+    std::size_t from = std::size_t((seed * 0x9E3779B97F4A7C15ull) >> 40) % noise.size();
+    for (std::size_t i = 0; i < frame.size(); from = 0) {
+        const std::size_t run = std::min(frame.size() - i, noise.size() - from);
+        std::uint8_t* out = frame.data() + i;
+        const std::int8_t* add = noise.data() + from;
+        for (std::size_t k = 0; k < run; ++k)
+            out[k] = static_cast<std::uint8_t>(std::clamp(int(out[k]) + add[k], 0, 255));
+        i += run;
     }
 }
 

@@ -36,6 +36,9 @@ struct Stream {
     GstClockTime anchor = GST_CLOCK_TIME_NONE;
     GstClockTime duration = GST_CLOCK_TIME_NONE;
     std::unique_ptr<fakecam::CPagesSession> session;  // `pages` only
+    // From the picture to the negotiated raw format, made once for the session's frames.
+    std::unique_ptr<GstVideoConverter, decltype(&gst_video_converter_free)> converter{
+        nullptr, &gst_video_converter_free};
 };
 
 enum Property { kPropKind = 1, kPropUnplugFrames, kPropNoHuffmanTables };
@@ -79,7 +82,7 @@ GstBuffer* WrapBytes(guint8* bytes, std::size_t size, GstMemoryFlags flags)
 
 // `rgb` (the camera's upright picture) converted into the negotiated format, into
 // stream.frame.
-bool ConvertPicture(Stream& stream, std::vector<guint8>& rgb)
+bool ConvertPicture(Stream& stream, const std::vector<guint8>& rgb)
 {
     GstVideoInfo rgbInfo;
     gst_video_info_set_format(&rgbInfo, GST_VIDEO_FORMAT_RGB, GST_VIDEO_INFO_WIDTH(&stream.info),
@@ -88,19 +91,19 @@ bool ConvertPicture(Stream& stream, std::vector<guint8>& rgb)
     GST_VIDEO_INFO_FPS_D(&rgbInfo) = GST_VIDEO_INFO_FPS_D(&stream.info);
     if (rgb.size() != GST_VIDEO_INFO_SIZE(&rgbInfo))
         return false;
-    stream.frame.assign(GST_VIDEO_INFO_SIZE(&stream.info), 0);
+    stream.frame.resize(GST_VIDEO_INFO_SIZE(&stream.info));  // every byte is written below
     using BufferPtr = std::unique_ptr<GstBuffer, decltype(&gst_buffer_unref)>;
-    BufferPtr in(WrapBytes(rgb.data(), rgb.size(), GST_MEMORY_FLAG_READONLY), &gst_buffer_unref);
+    BufferPtr in(WrapBytes(const_cast<guint8*>(rgb.data()), rgb.size(), GST_MEMORY_FLAG_READONLY),
+                 &gst_buffer_unref);
     BufferPtr out(WrapBytes(stream.frame.data(), stream.frame.size(), GstMemoryFlags(0)), &gst_buffer_unref);
-    using ConverterPtr = std::unique_ptr<GstVideoConverter, decltype(&gst_video_converter_free)>;
-    ConverterPtr converter(gst_video_converter_new(&rgbInfo, &stream.info, nullptr),
-                           &gst_video_converter_free);
+    if (!stream.converter)
+        stream.converter.reset(gst_video_converter_new(&rgbInfo, &stream.info, nullptr));
     GstVideoFrame inFrame, outFrame;
-    if (!converter || !gst_video_frame_map(&inFrame, &rgbInfo, in.get(), GST_MAP_READ))
+    if (!stream.converter || !gst_video_frame_map(&inFrame, &rgbInfo, in.get(), GST_MAP_READ))
         return false;
     const bool mapped = gst_video_frame_map(&outFrame, &stream.info, out.get(), GST_MAP_WRITE);
     if (mapped) {
-        gst_video_converter_frame(converter.get(), &inFrame, &outFrame);
+        gst_video_converter_frame(stream.converter.get(), &inFrame, &outFrame);
         gst_video_frame_unmap(&outFrame);
     }
     gst_video_frame_unmap(&inFrame);
@@ -113,8 +116,7 @@ bool PlaySession(Stream& s)
     if (!s.session)
         return true;
     const double seconds = double(s.frames) * double(s.duration) / double(GST_SECOND);
-    s.rgb = s.session->FrameAt(seconds, s.frames);
-    return ConvertPicture(s, s.rgb);
+    return ConvertPicture(s, s.session->FrameAt(seconds, s.frames));
 }
 
 GstClockTime RunningTime(GstElement* element)
@@ -188,6 +190,7 @@ bool Prepare(Stream& s, GstCaps* caps)
         return s.jpeg != nullptr;
     }
     s.jpeg.reset();
+    s.converter.reset();
     return gst_video_info_from_caps(&s.info, caps) &&
            MakePicture(s, GST_VIDEO_INFO_WIDTH(&s.info), GST_VIDEO_INFO_HEIGHT(&s.info)) &&
            ConvertPicture(s, s.rgb);

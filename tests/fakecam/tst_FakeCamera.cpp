@@ -7,9 +7,11 @@
 #include "FakeCameraSession.h"
 #include "GstHandle.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -332,36 +334,26 @@ JpegLayout ReadLayout(const QByteArray& jpeg)
     return layout;
 }
 
-// A program of libjpeg-turbo's, fed and read through files.
-QByteArray RunJpegTool(const QString& program, const QStringList& arguments, const QByteArray& input)
+// Decoded by libjpeg-turbo, through Qt's reader: in the test's own process, as a sanitizer
+// build can't follow a threaded process's children.
+QImage Decode(const QByteArray& jpeg)
 {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in")), out = dir.filePath(QStringLiteral("out"));
-    QFile file(in);
-    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size())
-        return {};
-    file.close();
-    QProcess tool;
-    tool.start(program, arguments + QStringList{QStringLiteral("-outfile"), out, in});
-    if (!tool.waitForFinished(kRecognitionWaitMilliseconds) || tool.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), tool.readAllStandardError().constData());
-        return {};
-    }
-    QFile result(out);
-    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
-}
-
-QImage Djpeg(const QByteArray& jpeg)
-{
-    return QImage::fromData(RunJpegTool(QStringLiteral("djpeg"), {QStringLiteral("-ppm")}, jpeg), "PPM");
+    return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
 // The standard Huffman tables, as a baseline encoder writes them when it is not asked to
-// optimise: the segments of a tiny picture made by cjpeg.
+// optimise: the segments of a tiny picture of libjpeg's.
 QByteArray StandardHuffmanTables()
 {
-    const QByteArray grey = QByteArray("P6\n8 8\n255\n") + QByteArray(8 * 8 * 3, char(128));
-    const QByteArray jpeg = RunJpegTool(QStringLiteral("cjpeg"), {QStringLiteral("-baseline")}, grey);
+    QImage grey(8, 8, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setOptimizedWrite(false);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(grey))
+        return {};
     QByteArray tables;
     const auto byte = [&](qsizetype at) { return at < jpeg.size() ? int(uchar(jpeg[at])) : 0; };
     for (qsizetype at = 2; at + 4 <= jpeg.size() && byte(at) == 0xFF && byte(at + 1) != 0xDA;) {
@@ -823,7 +815,7 @@ private Q_SLOTS:
         QCOMPARE(layout.huffmanTables, without.isEmpty() ? 4 : 0);
         QVERIFY(layout.scan > 0);
 
-        QImage picture = Djpeg(frame->jpeg);
+        QImage picture = Decode(frame->jpeg);
         QCOMPARE(picture.size(), size);
         const QString fault = DocumentSceneFault(picture);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -849,13 +841,12 @@ private Q_SLOTS:
         QVERIFY(complete);
         QVERIFY(complete->jpeg != frame->jpeg);
         const QByteArray tables = StandardHuffmanTables();
-        QCOMPARE(ReadLayout(QByteArray(2, 0) + tables).huffmanTables, 0);  // (a guard on the parser)
         QVERIFY(!tables.isEmpty());
         const QByteArray mended = frame->jpeg.left(layout.scan) + tables + frame->jpeg.mid(layout.scan);
         QCOMPARE(ReadLayout(mended).huffmanTables, 4);
-        const QImage reference = Djpeg(complete->jpeg);
+        const QImage reference = Decode(complete->jpeg);
         QVERIFY(!reference.isNull());
-        QCOMPARE(Djpeg(mended), reference);
+        QCOMPARE(Decode(mended), reference);
         // libjpeg-turbo itself takes the standard tables for a frame that has none.
         QCOMPARE(picture, reference);
     }

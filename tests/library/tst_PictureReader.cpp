@@ -15,10 +15,12 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -70,6 +72,23 @@ QList<Liar> Liars()
         {"last scan repeated to 1000 scans",
          WithLastScanRepeated(EncodeJpeg(ColourGrid(QSize(512, 512)), true), 1000)},
     };
+}
+
+// The BMP stored top row first, as its negative height says: the same picture in the
+// other row order that the format allows.
+QByteArray TopDownBmp(const QByteArray& bmp)
+{
+    const auto field = [&bmp](int offset) { return qFromLittleEndian<qint32>(bmp.constData() + offset); };
+    const int pixels = field(10);
+    const int width = field(18);
+    const int height = field(22);
+    const int bitDepth = qFromLittleEndian<quint16>(bmp.constData() + 28);
+    const int rowBytes = (width * bitDepth + 31) / 32 * 4;
+    QByteArray topDown = WithBmpField(bmp, 22, 4, quint32(-height));
+    for (int row = 0; row < height; ++row)
+        std::memcpy(topDown.data() + pixels + qsizetype(row) * rowBytes,
+                    bmp.constData() + pixels + qsizetype(height - 1 - row) * rowBytes, size_t(rowBytes));
+    return topDown;
 }
 
 }  // namespace
@@ -154,6 +173,7 @@ void TestPictureReader::readsEveryKindWhole_data()
     QTest::newRow("progressive CMYK JPEG")
         << EncodeWithLibjpeg(grid, EJpegLayout::Cmyk, true) << kStill << jpeg;
     QTest::newRow("BMP") << EncodeBmp(grid) << kStill << int(EPictureFormat::Bmp);
+    QTest::newRow("top-down BMP") << TopDownBmp(EncodeBmp(grid)) << kStill << int(EPictureFormat::Bmp);
     QTest::newRow("16-bit PNG 1200 × 900")
         << Png16(QSize(1200, 900)) << QSize(1200, 900) << int(EPictureFormat::Other);
     QTest::newRow("PNG 4000 × 3000") << EncodeWithQt(ColourGrid(QSize(4000, 3000)), "png")

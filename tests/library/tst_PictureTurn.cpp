@@ -2,6 +2,7 @@
 // jpegtran's perfect lossless rotation, and the decoded original turned by Qt.
 
 #include "FullDisk.h"
+#include "LibjpegFixtures.h"
 #include "PictureFixtures.h"
 
 #include "library/PictureFile.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -23,25 +25,57 @@ namespace {
 
 const QSize kStill(640, 480);
 const QSize kNotWholeMcus(650, 487);
+// Whole MCUs of 8 (4:4:4) but not of 16 (4:2:0) both ways.
+const QSize kWholeBlocks(648, 488);
 // Mean difference per channel that a re-encoded picture may keep from its original.
 constexpr double kMostMeanDifference = 6.0;
+// The edge strip a transform on the coefficients leaves garbled when its MCUs are partial.
+constexpr int kEdgeStrip = 16;
 
 QImage Decoded(const QByteArray& bytes)
 {
     return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
 }
 
-double MeanDifference(const QImage& a, const QImage& b)
+double MeanDifference(const QImage& a, const QImage& b, QRect within = QRect())
 {
+    if (within.isNull())
+        within = a.rect();
     qint64 sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
         }
     }
-    return double(sum) / (3.0 * a.width() * a.height());
+    return double(sum) / (3.0 * within.width() * within.height());
+}
+
+// The worst mean difference over the four edge strips, each kEdgeStrip wide.
+double WorstEdgeDifference(const QImage& a, const QImage& b)
+{
+    const int w = a.width();
+    const int h = a.height();
+    double worst = 0;
+    for (const QRect strip : {QRect(0, 0, kEdgeStrip, h), QRect(w - kEdgeStrip, 0, kEdgeStrip, h),
+                              QRect(0, 0, w, kEdgeStrip), QRect(0, h - kEdgeStrip, w, kEdgeStrip)})
+        worst = std::max(worst, MeanDifference(a, b, strip));
+    return worst;
+}
+
+// Waves across and down the picture, smooth enough for JPEG to keep: a block moved to the
+// wrong place or left unturned shows anywhere in it, unlike in a cell of one colour.
+QImage Waves(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const auto wave = [](int at, double period) { return int(128 + 100 * std::sin(2 * M_PI * at / period)); };
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(wave(x, 61), wave(y, 47), wave(x + 2 * y, 89));
+    }
+    return image;
 }
 
 QImage QtTurned(const QImage& image, EQuarterTurn turn)
@@ -68,6 +102,8 @@ private Q_SLOTS:
     void turnBudgetGrowsWithTheFileNotWithItsHeader_data();
     void turnBudgetGrowsWithTheFileNotWithItsHeader();
     void photoOf64MegapixelsTurnsBothWays();
+    void photoThatTurnsLosslesslyIsNeverReencoded_data();
+    void photoThatTurnsLosslesslyIsNeverReencoded();
     void pictureNamedNearTheLongestNameTurns_data();
     void pictureNamedNearTheLongestNameTurns();
 
@@ -96,11 +132,18 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect_data()
     QTest::addColumn<int>("turn");
     QTest::addColumn<QString>("degrees");
     QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QSize>("size");
     const QByteArray still = NoisyJpeg(kStill);
     const QByteArray progressive = EncodeJpeg(ColourGrid(kStill), true);
-    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << "90" << still;
-    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << "270" << still;
-    QTest::newRow("progressive, right") << int(EQuarterTurn::Clockwise) << "90" << progressive;
+    // Blocks of 8 that are no MCUs of 16: a 4:4:4 picture turns on them both ways.
+    const QByteArray blocks = EncodeWithLibjpeg(ColourGrid(kWholeBlocks), EJpegLayout::Ycc444, false);
+    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << "90" << still << kStill;
+    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << "270" << still << kStill;
+    QTest::newRow("progressive, right") << int(EQuarterTurn::Clockwise) << "90" << progressive << kStill;
+    QTest::newRow("4:4:4 of whole blocks, right")
+        << int(EQuarterTurn::Clockwise) << "90" << blocks << kWholeBlocks;
+    QTest::newRow("4:4:4 of whole blocks, left")
+        << int(EQuarterTurn::CounterClockwise) << "270" << blocks << kWholeBlocks;
 }
 
 void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
@@ -108,6 +151,7 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
     QFETCH(int, turn);
     QFETCH(QString, degrees);
     QFETCH(QByteArray, original);
+    QFETCH(QSize, size);
     const QString path = Place(QStringLiteral("still.jpg"), original);
 
     QProcess jpegtran;
@@ -116,7 +160,7 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
     QVERIFY(jpegtran.waitForFinished());
     QCOMPARE(jpegtran.exitCode(), 0);
     const QImage expected = Decoded(jpegtran.readAllStandardOutput());
-    QCOMPARE(expected.size(), kStill.transposed());
+    QCOMPARE(expected.size(), size.transposed());
 
     QVERIFY(TurnPictureFile(path, EQuarterTurn(turn)));
     QCOMPARE(Decoded(ReadFileBytes(path)), expected);
@@ -136,29 +180,36 @@ void TestPictureTurn::fourTurnsOfStillGiveItsPixelsBack()
 void TestPictureTurn::jpegOfPartialMcusIsTurnedByDecoding_data()
 {
     QTest::addColumn<bool>("progressive");
-    QTest::newRow("baseline") << false;
-    QTest::newRow("progressive") << true;
+    QTest::addColumn<int>("turn");
+    QTest::newRow("baseline, right") << false << int(EQuarterTurn::Clockwise);
+    QTest::newRow("baseline, left") << false << int(EQuarterTurn::CounterClockwise);
+    QTest::newRow("progressive, right") << true << int(EQuarterTurn::Clockwise);
 }
 
 void TestPictureTurn::jpegOfPartialMcusIsTurnedByDecoding()
 {
     QFETCH(bool, progressive);
-    const QByteArray original = EncodeJpeg(ColourGrid(kNotWholeMcus), progressive);
+    QFETCH(int, turn);
+    const QByteArray original = EncodeJpeg(Waves(kNotWholeMcus), progressive);
     const QString path = Place(QStringLiteral("odd.jpg"), original);
 
-    QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
+    QVERIFY(TurnPictureFile(path, EQuarterTurn(turn)));
     const QImage once = Decoded(ReadFileBytes(path));
-    const QImage expected = QtTurned(Decoded(original), EQuarterTurn::Clockwise);
+    const QImage expected = QtTurned(Decoded(original), EQuarterTurn(turn));
     QCOMPARE(once.size(), expected.size());
     QVERIFY(MeanDifference(once, expected) < kMostMeanDifference);
+    // A transform on the coefficients that is not perfect shifts the picture by the partial
+    // MCU's pixels and garbles the partial MCUs it moves to an edge, which waves show and
+    // cells of one colour would hide: every edge strip must match as well as the whole.
+    QVERIFY2(WorstEdgeDifference(once, expected) < kMostMeanDifference,
+             qPrintable(QString::number(WorstEdgeDifference(once, expected))));
 
     for (int i = 0; i < 3; ++i)
-        QVERIFY(TurnPictureFile(path, EQuarterTurn::Clockwise));
+        QVERIFY(TurnPictureFile(path, EQuarterTurn(turn)));
     const QImage back = Decoded(ReadFileBytes(path));
     QCOMPARE(back.size(), kNotWholeMcus);
     QVERIFY(MeanDifference(back, Decoded(original)) < kMostMeanDifference);
-    QString mismatch;
-    QVERIFY2(ShowsWholeColourGrid(back, &mismatch), qPrintable(mismatch));
+    QVERIFY(WorstEdgeDifference(back, Decoded(original)) < kMostMeanDifference);
 }
 
 void TestPictureTurn::bmpStaysBmpAndLosesNothing()
@@ -270,6 +321,35 @@ void TestPictureTurn::photoOf64MegapixelsTurnsBothWays()
     Place(QStringLiteral("photo.jpg"), original);
     QVERIFY(TurnPictureFile(path, EQuarterTurn::CounterClockwise));
     QCOMPARE(CPictureReader(path).Size(), size.transposed());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("photo.jpg")});
+}
+
+void TestPictureTurn::photoThatTurnsLosslesslyIsNeverReencoded_data()
+{
+    // 36 MP in 4:4:4 of whole blocks both ways: its coefficients (216 MB) are past the
+    // budget that a file this small earns, while its decoded pixels (144 MB) are not.
+    const QByteArray photo = EncodeWithLibjpeg(ColourGrid(QSize(6000, 6000)), EJpegLayout::Ycc444, false);
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QByteArray>("original");
+    QTest::newRow("right") << int(EQuarterTurn::Clockwise) << photo;
+    QTest::newRow("left") << int(EQuarterTurn::CounterClockwise) << photo;
+}
+
+void TestPictureTurn::photoThatTurnsLosslesslyIsNeverReencoded()
+{
+    // A perfect turn can't be made within the budget, and decoding and encoding the photo
+    // again would lose in silence what a perfect turn keeps: the file stays as it was.
+    QFETCH(int, turn);
+    QFETCH(QByteArray, original);
+    const QString path = Place(QStringLiteral("photo.jpg"), original);
+    const CPictureReader reader(path);
+    QVERIFY(reader.CoefficientBytes() > TurnBudgetBytes(original.size()));
+    QVERIFY(qint64(reader.Size().width()) * reader.Size().height() * 4 < TurnBudgetBytes(original.size()));
+
+    QVERIFY(CanTurnLosslessly(reader, EQuarterTurn(turn)));
+    QVERIFY(!TurnPictureFile(path, EQuarterTurn(turn)));
+    QCOMPARE(ReadFileBytes(path), original);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("photo.jpg")});
 }

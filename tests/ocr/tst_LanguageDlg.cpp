@@ -44,6 +44,7 @@ private Q_SLOTS:
     void opensWithSimplifiedChineseEveryTime();
     void endsWith_data();
     void endsWith();
+    void keyboardReachesAndMovesTheChoice();
     void radioTextsLieOverTheBackground();
     void isOwnedByTheMainWindow();
 };
@@ -129,6 +130,42 @@ void TestLanguageDlg::endsWith()
     QCOMPARE(ended, result);
     // After Cancel the caller ignores the member; it then still holds what it opened with.
     QCOMPARE(dialog.m_nLanguage, language);
+}
+
+void TestLanguageDlg::keyboardReachesAndMovesTheChoice()
+{
+    CLanguageDlg dialog;
+    const int ended = RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        // Tab goes round 确定 and 取消 to the group, where it stops on the checked choice.
+        QWidget* reached = focused();
+        for (int press = 0; press < 3 && !qobject_cast<QRadioButton*>(reached); ++press) {
+            QTest::keyClick(reached ? reached : &dialog, Qt::Key_Tab);
+            reached = focused();
+        }
+        QCOMPARE(reached, Radio(dialog, res::IDC_SIMPLIFIED_CHINESE));
+        // The arrows move the focus and the choice together, round from the last to the first.
+        const struct {
+            Qt::Key key;
+            int choice;
+        } steps[] = {
+            {Qt::Key_Down, 1}, {Qt::Key_Right, 2}, {Qt::Key_Down, 0}, {Qt::Key_Up, 2}, {Qt::Key_Left, 1}};
+        const int ids[] = {res::IDC_SIMPLIFIED_CHINESE, res::IDC_TRADITIONAL_CHINESE, res::IDC_ENGLISH};
+        for (const auto& step : steps) {
+            QTest::keyClick(focused(), step.key);
+            QCOMPARE(focused(), Radio(dialog, ids[step.choice]));
+            QCOMPARE(Checked(dialog), step.choice);
+        }
+        // Tab leaves the group; back-tab comes back to the choice that was made.
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), dialog.control(platform::IDC_OK));
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        QCOMPARE(focused(), Radio(dialog, res::IDC_TRADITIONAL_CHINESE));
+        QTest::keyClick(focused(), Qt::Key_Return);
+    });
+    QCOMPARE(ended, int(platform::IDC_OK));
+    QCOMPARE(dialog.m_nLanguage, int(kTraditionalChinese));
 }
 
 void TestLanguageDlg::radioTextsLieOverTheBackground()

@@ -1,12 +1,16 @@
 // The recognition core without windows: the run's command line and result path, the
 // black-and-white image, reading the result file and copying it.
 
+#include "FsyncSpy.h"
 #include "FullDisk.h"
+#include "LibjpegFixtures.h"
 #include "PictureFixtures.h"
 
 #include "library/FileStamp.h"
+#include "library/PictureReader.h"
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionImage.h"
+#include "ocr/RecognitionThreads.h"
 #include "ocr/ResultFileCopy.h"
 #include "ocr/ResultPlacement.h"
 #include "ocr/ResultRecord.h"
@@ -124,6 +128,11 @@ private Q_SLOTS:
     void refusesWhatThePictureReaderRefuses_data();
     void refusesWhatThePictureReaderRefuses();
     void removesAnImageCutShortByAFullDisk();
+    void countsTheCoefficientsADecodeHolds_data();
+    void countsTheCoefficientsADecodeHolds();
+    void givesTheProgramThreadsOnlyForIdleCores_data();
+    void givesTheProgramThreadsOnlyForIdleCores();
+    void keepsTheUsersThreadCount();
 
     void readsResultFiles_data();
     void readsResultFiles();
@@ -133,6 +142,8 @@ private Q_SLOTS:
     void recordKnowsOnlyUntouchedResultsOfThePicture();
     void recordKeepsTheFormOfStoredRecords();
     void examinesWhatLiesAtTheResultsName();
+    void ownFilesReplaceALinkNeverWhatItNames_data();
+    void ownFilesReplaceALinkNeverWhatItNames();
     void placesTheResultWhole_data();
     void placesTheResultWhole();
     void failedPlacementLeavesTheTargetAsItWas_data();
@@ -154,10 +165,14 @@ void TestOcrCore::buildsTheRunForEachLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("extra");
-    QTest::newRow("Simplified Chinese") << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim")
-                                        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")};
-    QTest::newRow("Traditional Chinese") << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra")
-                                         << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")};
+    // Chinese pages are read as one column: see OcrLanguageArguments.
+    const QStringList column{QStringLiteral("--psm"), QStringLiteral("4")};
+    QTest::newRow("Simplified Chinese")
+        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim --psm 4")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + column;
+    QTest::newRow("Traditional Chinese")
+        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra --psm 4")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + column;
     QTest::newRow("English") << int(kEnglish) << QString() << QStringList();
 }
 
@@ -312,6 +327,90 @@ void TestOcrCore::refusesWhatThePictureReaderRefuses()
         QCOMPARE(QImageReader(temp).size(), small.size());
     else
         QVERIFY(!QFile::exists(temp));
+}
+
+// Pictures whose pixels fit the decode budget, some of which don't once the coefficients a
+// progressive decode keeps for the whole picture are counted: those are refused before any
+// of them is decoded.
+void TestOcrCore::countsTheCoefficientsADecodeHolds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("atLeast");  // bytes the decode holds, at least
+    QTest::addColumn<bool>("fits");
+    const QImage grid = ColourGrid(QSize(16, 16));
+    const auto claiming = [&](EJpegLayout layout, bool progressive, int width, int height) {
+        return WithClaimedFrameSize(EncodeWithLibjpeg(grid, layout, progressive), QSize(width, height));
+    };
+    const qint64 mp64 = qint64(8000) * 8000;
+    const qint64 mp36 = qint64(6000) * 6000;
+    const qint64 mp25 = qint64(5000) * 5000;
+    QTest::newRow("baseline 4:2:0, 144 MP: one pass, pixels only")
+        << claiming(EJpegLayout::Ycc420, false, 12000, 12000) << qint64(12000) * 12000 << true;
+    QTest::newRow("progressive 4:2:0, 12 MP")
+        << claiming(EJpegLayout::Ycc420, true, 4000, 3000) << qint64(4000) * 3000 * 4 << true;
+    QTest::newRow("progressive 4:2:0, 64 MP: 1.5 coefficients a pixel")
+        << claiming(EJpegLayout::Ycc420, true, 8000, 8000) << mp64 + mp64 * 3 << false;
+    QTest::newRow("progressive 4:4:4, 36 MP: 3 coefficients a pixel")
+        << claiming(EJpegLayout::Ycc444, true, 6000, 6000) << mp36 + mp36 * 6 << false;
+    QTest::newRow("progressive CMYK, 25 MP: 4 coefficients a pixel")
+        << claiming(EJpegLayout::Cmyk, true, 5000, 5000) << mp25 + mp25 * 8 << false;
+}
+
+void TestOcrCore::countsTheCoefficientsADecodeHolds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, atLeast);
+    QFETCH(bool, fits);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("claims.jpg"));
+    QVERIFY(WriteFile(picture, bytes));
+    const CPictureReader reader(picture);
+    QVERIFY(reader.IsPicture());
+    // By its pixels alone every one of them would be decoded.
+    QVERIFY(qint64(reader.Size().width()) * reader.Size().height() <= kDecodeBudgetBytes);
+    const qint64 holds = RecognitionDecodeBytes(reader);
+    QVERIFY2(holds >= atLeast, qPrintable(QStringLiteral("%1 < %2").arg(holds).arg(atLeast)));
+    QCOMPARE(holds <= kDecodeBudgetBytes, fits);
+    if (!fits) {
+        const QString temp = dir.filePath(QStringLiteral("temp.jpg"));
+        QCOMPARE(MakeImageWithin(picture, temp), RecognitionImageResult::PictureUnreadable);
+        QVERIFY(!QFile::exists(temp));
+    }
+}
+
+void TestOcrCore::givesTheProgramThreadsOnlyForIdleCores_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("online");
+    QTest::addColumn<double>("load");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("2 idle cores") << 2 << 2 << 0.0 << 2;
+    QTest::newRow("8 idle cores: the program splits four ways at most") << 8 << 16 << 0.0 << 4;
+    QTest::newRow("1 core") << 1 << 1 << 0.0 << 1;
+    QTest::newRow("2 cores, loaded") << 2 << 2 << 2.0 << 1;
+    QTest::newRow("2 of 16 cores, half the machine busy") << 2 << 16 << 8.0 << 1;
+    QTest::newRow("8 of 16 cores, half the machine busy") << 8 << 16 << 8.0 << 4;
+    QTest::newRow("8 of 16 cores, three quarters busy") << 8 << 16 << 12.0 << 2;
+    QTest::newRow("8 of 15 cores, overloaded") << 8 << 15 << 28.0 << 1;
+}
+
+void TestOcrCore::givesTheProgramThreadsOnlyForIdleCores()
+{
+    QFETCH(int, cores);
+    QFETCH(int, online);
+    QFETCH(double, load);
+    QFETCH(int, threads);
+    QCOMPARE(RecognitionThreadCount(cores, online, load), threads);
+}
+
+void TestOcrCore::keepsTheUsersThreadCount()
+{
+    QProcessEnvironment chosen;
+    chosen.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("3"));
+    QCOMPARE(RecognitionEnvironment(chosen).value(QStringLiteral("OMP_THREAD_LIMIT")), QStringLiteral("3"));
+    const QProcessEnvironment given = RecognitionEnvironment(QProcessEnvironment());
+    QCOMPARE(given.value(QStringLiteral("OMP_THREAD_LIMIT")).toInt(), RecognitionThreadCount());
+    QVERIFY(RecognitionThreadCount() >= 1 && RecognitionThreadCount() <= kMostRecognitionThreads);
 }
 
 void TestOcrCore::removesAnImageCutShortByAFullDisk()
@@ -469,6 +568,55 @@ void TestOcrCore::examinesWhatLiesAtTheResultsName()
     QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::NotRegularFile);
 }
 
+void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("link");
+    for (const char* file : {"record", "temp image"})
+        for (const char* link : {"to a file", "to nowhere", "to a folder"})
+            QTest::addRow("%s, a link %s", file, link) << file << link;
+}
+
+// The program's own folder may hold a link planted under the name of one of its files
+// (to a system file, for a program run as root): the file is written under its own name,
+// which the link gives up, and what the link names is neither written nor removed.
+void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    const bool record = file == QLatin1String("record");
+    const QString own = dir.filePath(record ? QStringLiteral("record.json") : QStringLiteral("temp.jpg"));
+    const QString named = dir.filePath(QStringLiteral("system file"));
+    const QByteArray precious("[\"precious\"]");
+    if (link == QLatin1String("to a file"))
+        QVERIFY(WriteFile(named, precious));
+    else if (link == QLatin1String("to a folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("system file")));
+    QVERIFY(MakeLink(named, own));
+
+    if (record) {
+        const QString result = dir.filePath(QStringLiteral("p.txt"));
+        QVERIFY(WriteFile(result, "words"));
+        QVERIFY(CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg"))));
+        QVERIFY(CResultRecord(own).IsEarlierResult(result, dir.filePath(QStringLiteral("p.jpg"))));
+    } else {
+        const QString picture = dir.filePath(QStringLiteral("p.jpg"));
+        QVERIFY(WriteFile(picture, EncodeJpeg(GreySteps())));
+        QCOMPARE(MakeRecognitionImage(picture, own), RecognitionImageResult::Written);
+        QCOMPARE(QImageReader(own).size(), GreySteps().size());
+    }
+
+    QVERIFY(!QFileInfo(own).isSymLink());
+    QVERIFY(QFileInfo(own).isFile());
+    if (link == QLatin1String("to a file"))
+        QCOMPARE(ReadAll(named), precious);
+    else if (link == QLatin1String("to a folder"))
+        QVERIFY(QDir(named).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    else
+        QVERIFY(!QFileInfo::exists(named));
+}
+
 void TestOcrCore::placesTheResultWhole_data()
 {
     QTest::addColumn<QString>("lying");  // what lies at the name before
@@ -501,8 +649,12 @@ void TestOcrCore::placesTheResultWhole()
     // Where a planted link points: nothing may ever be written there.
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
     const QString target = dir.filePath(QStringLiteral("pictures/receipt one.txt"));
-    if (lying == QLatin1String("file"))
+    // The user's private notes: replaced, they stay as private as they were.
+    constexpr mode_t kPrivate = 0600;
+    if (lying == QLatin1String("file")) {
         QVERIFY(WriteFile(target, "kept"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), kPrivate), 0);
+    }
     if (lying == QLatin1String("link"))
         QVERIFY(WriteFile(elsewhere, "kept"));
     if (lying == QLatin1String("link") || lying == QLatin1String("dangling"))
@@ -513,10 +665,19 @@ void TestOcrCore::placesTheResultWhole()
         QVERIFY(MakeFifo(target));
     const CFileStamp before = CFileStamp::OfEntry(target);
 
+    fsyncspy::Reset();
     QCOMPARE(int(PlaceResultFile(from, target, replace)), placed);
-    if (placed == int(EResultPlaced::Placed))
+    if (placed == int(EResultPlaced::Placed)) {
         QCOMPARE(ReadAll(target), result);
-    else
+        // A new result gets what the user's umask gives any new file.
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, lying.isEmpty() ? 0666 & ~umask : kPrivate);
+        QVERIFY2(fsyncspy::WasSynced(QFile::encodeName(target).constData()),
+                 "the result got its name without being taken to the disk");
+    } else
         QCOMPARE(CFileStamp::OfEntry(target), before);
     if (lying == QLatin1String("link"))
         QCOMPARE(ReadAll(elsewhere), QByteArray("kept"));
@@ -536,6 +697,9 @@ void TestOcrCore::failedPlacementLeavesTheTargetAsItWas_data()
     QTest::newRow("result missing") << QStringLiteral("missing");
     QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
     QTest::newRow("disk full part way") << QStringLiteral("full disk");
+    // The content never reached the disk: renamed anyway, a power cut could leave an empty
+    // or partial result at the name.
+    QTest::newRow("disk can't take it to the platter") << QStringLiteral("fsync fails");
 }
 
 void TestOcrCore::failedPlacementLeavesTheTargetAsItWas()
@@ -556,6 +720,9 @@ void TestOcrCore::failedPlacementLeavesTheTargetAsItWas()
         std::optional<CScopedFullDisk> full;
         if (cause == QLatin1String("full disk"))
             full.emplace(64 * 1024);
+        std::optional<fsyncspy::CFailing> unsynced;
+        if (cause == QLatin1String("fsync fails"))
+            unsynced.emplace();
         placed = PlaceResultFile(from, target, true);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -624,6 +791,9 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas_data()
     QTest::newRow("folder not writable") << QStringLiteral("read-only folder");
     // Small enough to sit in the file's write buffer until the copy is committed.
     QTest::newRow("disk full part way") << QStringLiteral("full disk");
+    // The content never reached the disk: renamed anyway, a power cut could leave an empty
+    // or partial result at the name.
+    QTest::newRow("disk can't take it to the platter") << QStringLiteral("fsync fails");
 }
 
 void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
@@ -643,6 +813,9 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
         std::optional<CScopedFullDisk> full;
         if (cause == QLatin1String("full disk"))
             full.emplace(4 * 1024);
+        std::optional<fsyncspy::CFailing> unsynced;
+        if (cause == QLatin1String("fsync fails"))
+            unsynced.emplace();
         copied = CopyResultFile(from, to);
     }
     QFile::setPermissions(dir.filePath(QStringLiteral("saved")),
@@ -651,6 +824,7 @@ void TestOcrCore::failedCopyLeavesTheTargetAsItWas()
         QSKIP("running as root: the folder can be written whatever its permissions");
     QVERIFY(!copied);
     QCOMPARE(ReadAll(to), QByteArray("kept"));
+    QCOMPARE(FilesIn(dir.filePath(QStringLiteral("saved"))), QStringList{QStringLiteral("kept.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestOcrCore)

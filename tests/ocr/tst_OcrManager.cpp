@@ -5,6 +5,7 @@
 
 #include "ocr/OcrManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ namespace {
 const QString kStandIn = QStringLiteral(FAKE_RECOGNIZER);
 const QString kStarter = QStringLiteral(RECOGNITION_STARTER);
 constexpr int kDeadlineMs = 5000;
+constexpr int kWaitMs = 10;
 
 QStringList RecordedArguments(const QString& path)
 {
@@ -62,20 +64,24 @@ struct Seen {
     std::mutex mutex;
     bool started = false;
     int timeOuts = 0;
+    qint64 waitedMs = 0;  // from the start to the end of the last wait
     std::atomic<bool> done{false};
 };
 
 COcrManager::Routine WaitForTheProgram(Seen& seen)
 {
     return [&seen](CRecognitionProcess& program) {
+        QElapsedTimer clock;
+        clock.start();
         const bool started = program.Start();
         int timeOuts = 0;
-        while (!program.WaitForEnd(10))
+        while (!program.WaitForEnd(kWaitMs))
             ++timeOuts;
         {
             std::lock_guard lock(seen.mutex);
             seen.started = started;
             seen.timeOuts = timeOuts;
+            seen.waitedMs = clock.elapsed();
         }
         seen.done = true;
     };
@@ -142,8 +148,13 @@ void TestOcrManager::waitsTenMillisecondsAtATime()
     manager.Stop();
     std::lock_guard lock(seen.mutex);
     QVERIFY(seen.started);
-    // Half a second of waits of 10 ms each; a loaded machine only makes fewer.
-    QVERIFY2(seen.timeOuts >= 5 && seen.timeOuts <= 50, qPrintable(QString::number(seen.timeOuts)));
+    // Every wait that timed out lasted its whole 10 ms: however long a loaded machine took to
+    // start the program, the waits never outnumber the time they took. The program ran half a
+    // second, so a wait that returned at once would also show as hundreds of them, and one
+    // that waited far longer than asked as fewer than a handful.
+    const QString seenWaits = QStringLiteral("%1 waits in %2 ms").arg(seen.timeOuts).arg(seen.waitedMs);
+    QVERIFY2(seen.timeOuts >= 5, qPrintable(seenWaits));
+    QVERIFY2(qint64(seen.timeOuts) * kWaitMs <= seen.waitedMs, qPrintable(seenWaits));
 }
 
 void TestOcrManager::missingProgramEndsAtOnce()

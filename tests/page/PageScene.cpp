@@ -1,5 +1,6 @@
 #include "PageScene.h"
 
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
@@ -70,7 +71,7 @@ QImage Desk(QSize size, DeskKind kind)
     return desk;
 }
 
-QImage PhotoOfPage(const QImage& desk, const QImage& page, const Quad& corners)
+QImage PageOnDesk(const QImage& desk, const QImage& page, const Quad& corners)
 {
     QImage photo = desk.convertToFormat(QImage::Format_RGB32);
     QTransform onto;
@@ -83,10 +84,37 @@ QImage PhotoOfPage(const QImage& desk, const QImage& page, const Quad& corners)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(onto);
     painter.drawImage(QPointF(0, 0), page);
-    painter.end();
+    return photo;
+}
+
+void DrawQuad(QImage& photo, const Quad& corners, const QColor& colour)
+{
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(Polygon(corners));
+}
+
+void DrawPen(QImage& photo, const QLineF& line, double width, const QColor& colour)
+{
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(line);
+}
+
+QImage ThroughLens(const QImage& photo)
+{
     // A lens never draws a step a single pixel wide: a light blur, by halving and doubling.
     const QImage half = photo.scaled(photo.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return half.scaled(photo.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage PhotoOfPage(const QImage& desk, const QImage& page, const Quad& corners)
+{
+    const QImage photo = PageOnDesk(desk, page, corners);
+    return photo.isNull() ? photo : ThroughLens(photo);
 }
 
 Quad PlacedPage(QSizeF pageSize, QPointF centre, double scale, double degrees, double narrowing)

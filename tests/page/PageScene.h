@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QSize>
 
@@ -28,6 +29,13 @@ QImage Desk(QSize size, DeskKind kind);
 
 // `page` mapped onto `corners` of `desk` (which may run off it), smoothed as a lens does.
 QImage PhotoOfPage(const QImage& desk, const QImage& page, const Quad& corners);
+
+// The steps of PhotoOfPage, for scenes with more on the desk: the page laid on the desk
+// unsmoothed; things drawn under or over it; the lens's smoothing last.
+QImage PageOnDesk(const QImage& desk, const QImage& page, const Quad& corners);
+void DrawQuad(QImage& photo, const Quad& corners, const QColor& colour);
+void DrawPen(QImage& photo, const QLineF& line, double width, const QColor& colour);
+QImage ThroughLens(const QImage& photo);
 
 // The corners of a `pageSize` page scaled by `scale`, turned by `degrees` about `centre`,
 // with its far edge `narrowing` pixels shorter at each end, as a tilted camera sees it.

@@ -1,15 +1,20 @@
 // Straightening a picture's page: the new file's name beside the picture, the page's own
 // proportions at no fewer pixels than it has in the picture, the page upright with its
-// print where it was, and the picture itself never written.
+// print where it was, and the picture itself never written. A page command killed while
+// it writes (straightening, the scan look) leaves no file behind.
 
 #include "PageScene.h"
 #include "PictureFixtures.h"
 
 #include "page/PageStraightener.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -29,6 +34,35 @@ int MeanGrey(const QImage& image, const QRectF& share)
     return int(sum / (qint64(area.width()) * area.height()));
 }
 
+// A large photo, so that writing its page takes a while.
+QImage LargePhotoOfPage()
+{
+    const QSizeF page(1400, 1980);
+    return pagetest::PhotoOfPage(pagetest::Desk(QSize(3600, 2700), pagetest::DeskKind::Dark),
+                                 pagetest::FlatPage(page.toSize()),
+                                 pagetest::PlacedPage(page, QPointF(1800, 1350), 1.0, 8));
+}
+
+// Whether process `pid` has a file open in `folder` other than `except`: one it writes.
+bool WritesIn(qint64 pid, const QString& folder, const QString& except)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(descriptors.filePath(fd));
+        if (target.startsWith(folder + QLatin1Char('/')) && target != except)
+            return true;
+    }
+    return false;
+}
+
+bool IsWholeJpeg(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9");
+}
+
+constexpr int kCommandDeadlineMs = 120000;
+constexpr int kKillAttempts = 5;
+
 }  // namespace
 
 class TestPageStraightener : public QObject {
@@ -41,6 +75,8 @@ private Q_SLOTS:
     void straightenedPageIsUprightAndWholeBesideTheUntouchedPicture();
     void clashingNamesAreNumberedAndNothingIsReplaced();
     void withoutAPageOrAPictureNothingIsWritten();
+    void killedWhileWritingLeavesNoFile_data();
+    void killedWhileWritingLeavesNoFile();
 
 private:
     QTemporaryDir m_folder;
@@ -138,6 +174,57 @@ void TestPageStraightener::withoutAPageOrAPictureNothingIsWritten()
              page::EStraightenResult::NoPicture);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("desk.jpg"), QStringLiteral("notes.jpg")}));
+}
+
+void TestPageStraightener::killedWhileWritingLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("拉直裁切") << QStringLiteral("straighten");
+    QTest::newRow("文档增强") << QStringLiteral("enhance");
+}
+
+// The command runs in a program of its own, killed the moment it is seen holding a new
+// file open in the folder: what it left there is either nothing or a whole JPEG under its
+// final name, never an empty picture or a temporary file.
+void TestPageStraightener::killedWhileWritingLeavesNoFile()
+{
+    QFETCH(QString, command);
+    QTemporaryDir temporary;
+    const QString folder = QFileInfo(temporary.path()).canonicalFilePath();
+    const QString picture = folder + QStringLiteral("/large.jpg");
+    QVERIFY(WriteFile(picture, EncodeJpeg(LargePhotoOfPage())));
+
+    // A run that ends before it is seen writing (a busy machine can hold this process back
+    // that long) shows nothing: it is tried again, with its file taken away.
+    bool seen = false;
+    for (int attempt = 0; attempt < kKillAttempts && !seen; ++attempt) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (name != QStringLiteral("large.jpg"))
+                QFile::remove(folder + QLatin1Char('/') + name);
+        QProcess child;
+        child.start(QStringLiteral(PAGE_COMMAND), {command, picture});
+        QVERIFY2(child.waitForReadyRead(kCommandDeadlineMs), "the command never started");
+        const QDeadlineTimer deadline(kCommandDeadlineMs);
+        while (!seen && child.state() == QProcess::Running && !deadline.hasExpired()) {
+            seen = WritesIn(child.processId(), folder, picture);
+            if (seen)
+                ::kill(pid_t(child.processId()), SIGKILL);
+            else
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        QVERIFY(child.waitForFinished(kCommandDeadlineMs));
+    }
+    QVERIFY2(seen, "the command was never seen writing its file");
+
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : left) {
+        if (name == QStringLiteral("large.jpg"))
+            continue;
+        QVERIFY2(!name.startsWith(QLatin1Char('~')) && !name.endsWith(QStringLiteral(".tmp")),
+                 qPrintable(QStringLiteral("a temporary file was left: ") + name));
+        QVERIFY2(IsWholeJpeg(ReadFileBytes(folder + QLatin1Char('/') + name)),
+                 qPrintable(QStringLiteral("a picture was left that is not whole: ") + name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageStraightener)

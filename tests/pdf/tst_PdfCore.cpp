@@ -2,13 +2,17 @@
 // text layer, page sizes from densities, and whole documents built from known word boxes,
 // checked with qpdf's and Poppler's own tools.
 
+#include "FsyncSpy.h"
 #include "PdfTestPages.h"
 #include "PictureFixtures.h"
 
 #include "library/PictureReader.h"
+#include "ocr/RecognitionWorkFolder.h"
 #include "pdf/PageImage.h"
+#include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfExport.h"
+#include "pdf/PdfTargetFile.h"
 #include "pdf/TextLayer.h"
 #include "pdf/WordBoxes.h"
 
@@ -21,11 +25,11 @@ namespace {
 const QByteArray kTsvHeader =
     "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
 
-QByteArray Row(int level, int left, int top, int width, int height, const char* text = "")
+QByteArray Row(int level, int left, int top, int width, int height, const char* text = "", int page = 1)
 {
-    return QByteArray::number(level) + "\t1\t1\t1\t1\t1\t" + QByteArray::number(left) + '\t' +
-           QByteArray::number(top) + '\t' + QByteArray::number(width) + '\t' + QByteArray::number(height) +
-           "\t90\t" + text + '\n';
+    return QByteArray::number(level) + '\t' + QByteArray::number(page) + "\t1\t1\t1\t1\t" +
+           QByteArray::number(left) + '\t' + QByteArray::number(top) + '\t' + QByteArray::number(width) +
+           '\t' + QByteArray::number(height) + "\t90\t" + text + '\n';
 }
 
 // A device that takes `room` bytes and refuses the rest, as a full disk does.
@@ -71,12 +75,17 @@ class TestPdfCore : public QObject {
 private Q_SLOTS:
     void readsWordLists_data();
     void readsWordLists();
+    void readsTheWordListsOfEveryPage();
+    void followsThePagesTheProgramReports_data();
+    void followsThePagesTheProgramReports();
     void spacesOnlyWhereTheyBelong_data();
     void spacesOnlyWhereTheyBelong();
     void sizesPagesFromRealDensities_data();
     void sizesPagesFromRealDensities();
     void documentHoldsPicturesAndTextWhereTheyArePrinted();
     void writeFailsWhenTheDeviceIsFullOrTheRunStops();
+    void targetGetsItsNameOnlyWhenWhole_data();
+    void targetGetsItsNameOnlyWhenWhole();
 };
 
 void TestPdfCore::readsWordLists_data()
@@ -122,6 +131,48 @@ void TestPdfCore::readsWordLists()
         QCOMPARE(parsed.first().words.first().box, firstWord);
 }
 
+// The word list of a whole export: each page's lines under its own number, an empty page
+// present, a page the program never reached absent.
+void TestPdfCore::readsTheWordListsOfEveryPage()
+{
+    const QByteArray tsv = kTsvHeader + Row(1, 0, 0, 100, 100, "", 1) + Row(4, 10, 10, 80, 20, "", 1) +
+                           Row(5, 10, 10, 30, 20, "first", 1) + Row(1, 0, 0, 100, 100, "", 2) +
+                           Row(1, 0, 0, 200, 100, "", 3) + Row(2, 0, 0, 90, 20, "", 3) +
+                           Row(4, 12, 40, 80, 20, "", 3) + Row(5, 12, 40, 30, 20, "third", 3) +
+                           Row(5, 50, 40, 30, 20, "page", 3) + Row(5, 0, 0, 5, 5, "stray", 4);
+    const QMap<int, QList<COcrLine>> pages = ParseTsvPages(tsv);
+    QCOMPARE(pages.keys(), (QList<int>{1, 2, 3}));
+    QCOMPARE(pages[1].size(), 1);
+    QCOMPARE(pages[1].first().words.first().text, QStringLiteral("first"));
+    QVERIFY(pages[2].isEmpty());
+    QCOMPARE(pages[3].size(), 1);
+    QCOMPARE(pages[3].first().words.size(), 2);
+    QCOMPARE(pages[3].first().words.last().text, QStringLiteral("page"));
+    QCOMPARE(pages[3].first().box, QRect(12, 40, 80, 20));
+}
+
+void TestPdfCore::followsThePagesTheProgramReports_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("done");
+    QTest::newRow("nothing yet") << QByteArray() << 0;
+    QTest::newRow("first page begun") << QByteArray("Page 0 : image-0\n") << 0;
+    QTest::newRow("third page begun, with other messages")
+        << QByteArray(
+               "Page 0 : image-0\nDetected 97 diacritics\nPage 1 : image-1\nWarning: x\n"
+               "Page 2 : image-3\n")
+        << 2;
+    QTest::newRow("a name that looks like a page")
+        << QByteArray("Page 0 : a\nPage 9 : b\nx Page 7 : c\n") << 9;
+}
+
+void TestPdfCore::followsThePagesTheProgramReports()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, done);
+    QCOMPARE(PagesBegunBefore(output), done);
+}
+
 void TestPdfCore::spacesOnlyWhereTheyBelong_data()
 {
     QTest::addColumn<QString>("left");
@@ -149,7 +200,7 @@ void TestPdfCore::spacesOnlyWhereTheyBelong()
 void TestPdfCore::sizesPagesFromRealDensities_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<double>("dotsPerInch");
+    QTest::addColumn<QSizeF>("dotsPerInch");  // horizontally, vertically
     QImage picture = ColourGrid(QSize(600, 300));
     picture.setDotsPerMeterX(qRound(300 / 0.0254));
     picture.setDotsPerMeterY(qRound(300 / 0.0254));
@@ -161,29 +212,39 @@ void TestPdfCore::sizesPagesFromRealDensities_data()
     jpegPerCm[14] = 0, jpegPerCm[15] = 100, jpegPerCm[16] = 0, jpegPerCm[17] = 100;
     QByteArray jpegPlaceholder = jpeg300;
     jpegPlaceholder[14] = 0, jpegPlaceholder[15] = 1, jpegPlaceholder[16] = 0, jpegPlaceholder[17] = 1;
+    // A scanner's fax mode and the like: each direction is sized from its own density.
+    QByteArray jpegUnequal = jpeg300;
+    jpegUnequal[16] = 0, jpegUnequal[17] = char(150);
     QImage bmpPicture = picture;
     bmpPicture.setDotsPerMeterX(qRound(150 / 0.0254));
     bmpPicture.setDotsPerMeterY(qRound(150 / 0.0254));
     const QByteArray bmp150 = EncodeBmp(bmpPicture);
-    QTest::newRow("JPEG, 300 per inch") << jpeg300 << 300.0;
-    QTest::newRow("JPEG, 100 per centimetre") << jpegPerCm << 254.0;
-    QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << kFixedDotsPerInch;
-    QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << kFixedDotsPerInch;
-    QTest::newRow("BMP, 150 per inch") << bmp150 << 150.0;
-    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0)
-                                     << kFixedDotsPerInch;
+    const QSizeF fixed(kFixedDotsPerInch, kFixedDotsPerInch);
+    QTest::newRow("JPEG, 300 per inch") << jpeg300 << QSizeF(300, 300);
+    QTest::newRow("JPEG, 300 across and 150 down per inch") << jpegUnequal << QSizeF(300, 150);
+    QTest::newRow("JPEG, 100 per centimetre") << jpegPerCm << QSizeF(254, 254);
+    QTest::newRow("JPEG, aspect ratio only") << jpegNoUnits << fixed;
+    QTest::newRow("JPEG, 1 per inch placeholder") << jpegPlaceholder << fixed;
+    QTest::newRow("BMP, 150 per inch") << bmp150 << QSizeF(150, 150);
+    QTest::newRow("BMP, 100 across and 250 down per inch")
+        << WithBmpField(WithBmpField(bmp150, 38, 4, quint32(qRound(100 / 0.0254))), 42, 4,
+                        quint32(qRound(250 / 0.0254)))
+        << QSizeF(100, 250);
+    QTest::newRow("BMP, no density") << WithBmpField(WithBmpField(bmp150, 38, 4, 0), 42, 4, 0) << fixed;
 }
 
 void TestPdfCore::sizesPagesFromRealDensities()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(double, dotsPerInch);
+    QFETCH(QSizeF, dotsPerInch);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("picture"));
     QVERIFY(WriteFile(path, bytes));
     const QSizeF page = PageSizeInPoints(CPictureReader(path));
-    QVERIFY2(qAbs(page.width() - 600 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.width())));
-    QVERIFY2(qAbs(page.height() - 300 * 72 / dotsPerInch) < 0.5, qPrintable(QString::number(page.height())));
+    QVERIFY2(qAbs(page.width() - 600 * 72 / dotsPerInch.width()) < 0.5,
+             qPrintable(QString::number(page.width())));
+    QVERIFY2(qAbs(page.height() - 300 * 72 / dotsPerInch.height()) < 0.5,
+             qPrintable(QString::number(page.height())));
 }
 
 // Words placed from boxes that are known exactly: Poppler finds each Latin word where its
@@ -291,6 +352,77 @@ void TestPdfCore::writeFailsWhenTheDeviceIsFullOrTheRunStops()
     QBuffer missing;
     missing.open(QIODevice::WriteOnly);
     QVERIFY(!document.Write(missing, stop));
+}
+
+void TestPdfCore::targetGetsItsNameOnlyWhenWhole_data()
+{
+    QTest::addColumn<bool>("unnamed");   // written without a name first
+    QTest::addColumn<QString>("lying");  // what lies at the target before
+    QTest::addColumn<QString>("failure");
+    for (const bool unnamed : {true, false}) {
+        const char* way = unnamed ? "unnamed" : "named";
+        QTest::addRow("%s, new file", way) << unnamed << QString() << QString();
+        QTest::addRow("%s, over a file", way) << unnamed << QStringLiteral("file") << QString();
+        QTest::addRow("%s, through a link", way) << unnamed << QStringLiteral("link") << QString();
+        QTest::addRow("%s, write fails", way) << unnamed << QStringLiteral("file") << QStringLiteral("write");
+        // Renamed anyway, a power cut could leave an empty or partial PDF at the name.
+        QTest::addRow("%s, fsync fails", way) << unnamed << QStringLiteral("file") << QStringLiteral("fsync");
+    }
+}
+
+void TestPdfCore::targetGetsItsNameOnlyWhenWhole()
+{
+    QFETCH(bool, unnamed);
+    QFETCH(QString, lying);
+    QFETCH(QString, failure);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("out.pdf"));
+    const QString linked = folder.filePath(QStringLiteral("linked.pdf"));
+    const QByteArray before = "an earlier file";
+    const QByteArray content = QByteArray(300 * 1024, 'p');
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    if (lying == QLatin1String("file")) {
+        QVERIFY(WriteFile(target, before));
+        QVERIFY(QFile::setPermissions(target, ownerOnly));
+    }
+    if (lying == QLatin1String("link")) {
+        QVERIFY(WriteFile(linked, before));
+        QVERIFY(QFile::link(linked, target));
+    }
+    const QString written = lying == QLatin1String("link") ? linked : target;
+    CRecognitionWorkFolder work(kPdfExportFolderKind);
+    fsyncspy::Reset();
+    bool done = false;
+    {
+        std::optional<fsyncspy::CFailing> unsynced;
+        if (failure == QLatin1String("fsync"))
+            unsynced.emplace();
+        done = WritePdfTarget(
+            target, work,
+            [&](QIODevice& out) {
+                return out.write(content) == content.size() && failure != QLatin1String("write");
+            },
+            unnamed);
+    }
+    QCOMPARE(done, failure.isEmpty());
+    QCOMPARE(ReadFileBytes(written), done ? content : (lying.isEmpty() ? QByteArray() : before));
+    if (done)
+        QVERIFY2(fsyncspy::WasSynced(QFile::encodeName(written).constData()),
+                 "named before it reached the disk");
+    if (lying == QLatin1String("file"))
+        QCOMPARE(QFile::permissions(target), ownerOnly);
+    QCOMPARE(QFileInfo(target).isSymLink(), lying == QLatin1String("link"));
+    // Nothing else beside the target, and no note of a temporary file left behind.
+    QStringList expected{QStringLiteral("out.pdf")};
+    if (lying == QLatin1String("link"))
+        expected.prepend(QStringLiteral("linked.pdf"));
+    if (lying.isEmpty() && !done)
+        expected.clear();
+    QCOMPARE(
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        expected);
+    QVERIFY(QDir(work.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPdfCore)

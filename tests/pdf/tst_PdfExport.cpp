@@ -2,13 +2,18 @@
 // text, its failures, and a run stopped half way.
 
 #include "FullDisk.h"
+#include "LibjpegFixtures.h"
 #include "PdfTestPages.h"
 #include "PictureFixtures.h"
 
 #include "ocr/OcrRun.h"
+#include "ocr/RecognitionWorkFolder.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfExporter.h"
 
+#include <QMutex>
+#include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +69,24 @@ private:
     QTemporaryDir m_folder;
 };
 
+// The stand-in recognition program, from here on, notes its process id in `pidFile` and
+// then never ends by itself.
+class CHangingRecognizer {
+public:
+    explicit CHangingRecognizer(const QString& pidFile)
+    {
+        qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+        qputenv("FAKE_OCR_HANG", "1");
+    }
+    ~CHangingRecognizer()
+    {
+        qunsetenv("FAKE_OCR_PID");
+        qunsetenv("FAKE_OCR_HANG");
+    }
+    CHangingRecognizer(const CHangingRecognizer&) = delete;
+    CHangingRecognizer& operator=(const CHangingRecognizer&) = delete;
+};
+
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -81,6 +104,9 @@ private Q_SLOTS:
     void failuresLeaveNoFileAtTheTarget_data();
     void failuresLeaveNoFileAtTheTarget();
     void stopEndsTheChildAndLeavesNothing();
+    void progressFollowsThePagesTheProgramReports();
+    void killedExportLeavesNothingOnceTheNextRunStarts_data();
+    void killedExportLeavesNothingOnceTheNextRunStarts();
 };
 
 void TestPdfExport::pagesCarryTheirTextWherePrinted_data()
@@ -168,20 +194,52 @@ void TestPdfExport::unreadablePictureBecomesPageWithoutText()
     QVERIFY(WriteFile(text, "not a picture"));
     const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
     QVERIFY(WriteFile(cut, ReadFileBytes(good).left(2000)));
+    // A few hundred bytes claiming 30000 × 30000 pixels: the program would decode them
+    // into most of a gigabyte.
+    const QString bomb = folder.filePath(QStringLiteral("bomb.jpg"));
+    const QByteArray bombBytes = WithClaimedJpegSize(EncodeJpeg(ColourGrid(QSize(8, 8))), 30000, 30000);
+    QVERIFY(bombBytes.size() < 1000);
+    QVERIFY(WriteFile(bomb, bombBytes));
+    // Within the budget by its pixels, beyond it with the coefficients a progressive
+    // decode holds for the whole picture.
+    const QString coefficients = folder.filePath(QStringLiteral("coefficients.jpg"));
+    QVERIFY(WriteFile(coefficients, WithClaimedFrameSize(EncodeWithLibjpeg(ColourGrid(QSize(16, 16)),
+                                                                           EJpegLayout::Ycc444, true),
+                                                         QSize(6000, 6000))));
+    // The second page's words stand further right than the first one's.
+    QImage shifted(kPageSize, QImage::Format_RGB32);
+    shifted.fill(Qt::white);
+    QPainter(&shifted).drawImage(
+        400, 0,
+        RenderTextPage({QStringLiteral("Second page"), QStringLiteral("of the export")}, kTextPixels,
+                       QSize(600, 700))
+            .image);
+    // A BMP: the program reads the samples the reader decoded, as a portable pixel map.
+    const QString second = folder.filePath(QStringLiteral("second.bmp"));
+    QVERIFY(WriteFile(second, EncodeBmp(shifted)));
     CPdfExportRequest request;
     request.program = kTesseract;
-    request.pictures = {text, good, cut, folder.filePath(QStringLiteral("gone.jpg"))};
+    request.pictures = {
+        text, good, cut, bomb, second, coefficients, folder.filePath(QStringLiteral("gone.jpg"))};
     request.language = kEnglish;
     request.target = folder.filePath(QStringLiteral("out.pdf"));
     const std::atomic<bool> stop{false};
-    const CPdfExportResult result = ExportSearchablePdf(request, stop);
+    QList<int> progress;
+    const CPdfExportResult result = ExportSearchablePdf(request, stop, [&](int done) { progress << done; });
     QCOMPARE(result.status, EPdfExportStatus::Saved);
-    QCOMPARE(result.unreadable, (QStringList{text, cut, request.pictures.last()}));
-    QCOMPARE(PdfPageCount(request.target), 4);
+    QCOMPARE(result.unreadable, (QStringList{text, cut, bomb, coefficients, request.pictures.last()}));
+    QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(PdfPageCount(request.target), 7);
     const QList<CPdfPageText> pages = PdfWords(request.target);
-    QCOMPARE(pages.size(), 4);
-    QVERIFY(pages[0].words.isEmpty() && pages[2].words.isEmpty() && pages[3].words.isEmpty());
-    QVERIFY(!pages[1].words.isEmpty());
+    QCOMPARE(pages.size(), 7);
+    for (const int blank : {0, 2, 3, 5, 6}) {
+        QVERIFY2(pages[blank].words.isEmpty(), qPrintable(QString::number(blank)));
+        // An empty page of the fixed size, never one sized from a lying header.
+        QVERIFY2(qAbs(pages[blank].size.height() - 841.89) < 1, qPrintable(QString::number(blank)));
+    }
+    // Each picture's words on its own page, never on a neighbour's.
+    QVERIFY(!pages[1].words.isEmpty() && !pages[4].words.isEmpty());
+    QVERIFY(pages[1].words.first().box.left() < pages[4].words.first().box.left());
 }
 
 void TestPdfExport::failuresLeaveNoFileAtTheTarget_data()
@@ -198,6 +256,10 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget_data()
                                     << int(EPdfExportStatus::TargetNotWritable);
     QTest::newRow("target is a folder") << kTesseract << QStringLiteral("folder.pdf") << qint64(0)
                                         << int(EPdfExportStatus::TargetNotWritable);
+    // Refused before any page is recognised, so the user doesn't wait for nothing.
+    QTest::newRow("target write-protected")
+        << QStringLiteral(FAKE_RECOGNIZER) << QStringLiteral("protected.pdf") << qint64(0)
+        << int(EPdfExportStatus::TargetNotWritable);
     QTest::newRow("disk full") << kTesseract << QStringLiteral("out.pdf") << qint64(60000)
                                << int(EPdfExportStatus::WriteFailed);
 }
@@ -209,6 +271,7 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
     QFETCH(qint64, room);
     QFETCH(int, status);
     QTemporaryDir folder;
+    QTemporaryDir started;  // outside the private temporary folder
     CPrivateTemp temp;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.pdf")));
     QDir(folder.path()).mkdir(QStringLiteral("pictures"));
@@ -224,9 +287,16 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
     request.language = kEnglish;
     request.target = folder.filePath(target);
     const QByteArray before = "an earlier file";
-    const bool replaces = target == QLatin1String("out.pdf");
+    const bool protectedTarget = target == QLatin1String("protected.pdf");
+    const bool replaces = target == QLatin1String("out.pdf") || protectedTarget;
     if (replaces)
         QVERIFY(WriteFile(request.target, before));
+    if (protectedTarget)
+        QVERIFY(
+            QFile::setPermissions(request.target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString pidFile = started.filePath(QStringLiteral("pid"));
+    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_PID"); });
     const std::atomic<bool> stop{false};
     CPdfExportResult result;
     {
@@ -236,6 +306,8 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
         result = ExportSearchablePdf(request, stop);
     }
     QCOMPARE(int(result.status), status);
+    if (status == int(EPdfExportStatus::TargetNotWritable))
+        QVERIFY2(!QFile::exists(pidFile), "the recognition program ran for a file that can't be written");
     if (replaces)
         QCOMPARE(ReadFileBytes(request.target), before);
     QCOMPARE(Entries(folder.path()).size(), replaces ? 3 : 2);
@@ -248,12 +320,7 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
     QTemporaryDir pictures;
     CPrivateTemp temp;
     const QString pidFile = pictures.filePath(QStringLiteral("pid"));
-    qputenv("FAKE_OCR_PID", pidFile.toUtf8());
-    qputenv("FAKE_OCR_HANG", "1");
-    const auto unset = qScopeGuard([] {
-        qunsetenv("FAKE_OCR_PID");
-        qunsetenv("FAKE_OCR_HANG");
-    });
+    const CHangingRecognizer hanging(pidFile);
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
     for (int i = 0; i < 3; ++i) {
@@ -280,6 +347,108 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
     QVERIFY2(::kill(child, 0) != 0, "the recognition program is still running");
     QVERIFY(Entries(folder.path()).isEmpty());
     QVERIFY(temp.Left().isEmpty());
+}
+
+// The bar moves while the one program of the export works, page by page as it reports
+// them, an unreadable picture together with the page before it; not all at the end.
+void TestPdfExport::progressFollowsThePagesTheProgramReports()
+{
+    QTemporaryDir folder;
+    QTemporaryDir pictures;
+    const CHangingRecognizer hanging(pictures.filePath(QStringLiteral("pid")));
+    qputenv("FAKE_OCR_STDERR", "Page 0 : image-0\\nPage 1 : image-2\\nWarning\\nPage 2 : image-3\\n");
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_STDERR"); });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    for (int i = 0; i < 5; ++i) {
+        request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(),
+                          i == 1 ? QByteArray("not a picture") : NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    QMutex mutex;
+    QList<int> progress;
+    CPdfExporter exporter;
+    exporter.Start(
+        request,
+        [&](int done) {
+            const QMutexLocker lock(&mutex);
+            progress << done;
+        },
+        [](const CPdfExportResult&) {});
+    // Pages 0 and 2 reported done (the unreadable one between them with them), page 3 begun.
+    const auto seen = [&] {
+        const QMutexLocker lock(&mutex);
+        return progress;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
+    QVERIFY(QFile::exists(pictures.filePath(QStringLiteral("pid"))));
+    exporter.Stop();
+    QCOMPARE(seen(), (QList<int>{1, 2, 3}));
+}
+
+void TestPdfExport::killedExportLeavesNothingOnceTheNextRunStarts_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<bool>("leavesTemporaryName");  // beside the target until the next run
+    QTest::newRow("during recognition") << QStringLiteral("export") << false;
+    QTest::newRow("while writing an unnamed file") << QStringLiteral("unnamed") << false;
+    // Where the file system has no unnamed files: the temporary name is noted and removed
+    // with the killed run's folder.
+    QTest::newRow("while writing under a temporary name") << QStringLiteral("named") << true;
+}
+
+// The program is killed with SIGKILL part way through an export. Nothing it was writing
+// takes the target's name, the recognition program goes with it, and the next run removes
+// its private folder (copies of the pictures) and any temporary file it noted, while the
+// folders of runs that are still alive stay.
+void TestPdfExport::killedExportLeavesNothingOnceTheNextRunStarts()
+{
+    QFETCH(QString, stage);
+    QFETCH(bool, leavesTemporaryName);
+    QTemporaryDir folder;
+    QTemporaryDir marks;
+    CPrivateTemp temp;
+    const QString target = folder.filePath(QStringLiteral("out.pdf"));
+    QVERIFY(WriteFile(target, "an earlier file"));
+    const QString ready = marks.filePath(QStringLiteral("ready"));
+    QStringList arguments;
+    if (stage == QLatin1String("export")) {
+        arguments << QStringLiteral("export") << QStringLiteral(FAKE_RECOGNIZER) << target;
+        for (int i = 0; i < 2; ++i) {
+            arguments << marks.filePath(QStringLiteral("%1.jpg").arg(i));
+            QVERIFY(WriteFile(arguments.last(), NoisyJpeg(QSize(64, 64))));
+        }
+    } else {
+        arguments << QStringLiteral("write") << target << stage << ready;
+    }
+    const CHangingRecognizer hanging(ready);
+    QProcess starter;
+    starter.start(QStringLiteral(EXPORT_STARTER), arguments);
+    QVERIFY(starter.waitForStarted(kWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(ready), "the export never got that far", kWaitMs);
+    const pid_t recogniser = stage == QLatin1String("export") ? ReadFileBytes(ready).trimmed().toInt() : 0;
+
+    // A live run keeps its folder, whoever looks.
+    RemoveAbandonedWorkFolders();
+    QCOMPARE(temp.Left().size(), 1);
+    const QString killedFolder = temp.Left().first();
+
+    QVERIFY(::kill(pid_t(starter.processId()), SIGKILL) == 0);
+    QVERIFY(starter.waitForFinished(kWaitMs));
+    if (recogniser > 0)
+        QTRY_VERIFY2_WITH_TIMEOUT(::kill(recogniser, 0) != 0, "the recognition program outlived the export",
+                                  kWaitMs);
+    QCOMPARE(ReadFileBytes(target), QByteArray("an earlier file"));
+    QCOMPARE(Entries(folder.path()).size(), leavesTemporaryName ? 2 : 1);
+    if (stage == QLatin1String("export"))
+        QVERIFY2(Entries(QDir(QDir::tempPath()).filePath(killedFolder)).size() > 1, "no copies to remove");
+
+    // The next run: a live run of this process keeps its folder, the killed one's goes.
+    const CRecognitionWorkFolder live(kPdfExportFolderKind);
+    QVERIFY(live.IsValid());
+    QCOMPARE(temp.Left(), QStringList{QFileInfo(live.Path()).fileName()});
+    QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("out.pdf")});
 }
 
 QTEST_MAIN(TestPdfExport)

@@ -1,6 +1,6 @@
 // A dialog built from a template: its controls, found by ID in template order; button
 // clicks at once and posted commands later, both through the window's own table; the keys
-// that end it.
+// that end it, and which button is the default as the focus moves.
 
 #include "ModalRun.h"
 
@@ -23,9 +23,12 @@ constexpr int kRun = 10;
 constexpr int kList = 11;
 constexpr int kText = 12;
 constexpr int kFrame = 13;
+constexpr int kDefault = 14;
 constexpr int kMenuItem = 32771;
 
-DialogTemplate SmallTemplate()
+enum class EDefaultButton { None, Shown, Hidden };
+
+DialogTemplate SmallTemplate(EDefaultButton defaultButton = EDefaultButton::None)
 {
     DialogTemplate t;
     t.id = 1;
@@ -43,6 +46,11 @@ DialogTemplate SmallTemplate()
          QRect(90, 20, 100, 60)},
         {kFrame, ControlKind::Static, CS_ETCHEDFRAME, {}, QRect(4, 84, 20, 10)},
     };
+    if (defaultButton != EDefaultButton::None) {
+        const unsigned shown = defaultButton == EDefaultButton::Shown ? unsigned(CS_VISIBLE) : 0u;
+        t.controls.push_back({kDefault, ControlKind::PushButton, shown | CS_TABSTOP | CS_DEFPUSHBUTTON,
+                              QStringLiteral("确定"), QRect(150, 4, 40, 14)});
+    }
     return t;
 }
 
@@ -68,9 +76,11 @@ protected:
 private:
     void OnRun() { handled << QStringLiteral("run"); }
     void OnMenuItem() { handled << QStringLiteral("menu"); }
+    void OnDefault() { handled << QStringLiteral("default"); }
 
     static constexpr CommandEntry<CSmallDlg> kCommands[] = {
         {kRun, &CSmallDlg::OnRun},
+        {kDefault, &CSmallDlg::OnDefault},
         {kMenuItem, &CSmallDlg::OnMenuItem},
     };
 };
@@ -89,6 +99,7 @@ private Q_SLOTS:
     void dropDownListChoiceWithTheKeysOrTheMouseIsACommand();
     void keysEnd_data();
     void keysEnd();
+    void defaultRoleFollowsTheFocus();
 };
 
 void TestDialog::buildsTheTemplatesControls()
@@ -253,26 +264,38 @@ void TestDialog::dropDownListChoiceWithTheKeysOrTheMouseIsACommand()
 
 void TestDialog::keysEnd_data()
 {
+    QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("lastHandled");
-    QTest::newRow("Esc") << kList << int(Qt::Key_Escape) << int(IDC_CANCEL) << "init";
-    QTest::newRow("Enter on a list") << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
-    QTest::newRow("keypad Enter on a list") << kList << int(Qt::Key_Enter) << int(IDC_OK) << "init";
+    const int none = int(EDefaultButton::None);
+    const int shown = int(EDefaultButton::Shown);
+    const int hidden = int(EDefaultButton::Hidden);
+    QTest::newRow("Esc") << none << kList << int(Qt::Key_Escape) << int(IDC_CANCEL) << "init";
+    QTest::newRow("Enter on a list") << none << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
+    QTest::newRow("keypad Enter on a list") << none << kList << int(Qt::Key_Enter) << int(IDC_OK) << "init";
     QTest::newRow("Enter in an edit box that keeps it")
-        << kText << int(Qt::Key_Return) << kEndedByTheTest << "init";
+        << none << kText << int(Qt::Key_Return) << kEndedByTheTest << "init";
     QTest::newRow("Enter on a focused button presses it")
-        << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
+        << none << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
+    QTest::newRow("Enter on a list presses the default button")
+        << shown << kList << int(Qt::Key_Return) << kEndedByTheTest << "default";
+    QTest::newRow("Enter on a focused button presses it, not the default one")
+        << shown << kRun << int(Qt::Key_Return) << kEndedByTheTest << "run";
+    // A hidden button is pressed by nobody: Enter ends the dialog as OK instead.
+    QTest::newRow("Enter on a list with the default button hidden")
+        << hidden << kList << int(Qt::Key_Return) << int(IDC_OK) << "init";
 }
 
 void TestDialog::keysEnd()
 {
+    QFETCH(int, defaultButton);
     QFETCH(int, focus);
     QFETCH(int, key);
     QFETCH(int, result);
     QFETCH(QString, lastHandled);
-    const DialogTemplate t = SmallTemplate();
+    const DialogTemplate t = SmallTemplate(EDefaultButton(defaultButton));
     CSmallDlg dialog(&t);
     const int ended = RunModal(dialog, [&] {
         QWidget* target = dialog.control(focus);
@@ -281,6 +304,33 @@ void TestDialog::keysEnd()
     });
     QCOMPARE(ended, result);
     QCOMPARE(dialog.handled.last(), lastHandled);
+}
+
+// The template's default button is the default while the focus is elsewhere; a push button
+// that takes the focus is the default while it has it (drawn so, and taking Enter), and
+// gives the role back when the focus moves on, to a list as to another button.
+void TestDialog::defaultRoleFollowsTheFocus()
+{
+    const DialogTemplate t = SmallTemplate(EDefaultButton::Shown);
+    CSmallDlg dialog(&t);
+    RunModal(dialog, [&] {
+        auto* run = dialog.control<QPushButton>(kRun);
+        auto* byDefault = dialog.control<QPushButton>(kDefault);
+        auto* list = dialog.control(kList);
+        const auto defaults = [&] { return QList<bool>{run->isDefault(), byDefault->isDefault()}; };
+        // The focus moves only in the active window.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(defaults(), (QList<bool>{false, true}));
+        run->setFocus(Qt::TabFocusReason);
+        QCOMPARE(defaults(), (QList<bool>{true, false}));
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(defaults(), (QList<bool>{false, true}));
+        run->setFocus(Qt::TabFocusReason);
+        byDefault->setFocus(Qt::TabFocusReason);
+        QCOMPARE(defaults(), (QList<bool>{false, true}));
+    });
 }
 
 QTEST_MAIN(TestDialog)

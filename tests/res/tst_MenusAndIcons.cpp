@@ -23,12 +23,21 @@ void TestMenusAndIcons::menuIsOnePopupOfItsCommands_data()
     QTest::addColumn<int>("menu");
     QTest::addColumn<QList<int>>("commands");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("135") << res::IDR_FILE_MENU << QList<int>{32771, 32772, 32773}
+    QTest::newRow("135") << res::IDR_FILE_MENU << QList<int>{32771, 32772, 32773, 32785}
                          << QStringList{QStringLiteral("导入文件"), QStringLiteral("导出文件"),
-                                        QStringLiteral("导出PDF文件")};
-    QTest::newRow("136") << res::IDR_IMAGE_MENU << QList<int>{32775, 32776, 32779}
-                         << QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"),
-                                        QStringLiteral("拉直裁切")};
+                                        QStringLiteral("导出PDF文件"), QStringLiteral("新建文档")};
+    // A separator is an item of no command and no text.
+    QTest::newRow("136") << res::IDR_IMAGE_MENU
+                         << QList<int>{32775, 32776, 32779, 32780, 0, 32781, 32782, 32783, 32784}
+                         << QStringList{QStringLiteral("左转90度"),
+                                        QStringLiteral("右转90度"),
+                                        QStringLiteral("拉直裁切"),
+                                        QStringLiteral("文档增强"),
+                                        QString(),
+                                        QStringLiteral("删除图片"),
+                                        QStringLiteral("撤销删除"),
+                                        QStringLiteral("前移"),
+                                        QStringLiteral("后移")};
     QTest::newRow("137") << res::IDR_EDIT_MENU << QList<int>{32777, 32778}
                          << QStringList{QStringLiteral("清空"), QStringLiteral("文件另存为")};
 }

@@ -36,6 +36,21 @@ public:
         return m_fileAnswers.isEmpty() ? QString() : m_fileAnswers.takeFirst();
     }
 
+    // A dialog of several files takes its answer from the lists given here while there
+    // are some, else one file as a dialog of one would.
+    QStringList fileDialogFiles(const platform::FileDialogRequest& request) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_filesAnswers.isEmpty()) {
+                m_dialogs.append(request);
+                return m_filesAnswers.takeFirst();
+            }
+        }
+        return ModalSeam::fileDialogFiles(request);
+    }
+    void answerFileDialogsWithFiles(QList<QStringList> answers) { m_filesAnswers = std::move(answers); }
+
     // Scripted answers, used in order; when they run out a box answers OK and a file
     // dialog is cancelled.
     void answerBoxes(QList<int> answers) { m_boxAnswers = std::move(answers); }
@@ -61,4 +76,5 @@ private:
     QList<platform::FileDialogRequest> m_dialogs;
     QList<int> m_boxAnswers;
     QStringList m_fileAnswers;
+    QList<QStringList> m_filesAnswers;
 };

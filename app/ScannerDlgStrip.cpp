@@ -1,0 +1,289 @@
+// The strip as the document being made: pictures deleted to the trash and brought back,
+// moved, kept between runs, and a new document begun. The picture list, the trash and the
+// state file are widget-free cores; this window keeps the strip's items in step with them.
+
+#include "ScannerDlg.h"
+
+#include "library/CapturePaths.h"
+#include "library/StripState.h"
+#include "platform/ImageList.h"
+#include "platform/ListView.h"
+#include "platform/ModalBoxes.h"
+#include "platform/PictureControl.h"
+#include "res/ResourceIds.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNotTrashedText = QStringLiteral("这些图片无法移到回收站，没有删除：");
+const QString kNotRestoredText =
+    QStringLiteral("这些图片无法从回收站恢复（原处已有文件，或回收站里已没有它）：");
+// Changes that come faster than this (a burst of stills, a test adding thousands) are
+// written together; a user's own changes are seconds apart and each is written at once.
+constexpr int kStripSaveSpacingMs = 100;
+
+QString Lines(const QStringList& paths)
+{
+    return paths.join(u'\n');
+}
+
+QList<int> Rows(const QList<qsizetype>& rows)
+{
+    return QList<int>(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+void CScannerDlg::OnDeletePictures()
+{
+    const QList<int> selected = m_list->SelectedItems();
+    if (selected.isEmpty())
+        return;
+    const SDeleteResult result =
+        m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
+    for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row) {
+        // An undo makes the thumbnail again from the file it brings back.
+        if (m_pThumbnails)
+            m_pThumbnails->Set(m_list->ItemImage(int(*row)), QPixmap());
+        m_list->DeleteItem(int(*row));
+    }
+    if (!result.removed.isEmpty()) {
+        const int next = int(result.removed.first());
+        if (m_pictures.IndexesOf(m_strCurrentPicture).isEmpty())
+            MakeCurrentNear(next);
+        else if (m_pictures.Count() > 0)
+            m_list->SelectItems({std::min(next, int(m_pictures.Count()) - 1)});
+        StripChanged();
+    }
+    if (!result.notTrashed.isEmpty())
+        ShowErrorBox(kNotTrashedText + u'\n' + Lines(result.notTrashed));
+}
+
+void CScannerDlg::OnUndoDelete()
+{
+    if (!m_trash.CanUndo())
+        return;
+    const SUndoResult result = m_trash.Undo(m_pictures);
+    for (const qsizetype row : result.restored) {
+        // The list has the entry already; the item follows at the same place.
+        const QString path = m_pictures.At(row);
+        m_pictures.RemoveAt(row);
+        InsertPicture(int(row), path);
+    }
+    if (!result.restored.isEmpty()) {
+        m_list->SelectItems(Rows(result.restored));
+        SetCurrentPicture(int(result.restored.first()));
+    }
+    if (!result.notRestored.isEmpty())
+        ShowErrorBox(kNotRestoredText + u'\n' + Lines(result.notRestored));
+}
+
+void CScannerDlg::OnMoveEarlier()
+{
+    StepSelection(-1);
+}
+
+void CScannerDlg::OnMoveLater()
+{
+    StepSelection(+1);
+}
+
+// Every selected picture takes one step, unless the strip's end or a selected picture that
+// could not step blocks it: a selection at the start stays where it is.
+void CScannerDlg::StepSelection(int step)
+{
+    QList<int> rows = m_list->SelectedItems();
+    if (rows.isEmpty())
+        return;
+    if (step > 0)
+        std::reverse(rows.begin(), rows.end());
+    QSet<int> taken;
+    QList<int> now;
+    bool moved = false;
+    for (const int row : rows) {
+        const int to = row + step;
+        if (to < 0 || to >= m_pictures.Count() || taken.contains(to)) {
+            taken.insert(row);
+            now << row;
+            continue;
+        }
+        const int before = step < 0 ? to : to + 1;
+        m_pictures.Move({row}, before);
+        m_list->MoveItems({row}, before);
+        taken.insert(to);
+        now << to;
+        moved = true;
+    }
+    std::sort(now.begin(), now.end());
+    m_list->SelectItems(now);
+    if (moved)
+        StripChanged();
+}
+
+void CScannerDlg::OnItemsDropped(const QList<int>& rows, int before)
+{
+    MovePictures(rows, before);
+}
+
+void CScannerDlg::MovePictures(const QList<int>& rows, int before)
+{
+    QList<qsizetype> sorted(rows.begin(), rows.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.isEmpty() || sorted.first() < 0 || sorted.last() >= m_pictures.Count() || before < 0 ||
+        before > m_pictures.Count())
+        return;
+    const bool together = sorted.last() - sorted.first() + 1 == sorted.size();
+    if (together && MovedTo(sorted, before) == sorted.first())
+        return;
+    m_pictures.Move(sorted, before);
+    m_list->MoveItems(Rows(sorted), before);
+    StripChanged();
+}
+
+// The files stay where they are: only the strip is emptied. What was deleted before stays
+// in the trash, where it can still be restored by hand.
+void CScannerDlg::OnNewDocument()
+{
+    m_list->clear();
+    m_pictures.Clear();
+    m_trash.Clear();
+    m_pThumbnails = std::make_unique<platform::CImageList>(m_pThumbnails ? m_pThumbnails->ImageSize()
+                                                                         : m_list->iconSize());
+    m_list->SetImageList(m_pThumbnails.get());
+    m_nextImage = 0;
+    ClearPreview();
+    StripChanged();
+}
+
+bool CScannerDlg::OnStripKey(const QKeyEvent& key)
+{
+    // The window's focus widget is the one its keys go to, also before the window system
+    // has made the window active.
+    if (!m_list || (focusWidget() != m_list && focusWidget() != m_list->viewport()))
+        return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    int command = 0;
+    if (key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
+        command = res::ID_IMAGE_DELETE;
+    else if (key.key() == Qt::Key_Z && modifiers == Qt::ControlModifier)
+        command = res::ID_IMAGE_UNDO_DELETE;
+    else if (key.key() == Qt::Key_Left && modifiers == Qt::AltModifier)
+        command = res::ID_IMAGE_MOVE_EARLIER;
+    else if (key.key() == Qt::Key_Right && modifiers == Qt::AltModifier)
+        command = res::ID_IMAGE_MOVE_LATER;
+    if (!command)
+        return false;
+    OnCommand(command);
+    return true;
+}
+
+void CScannerDlg::MakeCurrentNear(int row)
+{
+    if (m_pictures.Count() == 0) {
+        ClearPreview();
+        return;
+    }
+    const int near = std::min(row, int(m_pictures.Count()) - 1);
+    m_list->SelectItems({near});
+    SetCurrentPicture(near);
+}
+
+void CScannerDlg::SetCurrentPicture(int row)
+{
+    m_strCurrentPicture = m_pictures.At(row);
+    ShowPreview();
+}
+
+void CScannerDlg::ClearPreview()
+{
+    m_strCurrentPicture.clear();
+    m_pPreviewImage.reset();
+    m_previewCache.Drop();
+    if (m_preview)
+        m_preview->SetPicture(QImage());
+}
+
+void CScannerDlg::RestoreStrip()
+{
+    // A second copy only shows the first one's window and ends: the strip is the first's.
+    if (g_bAnotherInstance)
+        return;
+    const SStripState kept = LoadStripState(StripStatePath());
+    for (const QString& path : kept.pictures)
+        AddPicture(path);
+    if (kept.current >= 0) {
+        m_list->SelectItems({int(kept.current)});
+        m_strCurrentPicture = kept.pictures.at(kept.current);
+    }
+    ShowPreview();
+    // What is shown is what the file says: nothing to write yet.
+    if (m_stripSave.isActive())
+        m_stripSave.stop();
+}
+
+void CScannerDlg::StripChanged()
+{
+    if (g_bAnotherInstance)
+        return;
+    if (!m_stripSave.isSingleShot()) {
+        m_stripSave.setSingleShot(true);
+        connect(&m_stripSave, &QTimer::timeout, this, &CScannerDlg::SaveStrip);
+    }
+    if (m_stripSave.isActive())
+        return;
+    const qint64 since = m_lastStripSave.isValid() ? m_lastStripSave.elapsed() : kStripSaveSpacingMs;
+    m_stripSave.start(int(std::max<qint64>(0, kStripSaveSpacingMs - since)));
+}
+
+void CScannerDlg::SaveStrip()
+{
+    m_stripSave.stop();
+    SStripState state;
+    state.pictures = m_pictures.Paths();
+    const int selected = SelectedPicture();
+    if (!m_strCurrentPicture.isEmpty()) {
+        const QList<qsizetype> rows = m_pictures.IndexesOf(m_strCurrentPicture);
+        if (!rows.isEmpty())
+            state.current = rows.contains(selected) ? selected : rows.first();
+    }
+    // A state that can't be written (a full disk) leaves the last one; the next change
+    // tries again.
+    SaveStripState(StripStatePath(), state);
+    m_lastStripSave.start();
+}
+
+void CScannerDlg::SaveStripIfPending()
+{
+    if (m_stripSave.isActive())
+        SaveStrip();
+}
+
+void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (platform::LocalFilesOf(event->mimeData()).isEmpty()) {
+        CDialog::dragEnterEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CScannerDlg::dropEvent(QDropEvent* event)
+{
+    const QStringList files = platform::LocalFilesOf(event->mimeData());
+    if (files.isEmpty()) {
+        CDialog::dropEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    ImportFiles(files);
+}
