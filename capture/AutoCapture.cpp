@@ -2,7 +2,54 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace capture {
+namespace {
+
+// The frame the page finder and the trigger were made for; larger frames are reduced by
+// the whole factor that brings them nearest this size without either side falling short of
+// it on both: a wide frame comes out as wide, less high.
+constexpr int kLookAtWidth = 640;
+constexpr int kLookAtHeight = 480;
+
+int ReductionOf(const QImage& frame)
+{
+    return std::max(1, std::max(frame.width() / kLookAtWidth, frame.height() / kLookAtHeight));
+}
+
+// Each pixel the mean of a `factor` × `factor` square of packed BGR pixels.
+QImage Reduced(const QImage& frame, int factor)
+{
+    QImage reduced(frame.width() / factor, frame.height() / factor, QImage::Format_BGR888);
+    constexpr int kChannels = 3;
+    const int area = factor * factor;
+    std::vector<int> sums(std::size_t(reduced.width()) * kChannels);
+    for (int y = 0; y < reduced.height(); ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = 0; dy < factor; ++dy) {
+            const uchar* in = frame.constScanLine(y * factor + dy);
+            for (int x = 0; x < reduced.width(); ++x)
+                for (int dx = 0; dx < factor; ++dx, in += kChannels)
+                    for (int c = 0; c < kChannels; ++c)
+                        sums[std::size_t(x) * kChannels + std::size_t(c)] += in[c];
+        }
+        uchar* out = reduced.scanLine(y);
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            out[i] = uchar((sums[i] + area / 2) / area);
+    }
+    return reduced;
+}
+
+PageCorners Enlarged(PageCorners corners, int factor)
+{
+    for (QPointF& corner : corners)
+        corner *= factor;
+    return corners;
+}
+
+}  // namespace
 
 CAutoCapture::CAutoCapture(PageFinder finder, Report report)
     : m_finder(std::move(finder)),
@@ -37,7 +84,8 @@ void CAutoCapture::Offer(const QImage& bgrFrame, Clock::time_point arrived)
     if (!m_enabled.load(std::memory_order_relaxed) || bgrFrame.isNull())
         return;
     // A copy of its own: the camera's buffer goes back to the pool as soon as this returns.
-    Pending next{bgrFrame.copy(), arrived};
+    const int reduction = bgrFrame.format() == QImage::Format_BGR888 ? ReductionOf(bgrFrame) : 1;
+    Pending next{reduction > 1 ? Reduced(bgrFrame, reduction) : bgrFrame.copy(), arrived, reduction};
     // The replaced frame is let go outside the lock.
     std::optional<Pending> replaced;
     {
@@ -119,6 +167,8 @@ void CAutoCapture::LookAt(const Pending& next)
     m_lastPage = m_finder ? m_finder(upright.constBits(), upright.width(), upright.height(),
                                      int(upright.bytesPerLine()))
                           : std::nullopt;
+    if (m_lastPage)
+        m_lastPage = Enlarged(*m_lastPage, next.reduction);
     report.page = m_lastPage;
     Tell(report);
 }

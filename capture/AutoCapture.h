@@ -60,6 +60,9 @@ public:
     // Streaming thread. Keeps a copy of `bgrFrame` (packed BGR, top row first, as the
     // pipeline hands frames on) as the next frame to look at, replacing one not yet looked at. The copy (a fraction
     // of a millisecond) gives the camera's buffer back at once, however slow the worker.
+    // A frame twice as wide as 640 or twice as high as 480 or more is copied reduced by a
+    // whole factor, each pixel the mean of a square of them, so the finder looks at about
+    // the frame it was made for; the corners it reports are in the frame's own pixels.
     void Offer(const QImage& bgrFrame, Clock::time_point arrived = Clock::now());
 
     // Any thread. A still was taken (by hand, say): the scene must change before the next.
@@ -74,8 +77,9 @@ public:
 
 private:
     struct Pending {
-        QImage frame;  // upright, the worker's own
+        QImage frame;  // upright, the worker's own, reduced from a large frame
         Clock::time_point arrived;
+        int reduction = 1;  // frame pixels a side for each pixel of `frame`
     };
 
     void Run();

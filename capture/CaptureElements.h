@@ -1,7 +1,8 @@
 #pragma once
-// The pipeline's two elements of the program's own, registered in this process only: the
+// The pipeline's elements of the program's own, registered in this process only: the
 // transform stage, which hands every frame to a transform callback to change in place,
-// and the grabber stage, which hands every frame to the frame grabber.
+// the grabber stage, which hands every frame to the frame grabber, and the live view's
+// decoder of JPEG frames.
 
 #include <gst/gst.h>
 
@@ -17,6 +18,8 @@ bool RegisterCaptureElements();
 
 inline constexpr char kTransformElement[] = "scannerframetransform";
 inline constexpr char kGrabberElement[] = "scannerframegrabber";
+// Decodes a camera's JPEG frames for the live view at a reduced size (capture/JpegFrames.h).
+inline constexpr char kJpegPreviewElement[] = "scannerjpegpreview";
 
 // Both are set before the pipeline starts and stay while it runs. `element` must be of
 // the kind named.

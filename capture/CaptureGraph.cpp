@@ -1,5 +1,7 @@
 #include "capture/CaptureGraph.h"
 
+#include "capture/CameraFormat.h"
+#include "capture/CameraList.h"
 #include "capture/CaptureElements.h"
 #include "capture/GstHandle.h"
 #include "capture/LatestFrame.h"
@@ -7,6 +9,7 @@
 #include "platform/WindowChannel.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <mutex>
@@ -29,14 +32,12 @@ const char kVideoSourceClass[] = "Video/Source";
 const char kAudioSourceClass[] = "Audio/Source";
 const char kMp3Caps[] = "audio/mpeg, mpegversion=(int)1, layer=(int)3";
 const char kRawVideo[] = "video/x-raw";
-const char kJpegVideo[] = "image/jpeg";
 
-// What every frame looks like once converted: the original's RGB24 frames.
+// What every frame looks like once converted: the original's RGB24 frames, at the size the
+// camera gives them (a JPEG camera's reduced for the live view).
 GstCaps* ConvertedFrameCaps()
 {
-    return gst_caps_new_simple(kRawVideo, "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT, kFrameWidth,
-                               "height", G_TYPE_INT, kFrameHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1,
-                               1, nullptr);
+    return gst_caps_new_simple(kRawVideo, "format", G_TYPE_STRING, "BGR", nullptr);
 }
 
 }  // namespace
@@ -90,74 +91,6 @@ struct CCaptureGraph::Pipeline {
 
 namespace {
 
-// The first device of `deviceClass` whose properties can be read, counting from 1 and
-// skipping the others uncounted; the walk runs to the end of the list. Also gives the
-// chosen device and its display name.
-DeviceHandle FindDevice(const char* deviceClass, int number, QString* displayName)
-{
-    DeviceMonitorHandle monitor(gst_device_monitor_new());
-    if (!gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr))
-        return nullptr;
-    const DeviceList devices(gst_device_monitor_get_devices(monitor.get()));
-    DeviceHandle chosen;
-    int counter = 1;
-    for (GList* item = devices.get(); item; item = item->next) {
-        auto* device = GST_DEVICE(item->data);
-        const StructureHandle properties(gst_device_get_properties(device));
-        if (!properties)
-            continue;
-        const TextHandle name(gst_device_get_display_name(device));
-        if (counter == number) {
-            chosen = Share(device);
-            if (displayName)
-                *displayName = QString::fromUtf8(name.get());
-        }
-        ++counter;
-    }
-    return chosen;
-}
-
-// The structures of `caps` whose media type is `mediaType`.
-CapsHandle OnlyMediaType(const GstCaps* caps, const char* mediaType)
-{
-    CapsHandle result(gst_caps_new_empty());
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-        if (gst_structure_has_name(gst_caps_get_structure(caps, i), mediaType))
-            gst_caps_append_structure(result.get(), gst_structure_copy(gst_caps_get_structure(caps, i)));
-    }
-    return result;
-}
-
-// What to ask of the camera: 640 × 480 at 15 frames a second, raw or JPEG, when it can;
-// otherwise its own formats. Raw is preferred, so no decoder is needed.
-CapsHandle CameraCaps(GstDevice* device, int width, int height, int frameRate, bool* jpeg)
-{
-    CapsHandle wanted(gst_caps_new_empty());
-    for (const char* mediaType : {kRawVideo, kJpegVideo}) {
-        gst_caps_append_structure(
-            wanted.get(), gst_structure_new(mediaType, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-                                            height, "framerate", GST_TYPE_FRACTION, frameRate, 1, nullptr));
-    }
-    CapsHandle offered(gst_device_get_caps(device));
-    if (!offered)
-        offered.reset(gst_caps_new_any());
-    CapsHandle granted(gst_caps_intersect_full(wanted.get(), offered.get(), GST_CAPS_INTERSECT_FIRST));
-    if (gst_caps_is_empty(granted.get()))
-        granted.reset(gst_caps_copy(offered.get()));
-    if (gst_caps_is_any(granted.get())) {
-        *jpeg = false;
-        return granted;
-    }
-    CapsHandle raw = OnlyMediaType(granted.get(), kRawVideo);
-    if (!gst_caps_is_empty(raw.get())) {
-        *jpeg = false;
-        return raw;
-    }
-    CapsHandle compressed = OnlyMediaType(granted.get(), kJpegVideo);
-    *jpeg = !gst_caps_is_empty(compressed.get());
-    return *jpeg ? std::move(compressed) : std::move(granted);
-}
-
 // Drops elements that no bin took: they are still floating.
 void DropUnadded(std::initializer_list<GstElement*> elements)
 {
@@ -196,37 +129,37 @@ GstElement* Make(const char* factory)
     return gst_element_factory_make(factory, nullptr);
 }
 
-// The camera's element with its format request, and a decoder when it sends JPEG.
-ElementHandle CameraBin(GstDevice* device, int width, int height, int frameRate)
+// The camera's element with its format request (capture/CameraFormat.h).
+ElementHandle CameraBin(GstDevice* device, const CameraFormat& format)
 {
-    bool jpeg = false;
-    const CapsHandle caps = CameraCaps(device, width, height, frameRate, &jpeg);
     GstElement* camera = gst_device_create_element(device, nullptr);
     GstElement* request = Make("capsfilter");
     if (request)
-        g_object_set(request, "caps", caps.get(), nullptr);
-    GstElement* decoder = jpeg ? Make("jpegdec") : nullptr;
-    if (!jpeg)
-        return LinkedBin(kVideoSourceName, {camera, request});
-    return LinkedBin(kVideoSourceName, {camera, request, decoder});
+        g_object_set(request, "caps", format.caps.get(), nullptr);
+    return LinkedBin(kVideoSourceName, {camera, request});
 }
 
-// Conversion and scaling: whatever the camera gives becomes 640 × 480 BGR, stretched to
-// that size whatever its aspect ratio. The frames stay top row first, as the preview draws
-// them: only a still's copy is turned bottom row first (the grabber's row order), and the
-// transform walks the frame from its last row.
-ElementHandle ColourBin()
+// Conversion: whatever the camera gives becomes BGR at its own size; JPEG frames are
+// decoded at a reduced size for the live view, the camera's frame kept with each for a
+// still. The frames stay top row first, as the preview draws them: only a still's copy is
+// turned bottom row first (the grabber's row order), and the transform walks the frame
+// from its last row.
+ElementHandle ColourBin(bool jpeg)
 {
+    if (jpeg)
+        return LinkedBin(kColourName, {Make(kJpegPreviewElement)});
     GstElement* convert = Make("videoconvert");
-    GstElement* scale = Make("videoscale");
+    // A camera's 4:2:2 or 4:2:0 chroma taken as it lies, each sample for the pixels it
+    // covers, as real-time converters take it: the default's interpolation of it took a
+    // third of the live view's conversion for a difference of half a pixel at colour edges.
+    if (convert)
+        gst_util_set_object_arg(G_OBJECT(convert), "chroma-mode", "none");
     GstElement* format = Make("capsfilter");
-    if (scale)
-        g_object_set(scale, "add-borders", FALSE, nullptr);
     if (format) {
         const CapsHandle caps(ConvertedFrameCaps());
         g_object_set(format, "caps", caps.get(), nullptr);
     }
-    return LinkedBin(kColourName, {convert, scale, format});
+    return LinkedBin(kColourName, {convert, format});
 }
 
 // The first pad of `element` in `direction` that is not linked yet.
@@ -291,16 +224,22 @@ void ReleaseMappedSample(void* info)
 QImage FrameImage(SampleHandle sample)
 {
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-    auto mapped = std::make_unique<MappedSample>();
-    if (!buffer || !gst_buffer_map(buffer, &mapped->map, GST_MAP_READ))
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample.get());
+    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps))
         return {};
-    if (mapped->map.size < gsize(kFrameBytes)) {
+    auto mapped = std::make_unique<MappedSample>();
+    if (!gst_buffer_map(buffer, &mapped->map, GST_MAP_READ))
+        return {};
+    // A buffer shorter than its caps say is never shown: the image would read past it.
+    if (mapped->map.size < GST_VIDEO_INFO_SIZE(&info)) {
         gst_buffer_unmap(buffer, &mapped->map);
         return {};
     }
     mapped->sample = std::move(sample);
     uchar* data = mapped->map.data;
-    return QImage(data, kFrameWidth, kFrameHeight, kFrameStride, QImage::Format_BGR888, ReleaseMappedSample,
+    return QImage(data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                  GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_BGR888, ReleaseMappedSample,
                   mapped.release());
 }
 
@@ -439,7 +378,7 @@ int CCaptureGraph::Build(QWidget* owner, int videoDevice, int audioDevice)
     p.m_pVideoWindow = std::make_shared<CLatestFrame>();
 
     // 9: the conversion stage, when it can be made.
-    p.m_pColour = ColourBin();
+    p.m_pColour = ColourBin(m_bJpeg);
     if (p.m_pColour && !p.Add(p.m_pColour))
         return E_FAIL;
 
@@ -456,7 +395,12 @@ HRESULT CCaptureGraph::FindVideoDevice(int number)
     const DeviceHandle device = FindDevice(kVideoSourceClass, number, &m_strVideoDevice);
     if (!device)
         return E_FAIL;
-    p.m_pVideoSource = CameraBin(device.get(), m_nWidth, m_nHeight, m_nFrameRate);
+    // Without a chosen size, 640 × 480 at 15/1 as the window has always asked.
+    const CapsHandle offered(gst_device_get_caps(device.get()));
+    const CameraFormat format = ChooseCameraFormat(offered.get(), m_chosenSize);
+    m_bJpeg = format.jpeg;
+    m_frameSize = format.size;
+    p.m_pVideoSource = CameraBin(device.get(), format);
     return p.Add(p.m_pVideoSource) ? S_OK : E_FAIL;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The pipeline behind the video window: camera → conversion to 640 × 480 BGR →
-// black-and-white transform → frame grabber → renderer into the preview control. Built,
+// The pipeline behind the video window: camera → conversion to BGR at the camera's size
+// (a JPEG camera's frames decoded reduced for the live view) → black-and-white transform →
+// frame grabber → renderer into the preview control. Built,
 // run and torn down on the GUI thread; the frames flow on the pipeline's streaming thread.
 // The pipeline's own types stay inside the implementation.
 
@@ -9,6 +10,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -32,8 +34,13 @@ public:
     CCaptureGraph& operator=(const CCaptureGraph&) = delete;
 
     // Streaming thread, for every frame the renderer gets, before the preview sees it:
-    // 640 × 480 packed BGR, bottom row first, over the camera's own buffer (no copy).
+    // packed BGR, top row first, over the pipeline's own buffer (no copy), at the camera's
+    // size or, for a JPEG camera, the live view's reduced size.
     using FrameObserver = std::function<void(const QImage& frame)>;
+
+    // Set before Build: the frame size to ask of the camera (capture/CameraFormat.h); empty,
+    // the default, asks for 640 × 480 at 15/1.
+    void SetChosenSize(QSize size) { m_chosenSize = size; }
 
     // Set before Run. All three are called on the streaming thread; the observer must be
     // set before Connect.
@@ -53,6 +60,8 @@ public:
     // Asks the frame grabber for one still of the next frame; 0 when there is no grabber
     // (the request is ignored), else the request's number as the still-done call gives it.
     quint64 RequestStill(const QString& path, int width, int height);
+    // The same at the frame's own size (a JPEG camera's frame decoded whole).
+    quint64 RequestStill(const QString& path) { return RequestStill(path, 0, 0); }
     void SetBlackWhite(int value);
 
     // Stops the pipeline, detaches the preview, lets go of everything, the frame grabber
@@ -61,6 +70,10 @@ public:
 
     // What was found, for the window and for tests.
     QString VideoDeviceName() const { return m_strVideoDevice; }
+    // The frame size asked of the camera (empty when it keeps its own formats), and
+    // whether it sends JPEG.
+    QSize FrameSize() const { return m_frameSize; }
+    bool SendsJpeg() const { return m_bJpeg; }
     bool HasAudioSource() const;
     bool HasMp3Encoder() const;
     bool HasGrabber() const { return m_pCallback != nullptr; }
@@ -81,6 +94,9 @@ private:
     QPointer<QWidget> m_hOwner;    // recorded at the end of a successful build
     QPointer<QWidget> m_pDisplay;  // the control the frames go to, from the start of Build
     QString m_strVideoDevice;
+    QSize m_chosenSize;
+    QSize m_frameSize;
+    bool m_bJpeg = false;
     std::unique_ptr<Pipeline> m_p;
     std::unique_ptr<CGrabberCallback> m_pCallback;
     CGrabberCallback::StillDone m_stillDone;

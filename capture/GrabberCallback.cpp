@@ -1,5 +1,7 @@
 #include "capture/GrabberCallback.h"
 
+#include "capture/JpegFrames.h"
+
 #include "library/StillName.h"
 #include "platform/ModalBoxes.h"
 #include "platform/WindowChannel.h"
@@ -50,23 +52,31 @@ std::size_t StillStride(int width)
     return (std::size_t(width) * kFrameBytesPerPixel + 3) / 4 * 4;
 }
 
-void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* destination, int width,
-                   int height, std::size_t stride)
+namespace {
+
+// Nearest neighbour from a frame of `frameWidth` × `frameHeight`, rows `frameStride` bytes
+// apart, of which `length` bytes are there; the factors are single precision, as the
+// classic frame's stills have always been made (for 640 × 480 they are the constants of
+// old: 1 / 640 and 1 / 480 rounded to single precision).
+void Resample(const unsigned char* frame, qint32 length, int frameWidth, int frameHeight,
+              std::size_t frameStride, unsigned char* destination, int width, int height, std::size_t stride)
 {
+    const float inverseWidth = frameWidth == kFrameWidth ? kInverseFrameWidth : 1.0f / float(frameWidth);
+    const float inverseHeight = frameHeight == kFrameHeight ? kInverseFrameHeight : 1.0f / float(frameHeight);
     // Each column's source offset within a row, or -1 for white, once per still.
     std::vector<long> columns(static_cast<std::size_t>(width));
     for (int j = 0; j < width; ++j) {
-        const long c = SourceIndex(j, width, kInverseFrameWidth);
-        columns[std::size_t(j)] = (c >= 0 && c < kFrameWidth) ? c * kFrameBytesPerPixel : -1;
+        const long c = SourceIndex(j, width, inverseWidth);
+        columns[std::size_t(j)] = (c >= 0 && c < frameWidth) ? c * kFrameBytesPerPixel : -1;
     }
     for (int i = 0; i < height; ++i) {
         unsigned char* out = destination + std::size_t(i) * stride;
-        const long r = SourceIndex(i, height, kInverseFrameHeight);
-        const bool rowInside = r >= 0 && r < kFrameHeight;
+        const long r = SourceIndex(i, height, inverseHeight);
+        const bool rowInside = r >= 0 && r < frameHeight;
         for (int j = 0; j < width; ++j, out += kFrameBytesPerPixel) {
             const long column = columns[std::size_t(j)];
             // A copy shorter than a whole frame lacks its last pixels: they count as outside.
-            const long offset = r * kFrameStride + column;
+            const long offset = r * long(frameStride) + column;
             if (rowInside && column >= 0 && offset + kFrameBytesPerPixel <= length) {
                 std::memcpy(out, frame + offset, kFrameBytesPerPixel);
             } else {
@@ -74,6 +84,14 @@ void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* des
             }
         }
     }
+}
+
+}  // namespace
+
+void ResampleFrame(const unsigned char* frame, qint32 length, unsigned char* destination, int width,
+                   int height, std::size_t stride)
+{
+    Resample(frame, length, kFrameWidth, kFrameHeight, kFrameStride, destination, width, height, stride);
 }
 
 }  // namespace capture
@@ -157,16 +175,22 @@ GreyRow ChooseGreyRow()
 
 }  // namespace
 
-void BlackWhiteTransform(void* image)
+void capture::MakeGrey(unsigned char* pixels, int width, int height, std::ptrdiff_t stride)
 {
     static const GreyRow greyRow = ChooseGreyRow();
+    // The padding between rows is not touched.
+    for (int y = 0; y < height; ++y)
+        greyRow(pixels + std::ptrdiff_t(y) * stride, width);
+}
+
+void BlackWhiteTransform(void* image)
+{
     const auto* header = static_cast<const CFrameHeader*>(image);
     if (!header || !header->imageData || g_blackWhite.load(std::memory_order_relaxed) == 0)
         return;
     // The frame's own size and row stride, which is negative for a frame walked from its
-    // last row in memory: the padding between rows is not touched.
-    for (int y = 0; y < header->height; ++y)
-        greyRow(header->imageData + std::ptrdiff_t(y) * header->widthStep, header->width);
+    // last row in memory.
+    MakeGrey(header->imageData, header->width, header->height, header->widthStep);
 }
 
 CGrabberCallback::CGrabberCallback(int width, int height) : m_nWidth(width), m_nHeight(height) {}
@@ -252,32 +276,150 @@ HRESULT CGrabberCallback::BufferCB(double, const unsigned char* buffer, qint32 l
         return E_OUTOFMEMORY;
 
     Request request;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_bRequested.load(std::memory_order_relaxed) == 0)
-            return S_OK;
-        request = {m_strPath, m_nWidth, m_nHeight, m_nRequests};
-        m_bRequested.store(0, std::memory_order_relaxed);
-    }
+    if (!TakeRequest(&request))
+        return S_OK;
     WriteStill(request, length);
     return S_OK;
 }
 
+bool CGrabberCallback::TakeRequest(Request* request)
+{
+    std::lock_guard lock(m_lock);
+    if (m_bRequested.load(std::memory_order_relaxed) == 0)
+        return false;
+    *request = {m_strPath, m_nWidth, m_nHeight, m_nRequests};
+    m_bRequested.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+namespace {
+
+// The frame's rows, top first, of which `length` bytes are there, into `still`
+// bottom row first; rows the buffer lacks are white.
+void CopyTurnedOver(const CFrameView& frame, unsigned char* still, std::size_t stillStride)
+{
+    const std::size_t rowBytes = std::size_t(frame.width) * kFrameBytesPerPixel;
+    for (int row = 0; row < frame.height; ++row) {
+        unsigned char* out = still + std::size_t(frame.height - 1 - row) * stillStride;
+        const std::size_t start = std::size_t(row) * std::size_t(frame.stride);
+        if (frame.data && start + rowBytes <= std::size_t(std::max(frame.length, 0)))
+            std::memcpy(out, frame.data + start, rowBytes);
+        else
+            std::memset(out, kWhite, rowBytes);
+    }
+}
+
+bool SizeFits(int width, int height)
+{
+    return width > 0 && height > 0 &&
+           StillStride(width) <= std::numeric_limits<std::size_t>::max() / std::size_t(height);
+}
+
+}  // namespace
+
+HRESULT CGrabberCallback::FrameCB(double time, const CFrameView& frame)
+{
+    if (m_bRequested.load(std::memory_order_relaxed) == 0)
+        return S_OK;
+    if (!frame.data && !frame.jpeg)
+        return E_POINTER;
+    const bool classic = !frame.jpeg && frame.width == kFrameWidth && frame.height == kFrameHeight &&
+                         frame.stride == kFrameStride;
+    if (classic) {
+        // The classic frame goes the way it always went, with the copy kept for later
+        // stills; the pipeline's frames lie top row first.
+        const RowOrder order = m_rowOrder;
+        m_rowOrder = RowOrder::TopFirst;
+        const HRESULT result = BufferCB(time, frame.data, frame.length);
+        m_rowOrder = order;
+        return result;
+    }
+    Request request;
+    if (!TakeRequest(&request))
+        return S_OK;
+    int width = 0;
+    int height = 0;
+    StillBuffer image = FullSizeStill(frame, &width, &height);
+    const bool resize = image && request.width > 0 && request.height > 0 &&
+                        (request.width != width || request.height != height);
+    if (resize) {
+        // Asked for another size: resampled from the whole frame, never from the live view's.
+        const std::size_t stride = StillStride(request.width);
+        StillBuffer resampled(
+            SizeFits(request.width, request.height)
+                ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height)))
+                : nullptr);
+        const std::size_t held = StillStride(width) * std::size_t(height);
+        if (resampled)
+            Resample(image.get(), qint32(std::min<std::size_t>(held, std::numeric_limits<qint32>::max())),
+                     width, height, StillStride(width), resampled.get(), request.width, request.height,
+                     stride);
+        image = std::move(resampled);
+        width = request.width;
+        height = request.height;
+    }
+    WriteImage(request, std::move(image), width, height);
+    return S_OK;
+}
+
+CGrabberCallback::StillBuffer CGrabberCallback::FullSizeStill(const CFrameView& frame, int* width,
+                                                              int* height)
+{
+    if (frame.jpeg) {
+        if (!m_decoder)
+            m_decoder = std::make_unique<CJpegFrameDecoder>();
+        const QSize size = m_decoder->FrameSize(frame.jpeg, std::size_t(std::max(frame.jpegLength, 0)));
+        if (!SizeFits(size.width(), size.height()))
+            return nullptr;
+        const std::size_t stride = StillStride(size.width());
+        StillBuffer image(static_cast<unsigned char*>(std::malloc(stride * std::size_t(size.height()))));
+        if (!image || !m_decoder->Decode(frame.jpeg, std::size_t(frame.jpegLength), size, image.get(),
+                                         int(stride), true, false))
+            return nullptr;
+        // The live view's decode was made grey by the transform; the still's is made here.
+        if (g_blackWhite.load(std::memory_order_relaxed) != 0)
+            MakeGrey(image.get(), size.width(), size.height(), std::ptrdiff_t(stride));
+        *width = size.width();
+        *height = size.height();
+        return image;
+    }
+    if (!SizeFits(frame.width, frame.height) || frame.stride < frame.width * kFrameBytesPerPixel)
+        return nullptr;
+    const std::size_t stride = StillStride(frame.width);
+    StillBuffer image(static_cast<unsigned char*>(std::malloc(stride * std::size_t(frame.height))));
+    if (image)
+        CopyTurnedOver(frame, image.get(), stride);
+    *width = frame.width;
+    *height = frame.height;
+    return image;
+}
+
 void CGrabberCallback::WriteStill(const Request& request, qint32 length)
+{
+    // A still at the frame's own size is, of the classic frame, a copy of it.
+    Request sized = request;
+    if (sized.width == 0 && sized.height == 0) {
+        sized.width = kFrameWidth;
+        sized.height = kFrameHeight;
+    }
+    WriteImage(sized, ResampledStill(sized, length), sized.width, sized.height);
+}
+
+void CGrabberCallback::WriteImage(const Request& request, StillBuffer image, int width, int height)
 {
     // Boxes for this still answer Gone at once once the window closes (see CWorkingFor).
     const platform::CWorkingFor workingFor(m_ownerChannel);
     QString written = request.path;
     bool ok = false;
     bool told = false;
-    if (StillBuffer image = ResampledStill(request, length)) {
+    if (image) {
         const QString claimed = ClaimStillPath(request.path);
         // Without a file of its own nothing is written: the name asked for may be another
         // still's, which must not be replaced.
         if (!claimed.isEmpty()) {
             written = claimed;
-            ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(request.width),
-                                     quint32(request.height)) == 1;
+            ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(width),
+                                     quint32(height)) == 1;
             told = m_writer.FailureShown();
             // A still cut short (a full disk) or left empty is no still: it goes again.
             if (!ok)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,9 +22,14 @@ class CWindowChannel;
 }
 
 namespace capture {
+class CJpegFrameDecoder;
+}
 
-// The frames both callbacks see: 640 × 480 pixels of blue, green and red bytes, 1,920
-// bytes a row, bottom row first.
+namespace capture {
+
+// The classic frame, which BufferCB takes: 640 × 480 pixels of blue, green and red bytes,
+// 1,920 bytes a row, bottom row first. The pipeline's frames come at the camera's own size
+// through FrameCB.
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
 constexpr int kFrameBytesPerPixel = 3;
@@ -41,6 +47,18 @@ struct CFrameHeader {
     int width = 0;
     int height = 0;
     int widthStep = 0;  // bytes from one row to the next
+};
+
+// A frame as the pipeline hands it on: packed BGR, top row first, and for a camera that
+// sends JPEG also the camera's own frame, of which the BGR picture is a reduced decode.
+struct CFrameView {
+    const unsigned char* data = nullptr;
+    qint32 length = 0;  // bytes at data; a frame shorter than stride × height lacks its last rows
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    const unsigned char* jpeg = nullptr;  // the camera's JPEG frame, or null
+    qint32 jpegLength = 0;
 };
 
 }  // namespace capture
@@ -84,8 +102,11 @@ public:
     }
 
     // Any thread. Asks for one still of the next frame, resampled to width × height, at
-    // `path`; a request not yet taken is replaced. Returns the request's number.
+    // `path`; a request not yet taken is replaced. Returns the request's number. A width
+    // and height of 0 ask for the frame at its own size (the camera's JPEG frame decoded
+    // whole where there is one), never a scaled copy.
     quint64 RequestStill(const QString& path, int width, int height);
+    quint64 RequestStill(const QString& path) { return RequestStill(path, 0, 0); }
 
     // Streaming thread. Does nothing: frames come through BufferCB.
     capture::HRESULT SampleCB(double time, void* sample);
@@ -95,6 +116,10 @@ public:
     // A null buffer (E_POINTER) or no memory for the copy (E_OUTOFMEMORY) leaves the
     // request pending.
     capture::HRESULT BufferCB(double time, const unsigned char* buffer, qint32 length);
+
+    // Streaming thread, once per frame of any size: as BufferCB, for a frame that says how
+    // it lies. Nothing past `length` bytes (or the JPEG's own length) is ever read.
+    capture::HRESULT FrameCB(double time, const capture::CFrameView& frame);
 
     // GUI thread.
     static void SetBlackWhite(int value);
@@ -111,10 +136,14 @@ private:
     };
     using StillBuffer = std::unique_ptr<unsigned char, FrameDeleter>;
 
+    bool TakeRequest(Request* request);
     bool CopyFrame(const unsigned char* buffer, qint32 length);
+    // The still at the frame's own size, bottom row first in the writer's layout.
+    StillBuffer FullSizeStill(const capture::CFrameView& frame, int* width, int* height);
     // Writes the still under a name of its own, and tells a failure: the writer's own box
     // where it shows one, else one box here; a file it could not write whole is removed.
     void WriteStill(const Request& request, qint32 length);
+    void WriteImage(const Request& request, StillBuffer image, int width, int height);
     StillBuffer ResampledStill(const Request& request, qint32 length) const;
 
     // The request, handed over as one unit under m_lock.
@@ -127,6 +156,7 @@ private:
 
     // Streaming thread only.
     JpegFile m_writer;
+    std::unique_ptr<capture::CJpegFrameDecoder> m_decoder;  // made for the first JPEG still
     unsigned char* m_pFrame = nullptr;
     qint32 m_nFrameCapacity = 0;
     StillDone m_stillDone;
@@ -135,6 +165,10 @@ private:
 };
 
 namespace capture {
+
+// Grey in place, as the transform makes frames grey: v = (green + red) / 2 in all three
+// bytes of `width` × `height` pixels, rows `stride` bytes apart.
+void MakeGrey(unsigned char* pixels, int width, int height, std::ptrdiff_t stride);
 
 // Nearest-neighbour resampling of a 640 × 480 frame copy of `length` bytes into
 // `destination`, `height` rows of `stride` bytes (the writer's layout). Single-precision

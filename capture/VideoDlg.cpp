@@ -15,6 +15,7 @@
 #include "res/Resources.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPainter>
@@ -36,6 +37,8 @@ constexpr int kFirstAudioDevice = 1;
 const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
 const QString kAutoCaptureTip = QStringLiteral("页面放好不动后自动拍照");
+const QString kCameraName = QStringLiteral("摄像头");
+const QString kFrameSizeName = QStringLiteral("分辨率");
 
 }  // namespace
 
@@ -73,6 +76,9 @@ const platform::CommandEntry<CVideoDlg> CVideoDlg::kCommands[] = {
     {res::IDC_BLACK_WHITE, &CVideoDlg::OnBlackWhite},
     {res::IDC_NORMAL, &CVideoDlg::OnNormal},
     {res::IDC_AUTO_CAPTURE, &CVideoDlg::OnAutoCapture},
+    // A choice made in either drop-down list, with the mouse or the keys.
+    {res::IDC_CAMERA, &CVideoDlg::OnChooseCamera},
+    {res::IDC_FRAME_SIZE, &CVideoDlg::OnChooseSize},
 };
 
 CVideoDlg::CVideoDlg(QWidget* parent) : CDialog(res::LoadDialogTemplate(res::IDD_VIDEO_DIALOG), parent)
@@ -104,22 +110,165 @@ void CVideoDlg::DoDataExchange()
         autoBox->setAccessibleName(autoBox->text());
         autoBox->setAccessibleDescription(kAutoCaptureTip);
     }
+    if (auto* cameraBox = control<QComboBox>(res::IDC_CAMERA))
+        cameraBox->setAccessibleName(kCameraName);
+    if (auto* sizeBox = control<QComboBox>(res::IDC_FRAME_SIZE))
+        sizeBox->setAccessibleName(kFrameSizeName);
+}
+
+QString CVideoDlg::SizeText(QSize size)
+{
+    return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
 }
 
 bool CVideoDlg::OnInitDialog()
 {
     DoDataExchange();
     m_channel = platform::CWindowChannel::Open(this);
-    m_pCapture = std::make_unique<CCaptureGraph>(kVideoWidth, kVideoHeight, kVideoFrameRate);
-    ConnectStreamEvents();
-    if (m_pCapture->Build(m_preview, kFirstVideoDevice, kFirstAudioDevice) == CCaptureGraph::kNoCamera) {
+    m_stillReports = std::make_shared<capture::CStillReports>();
+    MakeAutoCapture();
+    m_settings = capture::CCameraSettings::Load();
+    m_cameras = capture::ListCameras();
+    ChooseStartCamera();
+    FillCameraBox();
+    if (StartCapture() == CCaptureGraph::kNoCamera) {
         TellNoCamera();
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return true;
     }
+    FillSizeBox();
+    return true;
+}
+
+void CVideoDlg::ChooseStartCamera()
+{
+    m_nCamera = 0;
+    m_chosenSize = QSize();
+    const auto& last = m_settings.LastCamera();
+    for (int i = 0; last && i < m_cameras.size(); ++i)
+        if (capture::CameraId{m_cameras[i].path, m_cameras[i].name} == *last) {
+            m_nCamera = i;
+            break;
+        }
+    // A kept size the camera no longer offers falls back to the default.
+    if (const auto camera = ChosenCameraId()) {
+        const QSize kept = m_settings.SizeOf(*camera);
+        if (m_cameras[m_nCamera].sizes.contains(kept))
+            m_chosenSize = kept;
+    }
+}
+
+std::optional<capture::CameraId> CVideoDlg::ChosenCameraId() const
+{
+    if (m_nCamera < 0 || m_nCamera >= m_cameras.size())
+        return std::nullopt;
+    return capture::CameraId{m_cameras[m_nCamera].path, m_cameras[m_nCamera].name};
+}
+
+void CVideoDlg::FillCameraBox()
+{
+    auto* box = control<QComboBox>(res::IDC_CAMERA);
+    if (!box)
+        return;
+    box->clear();
+    for (const capture::CameraInfo& camera : m_cameras)
+        box->addItem(camera.name);
+    box->setCurrentIndex(m_cameras.isEmpty() ? -1 : m_nCamera);
+}
+
+void CVideoDlg::FillSizeBox()
+{
+    auto* box = control<QComboBox>(res::IDC_FRAME_SIZE);
+    if (!box)
+        return;
+    box->clear();
+    if (m_nCamera < 0 || m_nCamera >= m_cameras.size())
+        return;
+    for (const QSize& size : m_cameras[m_nCamera].sizes)
+        box->addItem(SizeText(size), size);
+    // The size in use: the one chosen, else the one the default format gave.
+    const QSize shown = !m_chosenSize.isEmpty() ? m_chosenSize
+                        : m_pCapture            ? m_pCapture->FrameSize()
+                                                : QSize();
+    box->setCurrentIndex(int(m_cameras[m_nCamera].sizes.indexOf(shown)));
+}
+
+int CVideoDlg::StartCapture()
+{
+    m_bStreamFailed = false;
+    m_pCapture = std::make_unique<CCaptureGraph>(kVideoWidth, kVideoHeight, kVideoFrameRate);
+    m_pCapture->SetChosenSize(m_chosenSize);
+    ConnectStreamEvents();
+    const int built = m_pCapture->Build(m_preview, m_nCamera + kFirstVideoDevice, kFirstAudioDevice);
+    if (built == CCaptureGraph::kNoCamera)
+        return built;
     m_pCapture->Connect();
     m_pCapture->Run();
-    return true;
+    return built;
+}
+
+void CVideoDlg::RestartCapture()
+{
+    // No still is awaited here: the wait lets no input through, so no choice comes in it.
+    m_pCapture.reset();
+    TakeStillReports();
+    // A camera gone since it was listed, or one that fails at the new size, is told as an
+    // unplugged one is: the picture stays black and "拍照" says the camera is missing.
+    if (StartCapture() == CCaptureGraph::kNoCamera)
+        OnStreamError();
+}
+
+void CVideoDlg::KeepChoice()
+{
+    const auto camera = ChosenCameraId();
+    if (!camera)
+        return;
+    m_settings.SetLastCamera(*camera);
+    if (!m_chosenSize.isEmpty())
+        m_settings.SetSize(*camera, m_chosenSize);
+    // A file that can't be written costs only the memory of the choice for the next start.
+    m_settings.Save();
+}
+
+// The camera in use chosen again starts it again only when it had failed: plugged back in,
+// it shows its picture once more.
+void CVideoDlg::OnChooseCamera()
+{
+    const auto* box = control<QComboBox>(res::IDC_CAMERA);
+    if (!box || box->currentIndex() < 0 || box->currentIndex() >= m_cameras.size() ||
+        (box->currentIndex() == m_nCamera && m_pCapture && !m_bStreamFailed))
+        return;
+    m_nCamera = box->currentIndex();
+    const QSize kept = m_settings.SizeOf(*ChosenCameraId());
+    m_chosenSize = m_cameras[m_nCamera].sizes.contains(kept) ? kept : QSize();
+    RestartCapture();
+    FillSizeBox();
+    KeepChoice();
+}
+
+void CVideoDlg::OnChooseSize()
+{
+    const auto* box = control<QComboBox>(res::IDC_FRAME_SIZE);
+    if (!box || box->currentIndex() < 0)
+        return;
+    const QSize size = box->currentData().toSize();
+    if (size.isEmpty() || (m_pCapture && size == m_pCapture->FrameSize() && !m_bStreamFailed))
+        return;
+    m_chosenSize = size;
+    RestartCapture();
+    KeepChoice();
+}
+
+void CVideoDlg::MakeAutoCapture()
+{
+    const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
+    m_pAutoCapture = std::make_shared<capture::CAutoCapture>(
+        &page::FindPage, [channel](const capture::AutoCaptureReport& report) {
+            if (const auto open = channel.lock())
+                open->Post([report](QWidget& window) {
+                    static_cast<CVideoDlg&>(window).OnAutoCaptureReport(report);
+                });
+        });
 }
 
 void CVideoDlg::ConnectStreamEvents()
@@ -128,25 +277,22 @@ void CVideoDlg::ConnectStreamEvents()
     // which drops them once the window is closing; the stills' reports wait for the window
     // in m_stillReports all the same.
     const std::weak_ptr<platform::CWindowChannel> channel = m_channel;
-    m_stillReports = std::make_shared<capture::CStillReports>();
     m_pCapture->SetStillDone(
         [channel, reports = m_stillReports](quint64 request, const QString& path, bool written) {
             reports->Add({request, path, written});
             if (const auto open = channel.lock())
                 open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).TakeStillReports(); });
         });
-    m_pAutoCapture = std::make_shared<capture::CAutoCapture>(
-        &page::FindPage, [channel](const capture::AutoCaptureReport& report) {
-            if (const auto open = channel.lock())
-                open->Post([report](QWidget& window) {
-                    static_cast<CVideoDlg&>(window).OnAutoCaptureReport(report);
-                });
-        });
     m_pCapture->SetFrameObserver(
         [autoCapture = m_pAutoCapture](const QImage& frame) { autoCapture->Offer(frame); });
-    m_pCapture->SetStreamError([channel](const QString&) {
+    // An error of a pipeline already replaced by another says nothing of the new one.
+    m_pCapture->SetStreamError([channel, generation = ++m_nGeneration](const QString&) {
         if (const auto open = channel.lock())
-            open->Post([](QWidget& window) { static_cast<CVideoDlg&>(window).OnStreamError(); });
+            open->Post([generation](QWidget& window) {
+                auto& dialog = static_cast<CVideoDlg&>(window);
+                if (generation == dialog.m_nGeneration)
+                    dialog.OnStreamError();
+            });
     });
 }
 
@@ -187,7 +333,8 @@ void CVideoDlg::TakeStill()
         return;
     }
     const QString path = StillPath(QDateTime::currentDateTime());
-    const quint64 request = m_pCapture->RequestStill(path, kVideoWidth, kVideoHeight);
+    // At the frame's own size: 640 × 480 without a choice, the chosen size with one.
+    const quint64 request = m_pCapture->RequestStill(path);
     if (request == 0 || (!WaitForStill(request) && m_bStreamFailed))
         TellNoCamera();
 }

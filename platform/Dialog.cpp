@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -74,10 +75,13 @@ void CDialog::CreateWindowFromTemplate()
 void CDialog::ConnectButtons()
 {
     for (const ControlTemplate& control : m_template->controls) {
-        auto* button = qobject_cast<QAbstractButton*>(m_builder.control(control.id));
+        const int id = control.id;
+        // A choice made in a drop-down list, with the mouse or the keys, is a command too.
+        if (auto* combo = qobject_cast<QComboBox*>(m_builder.control(id)))
+            connect(combo, &QComboBox::activated, this, [this, id] { OnCommand(id); });
+        auto* button = qobject_cast<QAbstractButton*>(m_builder.control(id));
         if (!button)
             continue;
-        const int id = control.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
 }

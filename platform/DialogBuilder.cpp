@@ -7,10 +7,13 @@
 #include "RadioGroup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -64,6 +67,23 @@ QWidget* CreateStaticText(const ControlTemplate& control, QWidget* parent)
     return label;
 }
 
+// A drop-down list: the box itself is as high as its font makes it; the template's height
+// is what the dropped list may take.
+QWidget* CreateComboBox(const ControlTemplate&, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    return combo;
+}
+
+void PlaceComboBox(QComboBox* combo, const QRect& pixels)
+{
+    const int boxHeight = combo->sizeHint().height();
+    combo->setGeometry(pixels.left(), pixels.top(), pixels.width(), boxHeight);
+    const int itemHeight = std::max(1, combo->fontMetrics().height());
+    combo->setMaxVisibleItems(std::max(1, (pixels.height() - boxHeight) / itemHeight));
+}
+
 QWidget* CreateProgressBar(const ControlTemplate&, QWidget* parent)
 {
     return new CProgressBar(parent);
@@ -99,6 +119,8 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
             return new QRadioButton(control.caption, parent);
         case ControlKind::CheckBox:
             return new QCheckBox(control.caption, parent);
+        case ControlKind::ComboBox:
+            return CreateComboBox(control, parent);
         case ControlKind::Static:
             break;
     }
@@ -115,7 +137,11 @@ void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent
         if (HasStyle(control.styles, CS_GROUP))
             radioGroup = nullptr;
         widget->setObjectName(QString::number(control.id));
-        widget->setGeometry(DialogUnitsToPixels(control.position, dialogTemplate.font));
+        const QRect pixels = DialogUnitsToPixels(control.position, dialogTemplate.font);
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && control.kind == ControlKind::ComboBox)
+            PlaceComboBox(combo, pixels);
+        else
+            widget->setGeometry(pixels);
         const bool takesFocus = HasStyle(control.styles, CS_TABSTOP);
         widget->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
         // A radio button's focus is its group's: the group decides which of them Tab reaches.

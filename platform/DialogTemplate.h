@@ -20,6 +20,7 @@ enum class ControlKind {
     ProgressBar,
     RadioButton,  // automatic: checking one unchecks the others of its group
     CheckBox,     // automatic: a click turns it on or off
+    ComboBox,     // drop-down list: its height in the template is the dropped list's
 };
 
 // Styles a control can carry; only those the program's templates use.

@@ -73,6 +73,10 @@ constexpr int IDC_TAKE_PHOTO = 3;
 constexpr int IDC_BLACK_WHITE = 4;
 constexpr int IDC_NORMAL = 5;
 constexpr int IDC_AUTO_CAPTURE = 1030;
+constexpr int IDC_CAMERA = 1031;
+constexpr int IDC_FRAME_SIZE = 1032;
+constexpr int IDC_CAMERA_LABEL = 1033;
+constexpr int IDC_FRAME_SIZE_LABEL = 1034;
 
 // Controls of the About box; the original's static texts had no numbers of their own
 constexpr int IDC_ABOUT_ICON = 1101;

@@ -1,7 +1,8 @@
 // Auto-capture with the `pages` camera in the real video window: when each still came after
 // its page came to rest, the live view's frame rate with "自动" checked against unchecked,
 // the GUI thread's longest stall, the worker's frames looked at and dropped, and the page
-// finder's time per frame of the session. Plain timing: min / median / max.
+// finder's time per frame of the session, also for 1920 × 1080 frames through the worker
+// (their reduced copy included). Plain timing: min / median / max.
 //
 //   bench_capture_auto
 
@@ -26,8 +27,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,6 +168,45 @@ void FinderTime()
     std::printf("page found in %d of %zu frames\n", found, times.size());
 }
 
+// A full-size frame through the worker, from the streaming thread's offer (with its
+// reduction) to the page finder's answer on the worker's thread.
+void FullSizeFrameTime(int width, int height)
+{
+    std::vector<std::uint8_t> picture;
+    fakecam::ReadPagePicture(picture);
+    const fakecam::CPagesSession session(picture, width, height);
+    std::atomic<int> answered{0};
+    std::atomic<int> found{0};
+    capture::CAutoCapture worker(
+        [&](const unsigned char* bgr, int w, int h, int stride) {
+            const auto page = page::FindPage(bgr, w, h, stride);
+            found += page.has_value();
+            ++answered;
+            return page;
+        },
+        nullptr);
+    worker.SetEnabled(true);
+    std::vector<double> times;
+    for (int round = 0; round < 4; ++round)
+        for (int page = 0; page < fakecam::kSessionPages; ++page) {
+            std::vector<std::uint8_t> rgb = session.Scene(page);
+            const QImage bgr = QImage(rgb.data(), width, height, width * 3, QImage::Format_RGB888)
+                                   .convertToFormat(QImage::Format_BGR888);
+            const int before = answered.load();
+            const Clock::time_point offered = Clock::now();
+            worker.Offer(bgr);
+            while (answered.load() == before)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            times.push_back(Milliseconds(Clock::now() - offered));
+        }
+    worker.Stop();
+    char what[96];
+    std::snprintf(what, sizeof what, "offer to page found, %d × %d frame (reduced copy included)", width,
+                  height);
+    PrintSpread(what, times, "goal <= 33 ms");
+    std::printf("page found in %d of %zu frames\n", found.load(), times.size());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -178,6 +220,7 @@ int main(int argc, char* argv[])
     }
     MakeSureCaptureFolderExists();
     FinderTime();
+    FullSizeFrameTime(1920, 1080);
     const SessionFigures off = RunSession(false, kSessionMs);
     const SessionFigures on = RunSession(true, kSessionMs);
     std::printf("stills: %d with 自动 checked (goal 5), %d unchecked (goal 0)\n", on.stills, off.stills);

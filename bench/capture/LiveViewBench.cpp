@@ -1,13 +1,19 @@
 // The camera at 15 frames a second (the fake camera): how long from a still's request to
-// its file being closed, how long from a click on "拍照" to the main window's announcement,
-// and how much of one core the live view costs while it runs, beside a plain pipeline
-// that shows the page camera at the preview's size (its anchor). Plain timing, medians.
+// its file being closed, how long from a click on "拍照" to the main window's announcement
+// (at 640 × 480 and, with the document camera, at 3264 × 2448, with the heap a still takes
+// there), and how much of one core the live view costs while it runs, beside a plain
+// pipeline that shows the same camera at the preview's size (its anchor): the page camera
+// raw at 640 × 480, and the document camera's JPEG frames at 3264 × 2448 decoded whole.
+// Plain timing, medians.
 // Needs an X display (ximagesink): scripts/run-benchmarks gives it an Xvfb of its own.
 //
 //   bench_capture_live [SECONDS_OF_EACH_LIVE_RUN [PAIRS]]
 
 #include "FakeCameraEnvironment.h"
 
+#include "HeapMeter.h"
+
+#include "capture/CameraSettings.h"
 #include "capture/CaptureGraph.h"
 #include "capture/GstHandle.h"
 #include "capture/VideoDlg.h"
@@ -21,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -113,9 +121,32 @@ protected:
     }
 };
 
-// Click → announcement in the real video window.
-void ClickToAnnouncement()
+// What the video window starts with: one kind of fake camera, at a size chosen for it
+// (kept as the window keeps a choice) or at the default.
+struct CameraSetUp {
+    const char* kind;
+    QSize size;  // empty: nothing chosen
+};
+
+void UseCamera(const CameraSetUp& camera)
 {
+    qputenv("SCANNER_FAKE_CAMERAS", camera.kind);
+    QFile::remove(capture::CCameraSettings::DefaultFilePath());
+    if (camera.size.isEmpty())
+        return;
+    const capture::CameraId id{QStringLiteral("fake:1"),
+                               QStringLiteral("Fake Camera 1 (%1)").arg(camera.kind)};
+    capture::CCameraSettings settings;
+    settings.SetLastCamera(id);
+    settings.SetSize(id, camera.size);
+    settings.Save();
+}
+
+// Click → announcement in the real video window, and the heap the stills took at their
+// peak beyond what the window held before, in frames of the still's size.
+void ClickToAnnouncement(const CameraSetUp& camera, double goalMs)
+{
+    UseCamera(camera);
     Announcements main;
     main.show();
     platform::SetMainWindow(&main);
@@ -123,15 +154,22 @@ void ClickToAnnouncement()
     QTimer::singleShot(0, &dialog, [&] {
         Pump(500);
         auto* button = dialog.control<QPushButton>(res::IDC_TAKE_PHOTO);
+        const QSize size = dialog.Capture()->FrameSize();
         std::vector<double> times;
+        std::vector<double> frames;
         for (int i = 0; i < kStills; ++i) {
+            const std::int64_t before = heapmeter::LiveBytes();
+            heapmeter::ResetPeak();
             const Clock::time_point clicked = Clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
             times.push_back(Milliseconds(main.last - clicked));
+            frames.push_back(double(heapmeter::PeakBytes() - before) / (3.0 * size.width() * size.height()));
             Pump(30);
         }
-        std::printf("click to announcement: median %.1f ms (goal <= 100 ms; the fixed wait was 300 ms)\n",
-                    Median(times));
+        std::printf(
+            "click to announcement at %d × %d: median %.1f ms (goal <= %.0f ms); heap at the still's peak "
+            "beyond the window's: median %.2f full frames (goal <= 2)\n",
+            size.width(), size.height(), Median(times), goalMs, Median(frames));
         dialog.close();
     });
     dialog.DoModal();
@@ -172,16 +210,19 @@ double VideoWindowShare(int seconds, double* framesPerSecond)
     return share;
 }
 
-// The anchor: the same camera shown by a plain pipeline of the same size, in this process
-// on the same display; -1 when it can't be made.
+// The anchors: the same camera shown by a plain pipeline at the preview's size, in this
+// process on the same display; -1 when it can't be made.
 constexpr char kPlainPipeline[] =
     "fakecamerasrc kind=page ! video/x-raw,format=YUY2,width=640,height=480,framerate=15/1 ! "
     "videoconvert ! videoscale ! video/x-raw,width=430,height=320 ! ximagesink";
+constexpr char kPlainDocumentPipeline[] =
+    "fakecamerasrc kind=docam ! image/jpeg,width=3264,height=2448 ! jpegdec ! videoconvert ! videoscale ! "
+    "video/x-raw,width=430,height=320 ! ximagesink";
 
-double PlainPipelineShare(int seconds)
+double PlainPipelineShare(const char* description, int seconds)
 {
     GError* error = nullptr;
-    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(kPlainPipeline, &error));
+    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(description, &error));
     if (error || !pipeline) {
         std::fprintf(stderr, "the plain pipeline can't be made: %s\n", error ? error->message : "");
         g_clear_error(&error);
@@ -208,14 +249,22 @@ Spread SpreadOf(std::vector<double> values)
     return {values.front(), Median(values), values.back()};
 }
 
+struct LiveCase {
+    const char* title;
+    CameraSetUp camera;
+    const char* anchor;
+    double goal;
+};
+
 // The live view beside the plain pipeline, in pairs (pipeline, window, pipeline, window…),
 // so both see the same load on the machine.
-void LiveViewAgainstPlainPipeline(int pairs, int seconds)
+void LiveViewAgainstPlainPipeline(const LiveCase& run, int pairs, int seconds)
 {
-    qputenv("SCANNER_FAKE_CAMERAS", "page");
+    std::printf("-- %s\n", run.title);
+    UseCamera(run.camera);
     std::vector<double> plain, window, ratios, rates;
     for (int i = 0; i < pairs; ++i) {
-        const double anchor = PlainPipelineShare(seconds);
+        const double anchor = PlainPipelineShare(run.anchor, seconds);
         if (anchor <= 0)
             return;
         double framesPerSecond = 0;
@@ -233,7 +282,9 @@ void LiveViewAgainstPlainPipeline(int pairs, int seconds)
     print("plain pipeline, share of one core", plain, " %");
     print("live view, share of one core", window, " %");
     print("live view, frames drawn a second", rates, "");
-    print("live view / plain pipeline (goal: at most 1.30)", ratios, "");
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "live view / plain pipeline (goal: at most %.2f)", run.goal);
+    print(goal, ratios, "");
 }
 
 }  // namespace
@@ -251,7 +302,15 @@ int main(int argc, char* argv[])
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     MakeSureCaptureFolderExists();
     RequestToStillClosed();
-    ClickToAnnouncement();
-    LiveViewAgainstPlainPipeline(pairs, liveSeconds);
+    ClickToAnnouncement({"halves", {}}, 100);
+    ClickToAnnouncement({"docam", {3264, 2448}}, 300);
+    LiveViewAgainstPlainPipeline({"the page camera, raw 640 × 480", {"page", {}}, kPlainPipeline, 1.2}, pairs,
+                                 liveSeconds);
+    LiveViewAgainstPlainPipeline(
+        {"the document camera, JPEG 3264 × 2448 (goal: at least 14 frames drawn a second)",
+         {"docam", {3264, 2448}},
+         kPlainDocumentPipeline,
+         0.8},
+        pairs, liveSeconds);
     return 0;
 }

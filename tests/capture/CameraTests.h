@@ -9,10 +9,17 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QtTest>
 
 #include <gst/gst.h>
+
+#include <jpeglib.h>
+#include <cstdio>
+
+#include <csetjmp>
+#include <vector>
 
 #include <cstdlib>
 #include <functional>
@@ -49,6 +56,53 @@ inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000)
         QTest::qSleep(2);
     }
     return true;
+}
+
+// libjpeg's decoder (libjpeg-turbo's, as djpeg uses it) takes the file whole, without an
+// error or a single warning. In this process: a forked reader is what ThreadSanitizer
+// can't follow.
+inline bool JpegReadsCleanly(const QString& path, QString* why)
+{
+    struct Errors {
+        jpeg_error_mgr library;
+        std::jmp_buf back;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("can't open %1").arg(path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    jpeg_decompress_struct decoder{};
+    Errors errors{};
+    decoder.err = jpeg_std_error(&errors.library);
+    errors.library.error_exit = [](j_common_ptr info) {
+        std::longjmp(reinterpret_cast<Errors*>(info->err)->back, 1);
+    };
+    errors.library.output_message = [](j_common_ptr) {};
+    if (setjmp(errors.back) != 0) {
+        char message[JMSG_LENGTH_MAX];
+        errors.library.format_message(reinterpret_cast<j_common_ptr>(&decoder), message);
+        jpeg_destroy_decompress(&decoder);
+        *why = QString::fromLocal8Bit(message);
+        return false;
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+    jpeg_read_header(&decoder, TRUE);
+    jpeg_start_decompress(&decoder);
+    std::vector<unsigned char> row(std::size_t(decoder.output_width) *
+                                   std::size_t(decoder.output_components));
+    while (decoder.output_scanline < decoder.output_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_read_scanlines(&decoder, rows, 1);
+    }
+    jpeg_finish_decompress(&decoder);
+    const long warnings = errors.library.num_warnings;
+    jpeg_destroy_decompress(&decoder);
+    *why = QStringLiteral("%1 warnings").arg(warnings);
+    return warnings == 0;
 }
 
 // The fake cameras play by their own frames, not by the clock: on a loaded machine (a

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void stillTakenByHandCountsAsTheLastStill();
     void outlineIsDrawnWhereThePageIsAndFillsIn();
     void workerLooksOnItsOwnThreadAtUprightFrames();
+    void workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels_data();
+    void workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels();
     void workerDropsWhatItCannotKeepUpWith();
     void slowWorkerStillTakesTheStill();
     void workerOffLooksAtNothingAndStopsPromptly();
@@ -279,6 +281,73 @@ void TestAutoCapture::workerLooksOnItsOwnThreadAtUprightFrames()
     QVERIFY(std::none_of(due + 1, reports.end(), [](const auto& r) { return r.takeStill; }));
     QVERIFY(due + 1 != reports.end() && due[1].frameTime == due->frameTime);
     QCOMPARE(int(reports.size()), worker.FramesLookedAt() + 1);
+}
+
+void TestAutoCapture::workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<QSize>("lookedAt");
+    QTest::newRow("640 × 480 as it is") << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("1280 × 960 halved") << QSize(1280, 960) << QSize(640, 480);
+    QTest::newRow("1280 × 720 halved") << QSize(1280, 720) << QSize(640, 360);
+    QTest::newRow("1920 × 1080 by three") << QSize(1920, 1080) << QSize(640, 360);
+    QTest::newRow("3264 × 2448 by five") << QSize(3264, 2448) << QSize(652, 489);
+}
+
+void TestAutoCapture::workerLooksAtLargeFramesReducedAndTellsTheirOwnPixels()
+{
+    QFETCH(QSize, frameSize);
+    QFETCH(QSize, lookedAt);
+    // A page at a place of the frame's own pixels that no factor divides evenly.
+    const QRect page(frameSize.width() / 4 + 3, frameSize.height() / 5 + 1, frameSize.width() / 2,
+                     frameSize.height() / 2);
+    QImage frame(frameSize, QImage::Format_BGR888);
+    frame.fill(QColor(90, 80, 70));
+    QPainter(&frame).fillRect(page, QColor(240, 236, 226));
+    std::mutex mutex;
+    QSize seen;
+    std::optional<PageCorners> told;
+    // Finds the bright block by its bounding box, in the pixels it is shown.
+    CAutoCapture worker(
+        [&](const unsigned char* bgr, int width, int height, int stride) -> std::optional<PageCorners> {
+            int left = width, top = height, right = -1, bottom = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (bgr[std::size_t(y) * stride + std::size_t(x) * 3] > 200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y + 1);
+                    }
+            std::lock_guard lock(mutex);
+            seen = QSize(width, height);
+            if (right < 0)
+                return std::nullopt;
+            return PageCorners{QPointF(left, top), QPointF(right, top), QPointF(right, bottom),
+                               QPointF(left, bottom)};
+        },
+        [&](const AutoCaptureReport& report) {
+            std::lock_guard lock(mutex);
+            if (report.page)
+                told = report.page;
+        });
+    worker.SetEnabled(true);
+    worker.Offer(frame);
+    QTRY_VERIFY2_WITH_TIMEOUT(worker.FramesLookedAt() == 1, "the worker did not look at the frame", 5000);
+    worker.Stop();
+    std::lock_guard lock(mutex);
+    QCOMPARE(seen, lookedAt);
+    QVERIFY(told);
+    // Within one reduced pixel of the page's own corners.
+    const double pixel = double(frameSize.width()) / lookedAt.width();
+    const QPointF truth[] = {page.topLeft(), QPointF(page.right() + 1, page.top()),
+                             QPointF(page.right() + 1, page.bottom() + 1),
+                             QPointF(page.left(), page.bottom() + 1)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(std::abs(told->at(i).x() - truth[i].x()) <= pixel &&
+                     std::abs(told->at(i).y() - truth[i].y()) <= pixel,
+                 qPrintable(
+                     QStringLiteral("corner %1 at %2,%3").arg(i).arg(told->at(i).x()).arg(told->at(i).y())));
 }
 
 void TestAutoCapture::workerDropsWhatItCannotKeepUpWith()

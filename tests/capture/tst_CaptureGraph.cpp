@@ -4,6 +4,9 @@
 #include "CameraTests.h"
 #include "RecordingModalSeam.h"
 
+#include "capture/CameraFormat.h"
+#include "capture/CameraList.h"
+#include "capture/CaptureElements.h"
 #include "capture/CaptureGraph.h"
 #include "capture/GstHandle.h"
 #include "capture/LatestFrame.h"
@@ -82,13 +85,14 @@ struct ReportedGraph {
     ReportedGraph() { reports.Attach(graph); }
 };
 
-// One frame of the halves camera as the conversion stage has always handed it on: 640 ×
-// 480 BGR, bottom row first, made by a pipeline of its own; empty when none came.
+// One frame of the halves camera as the conversion stage hands it on (chroma taken as it
+// lies), but turned bottom row first as it once was: 640 × 480 BGR, made by a pipeline of
+// its own; empty when none came.
 std::vector<unsigned char> BottomFirstHalvesFrame()
 {
     const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(
         "fakecamerasrc kind=halves ! video/x-raw,format=YUY2,width=640,height=480,framerate=15/1 ! "
-        "videoconvert ! videoscale add-borders=false ! videoflip video-direction=vert ! "
+        "videoconvert chroma-mode=none ! videoscale add-borders=false ! videoflip video-direction=vert ! "
         "video/x-raw,format=BGR,width=640,height=480,pixel-aspect-ratio=1/1 ! appsink name=frames",
         nullptr));
     if (!pipeline)
@@ -112,6 +116,35 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A camera's JPEG frame as many cameras send it: every Huffman table (DHT segment) before
+// the picture's data left out, so the decoder must take the standard ones.
+GstPadProbeReturn StripHuffmanTables(GstPad*, GstPadProbeInfo* info, gpointer removed)
+{
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    QByteArray stripped;
+    gsize at = 2;
+    stripped.append(reinterpret_cast<const char*>(map.data), 2);
+    while (at + 4 <= map.size && map.data[at] == 0xFF && map.data[at + 1] != 0xDA) {
+        const gsize length = (gsize(map.data[at + 2]) << 8 | map.data[at + 3]) + 2;
+        if (map.data[at + 1] == 0xC4)
+            ++*static_cast<std::atomic<int>*>(removed);
+        else
+            stripped.append(reinterpret_cast<const char*>(map.data + at), qsizetype(length));
+        at += length;
+    }
+    if (at < map.size)
+        stripped.append(reinterpret_cast<const char*>(map.data + at), qsizetype(map.size - at));
+    gst_buffer_unmap(buffer, &map);
+    GstBuffer* replaced = gst_buffer_new_memdup(stripped.constData(), gsize(stripped.size()));
+    gst_buffer_copy_into(replaced, buffer, GST_BUFFER_COPY_METADATA, 0, 0);
+    gst_buffer_unref(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = replaced;
+    return GST_PAD_PROBE_OK;
 }
 
 bool ShowsFrames(CVideoPreview* preview)
@@ -142,10 +175,17 @@ private Q_SLOTS:
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes.first().request.text));
     }
 
+    void formatChosenFromWhatTheCameraOffers_data();
+    void formatChosenFromWhatTheCameraOffers();
+    void offeredSizesAreListedLargestFirstEachOnce();
+    void camerasAreListedByNameWithPathAndSizes();
+    void jpegFramesGiveAReducedLiveViewAndWholeStills_data();
+    void jpegFramesGiveAReducedLiveViewAndWholeStills();
+    void chosenSizeOfARawCameraGivesStillsOfThatSize();
     void stillAndPreviewShowTheCameraUprightInItsColours();
     void stillIsByteForByteTheStillOfTheFrameBottomFirst();
     void blackWhiteStillIsGreyFromTheNextFrame();
-    void cameraOfAnotherSizeStillGivesFullFrames();
+    void stillAskedAtAnotherSizeIsResampledFromTheWholeFrame();
     void requestsWithoutFramesWriteNothingUntilOneComes();
     void noCameraBuildsNothingAndTearsDown();
     void firstCameraWithReadablePropertiesIsUsed_data();
@@ -247,10 +287,10 @@ void TestCaptureGraph::blackWhiteStillIsGreyFromTheNextFrame()
     QVERIFY2(ShowsHalves(QImage(colour), false, kStillTolerance, &why), qPrintable(why));
 }
 
-void TestCaptureGraph::cameraOfAnotherSizeStillGivesFullFrames()
+void TestCaptureGraph::stillAskedAtAnotherSizeIsResampledFromTheWholeFrame()
 {
-    // The quarter-size camera can't give 640 × 480: it keeps its own size and the frames
-    // are stretched to the full size before anything sees them.
+    // The quarter-size camera can't give 640 × 480: its frames come at their own size, and
+    // a still asked for at 640 × 480 is resampled from the whole frame.
     UseCameras("qvga");
     ReportedGraph setUp;
     auto& [window, graph, reports] = setUp;
@@ -287,6 +327,230 @@ void TestCaptureGraph::requestsWithoutFramesWriteNothingUntilOneComes()
     QVERIFY(ShowsFrames(window.preview));
     QCOMPARE(reports.WrittenCount(), 1);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("later.jpg")});
+}
+
+// Like an 8 MP document camera on USB 2: its full size only as JPEG, raw only when small.
+constexpr char kDocumentCamera[] =
+    "image/jpeg, width=(int)3264, height=(int)2448, framerate=(fraction)15/1; "
+    "image/jpeg, width=(int)2592, height=(int)1944, framerate=(fraction)15/1; "
+    "image/jpeg, width=(int)1920, height=(int)1080, framerate=(fraction)30/1; "
+    "image/jpeg, width=(int)1280, height=(int)960, framerate=(fraction)30/1; "
+    "image/jpeg, width=(int)640, height=(int)480, framerate=(fraction)30/1; "
+    "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1; "
+    "video/x-raw, format=(string)YUY2, width=(int)1280, height=(int)720, framerate=(fraction)10/1";
+
+void TestCaptureGraph::formatChosenFromWhatTheCameraOffers_data()
+{
+    QTest::addColumn<QByteArray>("offered");
+    QTest::addColumn<QSize>("chosen");
+    QTest::addColumn<QByteArray>("asked");  // empty: the camera keeps its own formats
+    QTest::addColumn<bool>("jpeg");
+
+    const QByteArray halves =
+        "video/x-raw, format=(string){ YUY2, I420 }, width=(int)640, height=(int)480, "
+        "framerate=(fraction)[ 1/1, 30/1 ]";
+    QTest::newRow("nothing chosen: 640 × 480 at 15, raw")
+        << halves << QSize()
+        << QByteArray(
+               "video/x-raw, format=(string){ YUY2, I420 }, width=(int)640, height=(int)480, "
+               "framerate=(fraction)15/1")
+        << false;
+    QTest::newRow("640 × 480 chosen: the highest rate up to 30")
+        << halves << QSize(640, 480)
+        << QByteArray(
+               "video/x-raw, format=(string){ YUY2, I420 }, width=(int)640, height=(int)480, "
+               "framerate=(fraction)30/1")
+        << false;
+    QTest::newRow("a size not offered: the default")
+        << halves << QSize(1280, 960)
+        << QByteArray(
+               "video/x-raw, format=(string){ YUY2, I420 }, width=(int)640, height=(int)480, "
+               "framerate=(fraction)15/1")
+        << false;
+    QTest::newRow("document camera, nothing chosen: 640 × 480 raw at its rate")
+        << QByteArray(kDocumentCamera) << QSize()
+        << QByteArray(
+               "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1")
+        << false;
+    QTest::newRow("full size: JPEG only")
+        << QByteArray(kDocumentCamera) << QSize(3264, 2448)
+        << QByteArray("image/jpeg, width=(int)3264, height=(int)2448, framerate=(fraction)15/1") << true;
+    QTest::newRow("raw too slow at 10: JPEG where there is one")
+        << QByteArray(kDocumentCamera + QByteArray("; image/jpeg, width=(int)1280, height=(int)720, "
+                                                   "framerate=(fraction){ 60/1, 30/1, 25/1 }"))
+        << QSize(1280, 720)
+        << QByteArray("image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1") << true;
+    QTest::newRow("raw too slow and no JPEG: raw all the same")
+        << QByteArray(kDocumentCamera) << QSize(1280, 720)
+        << QByteArray(
+               "video/x-raw, format=(string)YUY2, width=(int)1280, height=(int)720, framerate=(fraction)10/1")
+        << false;
+    QTest::newRow("without 640 × 480: the largest size")
+        << QByteArray(
+               "video/x-raw, format=(string)RGB, width=(int)320, height=(int)240, framerate=(fraction)30/1; "
+               "video/x-raw, format=(string)RGB, width=(int)160, height=(int)120, framerate=(fraction)30/1")
+        << QSize()
+        << QByteArray(
+               "video/x-raw, format=(string)RGB, width=(int)320, height=(int)240, framerate=(fraction)30/1")
+        << false;
+    QTest::newRow("only faster than 30: the slowest of those")
+        << QByteArray("image/jpeg, width=(int)800, height=(int)600, framerate=(fraction){ 120/1, 60/1 }")
+        << QSize(800, 600)
+        << QByteArray("image/jpeg, width=(int)800, height=(int)600, framerate=(fraction)60/1") << true;
+    QTest::newRow("a range of sizes and rates")
+        << QByteArray(
+               "image/jpeg, width=(int)[ 16, 1600 ], height=(int)[ 16, 1200 ], "
+               "framerate=(fraction)[ 1/1, 60/1 ]")
+        << QSize(1600, 1200)
+        << QByteArray("image/jpeg, width=(int)1600, height=(int)1200, framerate=(fraction)30/1") << true;
+    QTest::newRow("nothing told: its own formats")
+        << QByteArray("ANY") << QSize(640, 480) << QByteArray() << false;
+}
+
+void TestCaptureGraph::formatChosenFromWhatTheCameraOffers()
+{
+    QFETCH(QByteArray, offered);
+    QFETCH(QSize, chosen);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, jpeg);
+    const CapsHandle caps(gst_caps_from_string(offered.constData()));
+    QVERIFY(caps);
+    const capture::CameraFormat format = capture::ChooseCameraFormat(caps.get(), chosen);
+    QVERIFY(format.caps);
+    const capture::TextHandle got(gst_caps_to_string(format.caps.get()));
+    if (asked.isEmpty()) {
+        QVERIFY2(gst_caps_is_any(format.caps.get()), got.get());
+        QVERIFY(format.size.isEmpty());
+    } else {
+        const CapsHandle expected(gst_caps_from_string(asked.constData()));
+        QVERIFY2(gst_caps_is_equal(format.caps.get(), expected.get()), got.get());
+        int width = 0;
+        int height = 0;
+        gst_structure_get_int(gst_caps_get_structure(expected.get(), 0), "width", &width);
+        gst_structure_get_int(gst_caps_get_structure(expected.get(), 0), "height", &height);
+        QCOMPARE(format.size, QSize(width, height));
+    }
+    QCOMPARE(format.jpeg, jpeg);
+}
+
+void TestCaptureGraph::offeredSizesAreListedLargestFirstEachOnce()
+{
+    const CapsHandle caps(gst_caps_from_string(kDocumentCamera));
+    const QList<QSize> expected{{3264, 2448}, {2592, 1944}, {1920, 1080},
+                                {1280, 960},  {1280, 720},  {640, 480}};
+    QCOMPARE(capture::OfferedFrameSizes(caps.get()), expected);
+    const CapsHandle any(gst_caps_new_any());
+    QVERIFY(capture::OfferedFrameSizes(any.get()).isEmpty());
+}
+
+void TestCaptureGraph::camerasAreListedByNameWithPathAndSizes()
+{
+    // In the order found, the camera without properties left out as the pipeline skips it.
+    UseCameras("qvga,noprops,halves");
+    const QList<capture::CameraInfo> cameras = capture::ListCameras();
+    QCOMPARE(cameras.size(), 2);
+    QCOMPARE(cameras[0].name, QStringLiteral("Fake Camera 1 (qvga)"));
+    QCOMPARE(cameras[0].path, QStringLiteral("fake:1"));
+    QCOMPARE(cameras[0].sizes, QList<QSize>{QSize(320, 240)});
+    QCOMPARE(cameras[1].name, QStringLiteral("Fake Camera 3 (halves)"));
+    QCOMPARE(cameras[1].sizes, QList<QSize>{QSize(640, 480)});
+    // The graph numbers them the same way.
+    PreviewWindow window;
+    CCaptureGraph graph(640, 480, 15);
+    QVERIFY(graph.Build(window.preview, 2, 1) != CCaptureGraph::kNoCamera);
+    QCOMPARE(graph.VideoDeviceName(), cameras[1].name);
+}
+
+void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills_data()
+{
+    QTest::addColumn<bool>("withoutTables");
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("frames with their Huffman tables") << false << false;
+    QTest::newRow("frames without Huffman tables") << true << false;
+    QTest::newRow("grey") << false << true;
+}
+
+void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
+{
+    // A JPEG camera of 1600 × 1200 as the pipeline's own stages see it: the live view is
+    // decoded at half the size, the still from the camera's frame whole.
+    QFETCH(bool, withoutTables);
+    QFETCH(bool, grey);
+    QVERIFY(capture::RegisterCaptureElements());
+    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(
+        "fakecamerasrc kind=halves ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert ! "
+        "videoscale ! "
+        "video/x-raw,format=RGB,width=1600,height=1200 ! jpegenc name=camera ! scannerjpegpreview ! "
+        "scannerframetransform name=transform ! scannerframegrabber name=grabber ! appsink name=frames "
+        "sync=false",
+        nullptr));
+    QVERIFY(pipeline);
+    const auto element = [&](const char* name) {
+        return capture::ElementHandle(gst_bin_get_by_name(GST_BIN(pipeline.get()), name));
+    };
+    std::atomic<int> tablesRemoved{0};
+    if (withoutTables) {
+        const capture::PadHandle out(gst_element_get_static_pad(element("camera").get(), "src"));
+        gst_pad_add_probe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, StripHuffmanTables, &tablesRemoved, nullptr);
+    }
+    g_blackWhite = grey ? 1 : 0;
+    CGrabberCallback grabber;
+    Reports reports;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool ok) {
+        std::lock_guard guard(reports.lock);
+        if (ok)
+            reports.written.append({request, path});
+    });
+    capture::SetTransformCallback(element("transform").get(), BlackWhiteTransform);
+    capture::SetGrabberCallback(element("grabber").get(), &grabber);
+    const QString path = m_dir->filePath(QStringLiteral("whole.jpg"));
+    grabber.RequestStill(path);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(element("frames").get(), "try-pull-sample", GstClockTime(5 * GST_SECOND), &sample);
+    const capture::SampleHandle live(sample);
+    QVERIFY(live);
+    int width = 0;
+    int height = 0;
+    const GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(live.get()), 0);
+    gst_structure_get_int(caps, "width", &width);
+    gst_structure_get_int(caps, "height", &height);
+    QCOMPARE(QSize(width, height), QSize(800, 600));
+    QVERIFY(WaitFor([&] { return reports.WrittenCount() == 1; }));
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    if (withoutTables)
+        QVERIFY(tablesRemoved > 0);
+
+    // Every reader takes the still: Qt's, and libjpeg's without a warning.
+    const QImage still(path);
+    QCOMPARE(still.size(), QSize(1600, 1200));
+    QString why;
+    QVERIFY2(ShowsHalves(still, grey, kStillTolerance, &why), qPrintable(why));
+    QVERIFY2(JpegReadsCleanly(path, &why), qPrintable(why));
+}
+
+void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()
+{
+    // The quarter-size camera has no 640 × 480: it starts at its largest, and a still at
+    // the frame's own size is that size, not stretched.
+    UseCameras("qvga");
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
+    QVERIFY(graph.Build(window.preview, 1, 1) != CCaptureGraph::kNoCamera);
+    QCOMPARE(graph.FrameSize(), QSize(320, 240));
+    QVERIFY(!graph.SendsJpeg());
+    QCOMPARE(graph.Connect(), capture::S_OK);
+    graph.Run();
+    QVERIFY(ShowsFrames(window.preview));
+    QCOMPARE(window.preview->ShownFrame().size(), QSize(320, 240));
+    const QString path = m_dir->filePath(QStringLiteral("own.jpg"));
+    graph.RequestStill(path);
+    QVERIFY(WaitFor([&] { return reports.WrittenCount() == 1; }));
+    const QImage still(path);
+    QCOMPARE(still.size(), QSize(320, 240));
+    QString why;
+    QVERIFY2(ShowsHalves(still, false, kStillTolerance, &why), qPrintable(why));
 }
 
 void TestCaptureGraph::noCameraBuildsNothingAndTearsDown()

@@ -8,6 +8,7 @@
 
 #include "capture/GrabberCallback.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +154,10 @@ private Q_SLOTS:
     void shortBufferGivesAStillWithoutReadingPastIt_data();
     void shortBufferGivesAStillWithoutReadingPastIt();
 
+    void framesOfAnySizeGiveStillsOfTheirSizeWithoutReadingPastThem_data();
+    void framesOfAnySizeGiveStillsOfTheirSizeWithoutReadingPastThem();
+    void jpegFramesGiveWholeStillsAndNeverReadPastTheirLength_data();
+    void jpegFramesGiveWholeStillsAndNeverReadPastTheirLength();
     void blackWhiteAveragesGreenAndRed_data();
     void blackWhiteAveragesGreenAndRed();
     void blackWhiteOffLeavesFramesUntouched();
@@ -465,6 +470,116 @@ void TestGrabberCallback::shortBufferGivesAStillWithoutReadingPastIt()
     QCOMPARE(grabber.BufferCB(0.0, frame.data(), qint32(frame.size())), S_OK);
     QVERIFY(written);
     QCOMPARE(QImage(path).size(), QSize(kFrameWidth, kFrameHeight));
+}
+
+// Row y of a frame of any size: one flat colour a row band, so a still of it reads back
+// within JPEG's tolerance.
+QColor BandColour(int y)
+{
+    return QColor((y * 37) % 200 + 20, 220 - (y * 23) % 180, 60);
+}
+
+void TestGrabberCallback::framesOfAnySizeGiveStillsOfTheirSizeWithoutReadingPastThem_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("wholeRows");  // rows the buffer holds whole
+    QTest::newRow("wide, rows back to back") << 1000 << 16 << 3000 << 3000 * 16 << 16;
+    QTest::newRow("odd width, padded rows") << 333 << 16 << 1000 << 1000 * 16 << 16;
+    QTest::newRow("the last row's padding missing") << 333 << 16 << 1000 << 1000 * 15 + 999 << 16;
+    QTest::newRow("cut short in its fifth row") << 333 << 16 << 1000 << 1000 * 4 + 500 << 4;
+}
+
+void TestGrabberCallback::framesOfAnySizeGiveStillsOfTheirSizeWithoutReadingPastThem()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    QFETCH(int, length);
+    QFETCH(int, wholeRows);
+    // Top row first, as the pipeline hands frames on, and exactly `length` bytes.
+    std::vector<unsigned char> frame(std::size_t(length), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(stride) + std::size_t(x) * 3;
+            if (at + 3 > frame.size())
+                continue;
+            const QColor colour = BandColour(y / 4);
+            frame[at] = uchar(colour.blue());
+            frame[at + 1] = uchar(colour.green());
+            frame[at + 2] = uchar(colour.red());
+        }
+    CGrabberCallback grabber;
+    bool written = false;
+    grabber.SetStillDone([&](quint64, const QString&, bool ok) { written = ok; });
+    const QString path = Path(QStringLiteral("own-size.jpg"));
+    grabber.RequestStill(path);
+    const CFrameView view{frame.data(), qint32(frame.size()), width, height, stride, nullptr, 0};
+    QCOMPARE(grabber.FrameCB(0.0, view), S_OK);
+    QVERIFY(written);
+    const QImage still(path);
+    QCOMPARE(still.size(), QSize(width, height));
+    for (int band = 0; band < height / 4; ++band) {
+        const int y = band * 4 + 1;
+        const QColor expected = y < wholeRows ? BandColour(band) : QColor(255, 255, 255);
+        const QColor got = still.pixelColor(width / 2, y);
+        QVERIFY2(
+            std::abs(got.red() - expected.red()) <= 12 && std::abs(got.green() - expected.green()) <= 12 &&
+                std::abs(got.blue() - expected.blue()) <= 12,
+            qPrintable(QStringLiteral("row %1: %2, expected %3").arg(y).arg(got.name(), expected.name())));
+    }
+}
+
+void TestGrabberCallback::jpegFramesGiveWholeStillsAndNeverReadPastTheirLength_data()
+{
+    QTest::addColumn<int>("keptPercent");  // of the camera's JPEG frame
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a whole frame") << 100 << true;
+    QTest::newRow("a frame cut short: its top rows") << 60 << true;
+    QTest::newRow("a frame that is no JPEG") << 0 << false;
+}
+
+void TestGrabberCallback::jpegFramesGiveWholeStillsAndNeverReadPastTheirLength()
+{
+    QFETCH(int, keptPercent);
+    QFETCH(bool, written);
+    // The camera's frame, 960 × 720, and the live view's reduced decode beside it.
+    QImage picture(960, 720, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPG", 90));
+    std::vector<unsigned char> camera(jpeg.begin(), jpeg.begin() + jpeg.size() * keptPercent / 100);
+    if (keptPercent == 0)
+        camera.assign(4096, 0x5A);
+    std::vector<unsigned char> live(std::size_t(480) * 3 * 360, 0);
+    CGrabberCallback grabber;
+    QList<Done> done;
+    grabber.SetStillDone([&](quint64 request, const QString& path, bool ok) {
+        done.append({request, path, ok});
+    });
+    RecordingModalSeam user;
+    const QString path = Path(QStringLiteral("whole.jpg"));
+    grabber.RequestStill(path);
+    const CFrameView view{live.data(),   qint32(live.size()),  480, 360, 480 * 3,
+                          camera.data(), qint32(camera.size())};
+    QCOMPARE(grabber.FrameCB(0.0, view), S_OK);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done[0].written, written);
+    if (!written) {
+        // Told once, and nothing left behind.
+        QCOMPARE(user.boxes().size(), 1);
+        QCOMPARE(user.boxes()[0].request.text, QStringLiteral("无法保存文件：") + path);
+        QVERIFY(!QFileInfo::exists(path));
+        return;
+    }
+    QVERIFY(user.boxes().isEmpty());
+    const QImage still(path);
+    QCOMPARE(still.size(), QSize(960, 720));
+    const QColor top = still.pixelColor(480, 10);
+    QVERIFY2(std::abs(top.red() - 200) <= 12 && std::abs(top.green() - 60) <= 12, qPrintable(top.name()));
 }
 
 void TestGrabberCallback::blackWhiteAveragesGreenAndRed_data()

@@ -12,6 +12,7 @@
 
 #include "app/ScannerDlg.h"
 #include "capture/AutoCapture.h"
+#include "capture/CameraSettings.h"
 #include "capture/CaptureGraph.h"
 #include "capture/LatestFrame.h"
 #include "capture/VideoDlg.h"
@@ -26,7 +27,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -75,6 +79,117 @@ QStringList Stills()
     return QDir(CaptureFolder()).entryList(QDir::Files, QDir::Name);
 }
 
+QComboBox* CameraBox(const CVideoDlg& dialog)
+{
+    return dialog.control<QComboBox>(res::IDC_CAMERA);
+}
+
+QComboBox* SizeBox(const CVideoDlg& dialog)
+{
+    return dialog.control<QComboBox>(res::IDC_FRAME_SIZE);
+}
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; box && i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+constexpr int kPopupGraceMilliseconds = 50;
+
+// Chooses `item` as a user does with the mouse: the list dropped by a click on the box, then
+// a click on the item in it.
+void ChooseWithTheMouse(QComboBox* box, int item)
+{
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    QVERIFY(WaitFor([&] { return list->isVisible(); }));
+    const QRect place = list->visualRect(list->model()->index(item, 0));
+    QVERIFY(!place.isEmpty());
+    // The list takes no click within a double click's time of dropping, as for a user.
+    QTest::qWait(QApplication::doubleClickInterval() + kPopupGraceMilliseconds);
+    QTest::mouseMove(list->viewport(), place.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+    QVERIFY(WaitFor([&] { return !list->isVisible(); }));
+    QCOMPARE(box->currentIndex(), item);
+}
+
+// A click on "拍照" and its still announced: within the window's wait as a rule, but a
+// whole large frame on a loaded machine may come later, and is announced when it does.
+bool TakePhoto(const CVideoDlg& dialog, const AnnouncedPictures& main)
+{
+    const auto before = main.paths.size();
+    auto* button = dialog.control<QPushButton>(res::IDC_TAKE_PHOTO);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return WaitFor([&] { return main.paths.size() > before; });
+}
+
+// The size of the still announced last, from its headers.
+QSize LastStillSize(const AnnouncedPictures& main)
+{
+    return main.paths.isEmpty() ? QSize() : QImageReader(main.paths.constLast()).size();
+}
+
+// One full-size frame of the document camera as it sends it, decoded whole.
+QImage DocumentCameraFrame()
+{
+    GstElement* pipeline = gst_parse_launch(
+        "fakecamerasrc kind=docam ! image/jpeg,width=3264,height=2448 ! appsink name=frames", nullptr);
+    if (!pipeline)
+        return {};
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "try-pull-sample", GstClockTime(10 * GST_SECOND), &sample);
+    QImage frame;
+    GstMapInfo map;
+    if (sample && gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+        frame = QImage::fromData(map.data, int(map.size)).convertToFormat(QImage::Format_RGB32);
+        gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    if (sample)
+        gst_sample_unref(sample);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return frame;
+}
+
+// The mean difference of two pictures of one size, in grey levels, over every fourth pixel.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < first.height(); y += 2) {
+        const auto* p = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); x += 2, ++count)
+            sum += std::abs(qGray(p[x]) - qGray(q[x]));
+    }
+    return count ? sum / double(count) : 0;
+}
+
+QString SettingsFile()
+{
+    return capture::CCameraSettings::DefaultFilePath();
+}
+
+void RemoveSettings()
+{
+    const QFileInfo info(SettingsFile());
+    if (info.isDir() && !info.isSymLink())
+        QDir(SettingsFile()).removeRecursively();
+    else
+        QFile::remove(SettingsFile());
+}
+
 }  // namespace
 
 class TestVideoDlg : public QObject {
@@ -92,6 +207,15 @@ private Q_SLOTS:
     void autoBoxSitsRightOfNormalUncheckedAtEveryOpening();
     void autoUncheckedTakesNothingAndShowsNoOutline();
     void autoTakesThePageOnceAndStopsWhenUnchecked();
+    void cameraAndSizeRowFollowsTheButtons();
+    void secondCameraChosenWithTheKeysIsUsedAndKept();
+    void sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept();
+    void documentCameraChosenAtItsFullSizeIsKept_data();
+    void documentCameraChosenAtItsFullSizeIsKept();
+    void keptCameraOrSizeThatIsGoneFallsBackToTheDefault();
+    void cameraGoneWhenChosenIsToldAsAnUnpluggedOne();
+    void settingsFileThatCantBeTakenNeverBlocksTheStart_data();
+    void settingsFileThatCantBeTakenNeverBlocksTheStart();
     void noCameraTellsOnceAndCloses();
     void escStopsTheCameraAndItOpensAgain();
     void unplugStopsThePictureAndTheWindowStillCloses();
@@ -121,6 +245,7 @@ void TestVideoDlg::init()
     g_blackWhite = 0;
     UseCameras("halves");
     MakeSureCaptureFolderExists();
+    RemoveSettings();
     for (const QString& still : Stills())
         QFile::remove(CaptureFolder() + still);
     m_main = std::make_unique<AnnouncedPictures>();
@@ -140,7 +265,7 @@ void TestVideoDlg::opensOnItsTemplateWithTheLivePicture()
     QCOMPARE(dialog.parentWidget(), m_main.get());
     RunModal(dialog, [&] {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("视频拍照"));
-        QCOMPARE(dialog.size(), QSize(438, 376));  // 219 × 188 units of "System" 10
+        QCOMPARE(dialog.size(), QSize(438, 412));  // 219 × 206 units of "System" 10
         QCOMPARE(dialog.control<QPushButton>(res::IDC_TAKE_PHOTO)->text(), QStringLiteral("拍照"));
         QCOMPARE(dialog.control<QPushButton>(res::IDC_BLACK_WHITE)->text(), QStringLiteral("黑白"));
         QCOMPARE(dialog.control<QPushButton>(res::IDC_NORMAL)->text(), QStringLiteral("正常"));
@@ -290,6 +415,299 @@ void TestVideoDlg::autoTakesThePageOnceAndStopsWhenUnchecked()
     QString differences;
     QVERIFY2(SessionPageOf(still, scenes, &differences) == 0, qPrintable(differences));
     QCOMPARE(HandPixels(still), 0);
+}
+
+void TestVideoDlg::cameraAndSizeRowFollowsTheButtons()
+{
+    UseCameras("halves,qvga");
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // 2 × 4 and 2 × 8 pixels a unit of "System" 10; a drop-down list is as high as its
+        // font makes it, its template height is the dropped list's.
+        const struct {
+            int id;
+            QRect units;
+        } places[] = {{res::IDC_CAMERA_LABEL, {2, 190, 24, 10}},
+                      {res::IDC_CAMERA, {28, 188, 100, 80}},
+                      {res::IDC_FRAME_SIZE_LABEL, {132, 190, 24, 10}},
+                      {res::IDC_FRAME_SIZE, {158, 188, 59, 80}}};
+        for (const auto& place : places) {
+            const QRect pixels = dialog.control(place.id)->geometry();
+            QCOMPARE(pixels.topLeft(), QPoint(place.units.left() * 2, place.units.top() * 2));
+            QCOMPARE(pixels.width(), place.units.width() * 2);
+        }
+        QCOMPARE(dialog.control<QLabel>(res::IDC_CAMERA_LABEL)->text(), QStringLiteral("摄像头"));
+        QCOMPARE(dialog.control<QLabel>(res::IDC_FRAME_SIZE_LABEL)->text(), QStringLiteral("分辨率"));
+        QCOMPARE(CameraBox(dialog)->accessibleName(), QStringLiteral("摄像头"));
+        QCOMPARE(SizeBox(dialog)->accessibleName(), QStringLiteral("分辨率"));
+        QVERIFY(!CameraBox(dialog)->isEditable());
+        QVERIFY(!SizeBox(dialog)->isEditable());
+        // Every camera by its name in the order found; the first in use, at its 640 × 480.
+        QCOMPARE(Items(CameraBox(dialog)), (QStringList{QStringLiteral("Fake Camera 1 (halves)"),
+                                                        QStringLiteral("Fake Camera 2 (qvga)")}));
+        QCOMPARE(CameraBox(dialog)->currentIndex(), 0);
+        QCOMPARE(Items(SizeBox(dialog)), QStringList{QStringLiteral("640×480")});
+        QCOMPARE(SizeBox(dialog)->currentIndex(), 0);
+        // In the tab order right after "自动".
+        AutoBox(dialog)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), CameraBox(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), SizeBox(dialog));
+    });
+    // Nothing chosen, nothing kept.
+    QVERIFY(!QFileInfo::exists(SettingsFile()));
+}
+
+void TestVideoDlg::secondCameraChosenWithTheKeysIsUsedAndKept()
+{
+    UseCameras("halves,qvga");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                Click(dialog, res::IDC_BLACK_WHITE);
+                AutoBox(dialog)->click();
+                CameraBox(dialog)->setFocus();
+                QTest::keyClick(CameraBox(dialog), Qt::Key_Down);
+            }
+            // The second camera, at once, at its own size; grey mode and "自动" stay.
+            QCOMPARE(CameraBox(dialog)->currentIndex(), 1);
+            QVERIFY(dialog.Capture());
+            QCOMPARE(dialog.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 2 (qvga)"));
+            QCOMPARE(Items(SizeBox(dialog)), QStringList{QStringLiteral("320×240")});
+            QCOMPARE(SizeBox(dialog)->currentIndex(), 0);
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(320, 240); }));
+            QCOMPARE(AutoBox(dialog)->isChecked(), opening == 0);
+            QVERIFY(TakePhoto(dialog, *m_main));
+            QCOMPARE(LastStillSize(*m_main), QSize(320, 240));
+            QString why;
+            QVERIFY2(ShowsHalves(QImage(m_main->paths.constLast()), true, 14, &why), qPrintable(why));
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 2);
+}
+
+void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
+{
+    // The page camera of a session offers larger sizes too.
+    UseCameras("pages");
+    QStringList sizes;
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            sizes = Items(SizeBox(dialog));
+            QVERIFY2(sizes.size() >= 2, qPrintable(sizes.join(u' ')));
+            QCOMPARE(sizes.constFirst(), QStringLiteral("1920×1080"));
+            if (opening == 0) {
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                ChooseWithTheMouse(SizeBox(dialog), 0);
+            }
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("1920×1080"));
+            QCOMPARE(dialog.Capture()->FrameSize(), QSize(1920, 1080));
+            QVERIFY(Live(dialog));
+            QVERIFY(TakePhoto(dialog, *m_main));
+            QCOMPARE(LastStillSize(*m_main), QSize(1920, 1080));
+            if (opening == 1) {
+                // And back, with the keys: the list's last entry is the smallest.
+                SizeBox(dialog)->setFocus();
+                QTest::keyClick(SizeBox(dialog), Qt::Key_End);
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+                QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(640, 480); }));
+                QVERIFY(TakePhoto(dialog, *m_main));
+                QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
+            }
+        });
+    }
+    QCOMPARE(m_main->paths.size(), 3);
+}
+
+void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept_data()
+{
+    QTest::addColumn<bool>("withoutTables");
+    QTest::newRow("frames with Huffman tables") << false;
+    QTest::newRow("frames without Huffman tables") << true;
+}
+
+void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept()
+{
+    QFETCH(bool, withoutTables);
+    if (withoutTables)
+        qputenv("SCANNER_FAKE_NO_HUFFMAN_TABLES", "1");
+    const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_NO_HUFFMAN_TABLES"); });
+    UseCameras("halves,docam");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                ChooseWithTheMouse(CameraBox(dialog), 1);
+                QCOMPARE(Items(SizeBox(dialog)), (QStringList{"3264×2448", "2592×1944", "1920×1080",
+                                                              "1280×960", "1280×720", "640×480"}));
+                // Without a size chosen for it, the camera starts at 640 × 480.
+                QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+                SizeBox(dialog)->setFocus();
+                QTest::keyClick(SizeBox(dialog), Qt::Key_Home);
+            }
+            QCOMPARE(CameraBox(dialog)->currentText(), QStringLiteral("Fake Camera 2 (docam)"));
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("3264×2448"));
+            QVERIFY(dialog.Capture()->SendsJpeg());
+            // The live view shows a quarter-size decode; the still is the whole frame.
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(816, 612); }));
+            QVERIFY(TakePhoto(dialog, *m_main));
+            QCOMPARE(m_main->paths.size(), opening + 1);
+            QCOMPARE(LastStillSize(*m_main), QSize(3264, 2448));
+        });
+    }
+    // Every reader takes the stills, also of frames that came without tables.
+    for (const QString& path : m_main->paths) {
+        QString why;
+        QVERIFY2(JpegReadsCleanly(path, &why), qPrintable(why));
+    }
+    // At the frame's own detail: far nearer to the camera's frame than a copy scaled up from
+    // the live view's quarter size would be.
+    const QImage still(m_main->paths.constFirst());
+    const QImage frame = DocumentCameraFrame();
+    QCOMPARE(frame.size(), still.size());
+    const QImage scaledCopy = frame.scaled(816, 612, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const double own = MeanDifference(still, frame);
+    const double scaled = MeanDifference(scaledCopy, frame);
+    QVERIFY2(own < scaled / 2,
+             qPrintable(QStringLiteral("%1 against %2 of a scaled copy").arg(own).arg(scaled)));
+}
+
+void TestVideoDlg::keptCameraOrSizeThatIsGoneFallsBackToTheDefault()
+{
+    // The second camera at its size, kept; then a start without it, and one where the
+    // camera is back but no longer offers the size kept for it.
+    capture::CCameraSettings kept;
+    kept.SetLastCamera({QStringLiteral("fake:2"), QStringLiteral("Fake Camera 2 (qvga)")});
+    kept.SetSize({QStringLiteral("fake:2"), QStringLiteral("Fake Camera 2 (qvga)")}, QSize(320, 240));
+    kept.SetSize({QStringLiteral("fake:1"), QStringLiteral("Fake Camera 1 (halves)")}, QSize(1280, 960));
+    QVERIFY(kept.Save());
+    UseCameras("halves");
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        QCOMPARE(dialog.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 1 (halves)"));
+        QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+        QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("640×480"));
+        QVERIFY(TakePhoto(dialog, *m_main));
+        QCOMPARE(LastStillSize(*m_main), QSize(640, 480));
+    });
+    // A kept camera that is there under another number is another camera.
+    UseCameras("qvga,halves");
+    CVideoDlg renumbered;
+    RunModal(renumbered, [&] {
+        QVERIFY(Live(renumbered));
+        QCOMPARE(CameraBox(renumbered)->currentIndex(), 0);
+        QCOMPARE(renumbered.Capture()->VideoDeviceName(), QStringLiteral("Fake Camera 1 (qvga)"));
+    });
+}
+
+void TestVideoDlg::cameraGoneWhenChosenIsToldAsAnUnpluggedOne()
+{
+    UseCameras("halves,qvga");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // The second camera is unplugged between the listing and the choice.
+        UseCameras("halves");
+        ChooseWithTheMouse(CameraBox(dialog), 1);
+        QVERIFY(dialog.StreamFailed());
+        QVERIFY(dialog.Preview()->ShownFrame().isNull());
+        Click(dialog, res::IDC_TAKE_PHOTO);
+        QCOMPARE(seam.boxes().size(), 1);
+        QCOMPARE(seam.boxes().constLast().request.text, QStringLiteral("请插入USB视频设备!"));
+        QVERIFY(m_main->paths.isEmpty());
+        // Plugged back in and chosen again, it shows its picture again.
+        UseCameras("halves,qvga");
+        ChooseWithTheMouse(CameraBox(dialog), 1);
+        QVERIFY(!dialog.StreamFailed());
+        QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(320, 240); }));
+        // The window stays usable: the first camera again, and a still of it.
+        ChooseWithTheMouse(CameraBox(dialog), 0);
+        QVERIFY(!dialog.StreamFailed());
+        QVERIFY(Live(dialog));
+        QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
+        QVERIFY(TakePhoto(dialog, *m_main));
+        QCOMPARE(m_main->paths.size(), 1);
+        QCOMPARE(seam.boxes().size(), 1);
+    });
+}
+
+void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("corrupt") << QStringLiteral("corrupt");
+    QTest::newRow("another program's") << QStringLiteral("foreign");
+    QTest::newRow("a folder in its place: unreadable and unwritable") << QStringLiteral("folder");
+    QTest::newRow("a link") << QStringLiteral("link");
+}
+
+void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
+{
+    QFETCH(QString, kind);
+    const QString target = ScannerFolder() + QStringLiteral("linked-elsewhere.json");
+    const QByteArray targetBytes = R"json({"format":"digital-scanner camera settings","version":1,)json"
+                                   R"json("camera":{"path":"fake:2","name":"Fake Camera 2 (qvga)"}})json";
+    const auto cleanUp = qScopeGuard([&] {
+        RemoveSettings();
+        QFile::remove(target);
+    });
+    QFile::remove(target);
+    if (kind == QLatin1String("corrupt") || kind == QLatin1String("foreign")) {
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == QLatin1String("corrupt")
+                       ? QByteArray("{\"format\":\"digital-scanner camera set\0\xff", 40)
+                       : QByteArray(R"json({"format":"another program","camera":1})json"));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(SettingsFile()));
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(targetBytes);
+        file.close();
+        QVERIFY(QFile::link(target, SettingsFile()));
+    }
+    UseCameras("halves,qvga");
+    RecordingModalSeam seam;
+    CVideoDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(Live(dialog));
+        // A link is followed for reading like a file: its camera is the one taken.
+        const int started = kind == QLatin1String("link") ? 1 : 0;
+        QCOMPARE(CameraBox(dialog)->currentIndex(), started);
+        ChooseWithTheMouse(CameraBox(dialog), 1 - started);
+        QCOMPARE(dialog.Capture()->VideoDeviceName(), Items(CameraBox(dialog))[1 - started]);
+        QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
+    });
+    // The choice made is written over whatever was there, except over a folder; through
+    // a link nothing is written: the link itself is replaced.
+    QVERIFY(seam.boxes().isEmpty());
+    const QFileInfo written(SettingsFile());
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(written.isDir());
+        return;
+    }
+    QVERIFY(written.isFile() && !written.isSymLink());
+    const capture::CCameraSettings reread = capture::CCameraSettings::Load();
+    QVERIFY(reread.LastCamera());
+    QCOMPARE(reread.LastCamera()->name, QStringLiteral("Fake Camera %1")
+                                            .arg(kind == QLatin1String("link") ? QStringLiteral("1 (halves)")
+                                                                               : QStringLiteral("2 (qvga)")));
+    if (kind == QLatin1String("link")) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), targetBytes);
+    }
 }
 
 void TestVideoDlg::noCameraTellsOnceAndCloses()

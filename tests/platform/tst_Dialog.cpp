@@ -8,7 +8,9 @@
 #include "platform/EditBox.h"
 #include "platform/ListView.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void withoutTemplateDoesNotRun();
     void buttonCommandsAreHandledAtOnceMenuCommandsLater();
     void checkBoxTurnsOnAndOffAndSendsItsCommand();
+    void dropDownListChoiceWithTheKeysOrTheMouseIsACommand();
     void keysEnd_data();
     void keysEnd();
     void defaultRoleFollowsTheFocus();
@@ -221,6 +224,41 @@ void TestDialog::checkBoxTurnsOnAndOffAndSendsItsCommand()
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(!box->isChecked());
         QCOMPARE(dialog.handled.size(), 3);
+    });
+}
+
+void TestDialog::dropDownListChoiceWithTheKeysOrTheMouseIsACommand()
+{
+    DialogTemplate t = SmallTemplate();
+    t.controls[0] = {kRun, ControlKind::ComboBox, CS_VISIBLE | CS_TABSTOP, {}, QRect(4, 4, 60, 80)};
+    CSmallDlg dialog(&t);
+    RunModal(dialog, [&] {
+        auto* box = dialog.control<QComboBox>(kRun);
+        QVERIFY(box);
+        QVERIFY(!box->isEditable());
+        // As wide as its template says and as high as its font makes it; the template's
+        // height is what the dropped list may take.
+        QCOMPARE(box->geometry().topLeft(), QPoint(6, 6));
+        QCOMPARE(box->width(), 90);
+        QCOMPARE(box->height(), box->sizeHint().height());
+        QVERIFY(box->maxVisibleItems() >= 1);
+        box->addItems({QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")});
+        const qsizetype before = dialog.handled.size();
+        // Filling it is no choice; an arrow key on the closed list is one.
+        QCOMPARE(dialog.handled.size(), before);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(dialog.handled.size(), before + 1);
+        QCOMPARE(dialog.handled.last(), QStringLiteral("run"));
+        // Choosing from the dropped list.
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        QVERIFY(QTest::qWaitFor([&] { return list->isVisible(); }));
+        list->setCurrentIndex(list->model()->index(2, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(dialog.handled.size(), before + 2);
     });
 }
 
