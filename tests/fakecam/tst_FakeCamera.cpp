@@ -35,7 +35,11 @@ constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
 constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
 constexpr const char* kNoHuffmanVariable = "SCANNER_FAKE_NO_HUFFMAN_TABLES";
 constexpr const char* kFakePrefix = "Fake Camera ";
-constexpr std::chrono::seconds kFrameWait{3};
+// A frame that is due comes within a frame interval; a pipeline's first one, at a large size
+// under ThreadSanitizer on a loaded machine, takes seconds. The wait ends with the frame.
+constexpr std::chrono::seconds kFrameWait{30};
+// How long a camera that has stopped is watched for a frame it must not give.
+constexpr std::chrono::seconds kNoMoreFramesWithin{3};
 // The docam camera encodes its picture for a size when it first gives it: an 8 MP encode
 // under a sanitizer on a loaded machine.
 constexpr std::chrono::seconds kFirstJpegWait{60};
@@ -578,7 +582,8 @@ private Q_SLOTS:
         QVERIFY(camera);
         const Run run = Play(camera.get(), "video/x-raw", "video/x-raw,format=RGB");
         int frames = 0;
-        while (const std::optional<Frame> frame = run.frames->Next()) {
+        while (const std::optional<Frame> frame =
+                   run.frames->Next(frames < 3 ? kFrameWait : kNoMoreFramesWithin)) {
             QVERIFY(Near(frame->image.pixel(0, 0), kTopLeft, 0));
             ++frames;
         }
