@@ -27,7 +27,7 @@ constexpr double kTakenErrorRateAtLeast = 0.02;
 constexpr int kLeastSaturation = 40;
 constexpr int kRecognitionDeadlineMs = 240000;
 
-DocumentRecipe Spec(Script script, double falloff, quint32 seed)
+DocumentRecipe RecipeOf(Script script, double falloff, quint32 seed)
 {
     DocumentRecipe recipe;
     recipe.script = script;
@@ -87,7 +87,7 @@ void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue()
     QFETCH(double, falloff);
     QFETCH(int, dpi);
     QFETCH(double, noise);
-    DocumentRecipe recipe = Spec(Script::English, falloff, 7);
+    DocumentRecipe recipe = RecipeOf(Script::English, falloff, 7);
     recipe.dpi = dpi;
     recipe.noise = noise;
     recipe.lines = 12;
@@ -114,7 +114,7 @@ void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue()
 
 void TestPageEnhancer::greyPictureStaysGrey()
 {
-    DocumentRecipe recipe = Spec(Script::Chinese, 0.6, 3);
+    DocumentRecipe recipe = RecipeOf(Script::Chinese, 0.6, 3);
     recipe.grey = true;
     recipe.lines = 8;
     const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
@@ -142,7 +142,7 @@ void TestPageEnhancer::textIsReadAlmostWithoutFault()
 {
     QFETCH(int, script);
     QFETCH(QString, language);
-    DocumentRecipe recipe = Spec(Script(script), 0.8, 11);
+    DocumentRecipe recipe = RecipeOf(Script(script), 0.8, 11);
     recipe.lines = 14;
     const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
     const double taken = documenttest::CharacterErrorRate(photo.text, Recognize(photo.photo, language));
@@ -156,7 +156,7 @@ void TestPageEnhancer::textIsReadAlmostWithoutFault()
 void TestPageEnhancer::newFileBesideTheUntouchedPictureNumberedOnAClash()
 {
     QTemporaryDir folder;
-    DocumentRecipe recipe = Spec(Script::English, 0.6, 5);
+    DocumentRecipe recipe = RecipeOf(Script::English, 0.6, 5);
     recipe.dpi = 100;
     recipe.lines = 6;
     const QString picture = folder.filePath(QStringLiteral("letter.JPG"));
