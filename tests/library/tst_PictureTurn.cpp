@@ -5,6 +5,7 @@
 #include "LibjpegFixtures.h"
 #include "PictureFixtures.h"
 
+#include "library/JpegCompleteness.h"
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
 #include "library/PictureTurn.h"
@@ -31,6 +32,8 @@ const QSize kWholeBlocks(648, 488);
 constexpr double kMostMeanDifference = 6.0;
 // The edge strip a transform on the coefficients leaves garbled when its MCUs are partial.
 constexpr int kEdgeStrip = 16;
+// How long jpegtran may take on a loaded machine.
+constexpr int kToolDeadlineMs = 120'000;
 
 QImage Decoded(const QByteArray& bytes)
 {
@@ -153,17 +156,25 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
     QFETCH(QByteArray, original);
     QFETCH(QSize, size);
     const QString path = Place(QStringLiteral("still.jpg"), original);
+    // The oracle writes a file of its own: its answer never passes through a pipe, and
+    // either side cut short is named before any pixel is compared.
+    const QString oraclePath = m_dir->filePath(QStringLiteral("jpegtran.jpg"));
 
     QProcess jpegtran;
-    jpegtran.start(QStringLiteral("jpegtran"),
-                   {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"), path});
-    QVERIFY(jpegtran.waitForFinished());
+    jpegtran.setStandardInputFile(QProcess::nullDevice());
+    jpegtran.start(QStringLiteral("jpegtran"), {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"),
+                                                QStringLiteral("-outfile"), oraclePath, path});
+    QVERIFY(jpegtran.waitForFinished(kToolDeadlineMs));
     QCOMPARE(jpegtran.exitCode(), 0);
-    const QImage expected = Decoded(jpegtran.readAllStandardOutput());
+    const QByteArray oracle = ReadFileBytes(oraclePath);
+    QVERIFY2(IsCompleteJpeg(oracle), "jpegtran's turn is cut short");
+    const QImage expected = Decoded(oracle);
     QCOMPARE(expected.size(), size.transposed());
 
     QVERIFY(TurnPictureFile(path, EQuarterTurn(turn)));
-    QCOMPARE(Decoded(ReadFileBytes(path)), expected);
+    const QByteArray turned = ReadFileBytes(path);
+    QVERIFY2(IsCompleteJpeg(turned), "the turned file is cut short");
+    QCOMPARE(Decoded(turned), expected);
 }
 
 void TestPictureTurn::fourTurnsOfStillGiveItsPixelsBack()

@@ -150,7 +150,8 @@ QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    // QFile keeps what it is given in a buffer: the flush tells whether it reached the file.
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 QByteArray ReadFileBytes(const QString& path)
