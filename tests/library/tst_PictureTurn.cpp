@@ -162,8 +162,9 @@ void TestPictureTurn::stillTurnsExactlyAsJpegtranPerfect()
 
     QProcess jpegtran;
     jpegtran.setStandardInputFile(QProcess::nullDevice());
-    jpegtran.start(QStringLiteral("jpegtran"), {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"),
-                                                QStringLiteral("-outfile"), oraclePath, path});
+    jpegtran.start(QStringLiteral("jpegtran"),
+                   {QStringLiteral("-rotate"), degrees, QStringLiteral("-perfect"),
+                    QStringLiteral("-outfile"), oraclePath, path});
     QVERIFY(jpegtran.waitForFinished(kToolDeadlineMs));
     QCOMPARE(jpegtran.exitCode(), 0);
     const QByteArray oracle = ReadFileBytes(oraclePath);
