@@ -294,13 +294,20 @@ bool CGrabberCallback::TakeRequest(Request* request)
 
 namespace {
 
-// The frame's rows, top first, of which `length` bytes are there, into `still`
-// bottom row first; rows the buffer lacks are white.
-void CopyTurnedOver(const CFrameView& frame, unsigned char* still, std::size_t stillStride)
+// A full-size still lies top row first with its rows packed: the writer compresses it as it
+// is, where a frame in the writer's bottom-up layout would cost a second frame's copy.
+std::size_t UprightRowBytes(int width)
 {
-    const std::size_t rowBytes = std::size_t(frame.width) * kFrameBytesPerPixel;
+    return std::size_t(width) * kFrameBytesPerPixel;
+}
+
+// The frame's rows, top first, of which `length` bytes are there, into `still` packed;
+// rows the buffer lacks are white.
+void CopyUpright(const CFrameView& frame, unsigned char* still)
+{
+    const std::size_t rowBytes = UprightRowBytes(frame.width);
     for (int row = 0; row < frame.height; ++row) {
-        unsigned char* out = still + std::size_t(frame.height - 1 - row) * stillStride;
+        unsigned char* out = still + std::size_t(row) * rowBytes;
         const std::size_t start = std::size_t(row) * std::size_t(frame.stride);
         if (frame.data && start + rowBytes <= std::size_t(std::max(frame.length, 0)))
             std::memcpy(out, frame.data + start, rowBytes);
@@ -313,6 +320,14 @@ bool SizeFits(int width, int height)
 {
     return width > 0 && height > 0 &&
            StillStride(width) <= std::numeric_limits<std::size_t>::max() / std::size_t(height);
+}
+
+// Room for an upright still, from malloc; null when the size can't be held.
+unsigned char* AllocateUpright(int width, int height)
+{
+    return SizeFits(width, height)
+               ? static_cast<unsigned char*>(std::malloc(UprightRowBytes(width) * std::size_t(height)))
+               : nullptr;
 }
 
 }  // namespace
@@ -344,21 +359,17 @@ HRESULT CGrabberCallback::FrameCB(double time, const CFrameView& frame)
                         (request.width != width || request.height != height);
     if (resize) {
         // Asked for another size: resampled from the whole frame, never from the live view's.
-        const std::size_t stride = StillStride(request.width);
-        StillBuffer resampled(
-            SizeFits(request.width, request.height)
-                ? static_cast<unsigned char*>(std::malloc(stride * std::size_t(request.height)))
-                : nullptr);
-        const std::size_t held = StillStride(width) * std::size_t(height);
+        StillBuffer resampled(AllocateUpright(request.width, request.height));
+        const std::size_t held = UprightRowBytes(width) * std::size_t(height);
         if (resampled)
             Resample(image.get(), qint32(std::min<std::size_t>(held, std::numeric_limits<qint32>::max())),
-                     width, height, StillStride(width), resampled.get(), request.width, request.height,
-                     stride);
+                     width, height, UprightRowBytes(width), resampled.get(), request.width, request.height,
+                     UprightRowBytes(request.width));
         image = std::move(resampled);
         width = request.width;
         height = request.height;
     }
-    WriteImage(request, std::move(image), width, height);
+    WriteImage(request, std::move(image), width, height, StillLayout::Upright);
     return S_OK;
 }
 
@@ -371,10 +382,11 @@ CGrabberCallback::StillBuffer CGrabberCallback::FullSizeStill(const CFrameView& 
         const QSize size = m_decoder->FrameSize(frame.jpeg, std::size_t(std::max(frame.jpegLength, 0)));
         if (!SizeFits(size.width(), size.height()))
             return nullptr;
-        const std::size_t stride = StillStride(size.width());
-        StillBuffer image(static_cast<unsigned char*>(std::malloc(stride * std::size_t(size.height()))));
-        if (!image || !m_decoder->Decode(frame.jpeg, std::size_t(frame.jpegLength), size, image.get(),
-                                         int(stride), true, false))
+        const std::size_t stride = UprightRowBytes(size.width());
+        StillBuffer image(AllocateUpright(size.width(), size.height()));
+        if (!image || stride > std::size_t(std::numeric_limits<int>::max()) ||
+            !m_decoder->Decode(frame.jpeg, std::size_t(frame.jpegLength), size, image.get(), int(stride),
+                               false, false))
             return nullptr;
         // The live view's decode was made grey by the transform; the still's is made here.
         if (g_blackWhite.load(std::memory_order_relaxed) != 0)
@@ -385,10 +397,9 @@ CGrabberCallback::StillBuffer CGrabberCallback::FullSizeStill(const CFrameView& 
     }
     if (!SizeFits(frame.width, frame.height) || frame.stride < frame.width * kFrameBytesPerPixel)
         return nullptr;
-    const std::size_t stride = StillStride(frame.width);
-    StillBuffer image(static_cast<unsigned char*>(std::malloc(stride * std::size_t(frame.height))));
+    StillBuffer image(AllocateUpright(frame.width, frame.height));
     if (image)
-        CopyTurnedOver(frame, image.get(), stride);
+        CopyUpright(frame, image.get());
     *width = frame.width;
     *height = frame.height;
     return image;
@@ -402,10 +413,20 @@ void CGrabberCallback::WriteStill(const Request& request, qint32 length)
         sized.width = kFrameWidth;
         sized.height = kFrameHeight;
     }
-    WriteImage(sized, ResampledStill(sized, length), sized.width, sized.height);
+    WriteImage(sized, ResampledStill(sized, length), sized.width, sized.height, StillLayout::Frame);
 }
 
-void CGrabberCallback::WriteImage(const Request& request, StillBuffer image, int width, int height)
+int CGrabberCallback::Write(const QString& path, unsigned char* image, int width, int height,
+                            StillLayout layout)
+{
+    if (layout == StillLayout::Frame)
+        return m_writer.WriteFrame(path, image, 1, kStillQuality, quint32(width), quint32(height));
+    JpegFile::SwapRedBlue(image, quint32(width), quint32(height));
+    return m_writer.WriteRgbRows(path, image, quint32(width), quint32(height), 1, kStillQuality);
+}
+
+void CGrabberCallback::WriteImage(const Request& request, StillBuffer image, int width, int height,
+                                  StillLayout layout)
 {
     // Boxes for this still answer Gone at once once the window closes (see CWorkingFor).
     const platform::CWorkingFor workingFor(m_ownerChannel);
@@ -418,8 +439,7 @@ void CGrabberCallback::WriteImage(const Request& request, StillBuffer image, int
         // still's, which must not be replaced.
         if (!claimed.isEmpty()) {
             written = claimed;
-            ok = m_writer.WriteFrame(written, image.get(), 1, kStillQuality, quint32(width),
-                                     quint32(height)) == 1;
+            ok = Write(written, image.get(), width, height, layout) == 1;
             told = m_writer.FailureShown();
             // A still cut short (a full disk) or left empty is no still: it goes again.
             if (!ok)

@@ -136,14 +136,20 @@ private:
     };
     using StillBuffer = std::unique_ptr<unsigned char, FrameDeleter>;
 
+    // How a still's pixels lie: as the writer takes a frame (bottom row first, rows padded
+    // to four bytes), or upright (top row first, rows packed), both blue-green-red.
+    enum class StillLayout { Frame, Upright };
+
     bool TakeRequest(Request* request);
     bool CopyFrame(const unsigned char* buffer, qint32 length);
-    // The still at the frame's own size, bottom row first in the writer's layout.
+    // The still at the frame's own size, upright.
     StillBuffer FullSizeStill(const capture::CFrameView& frame, int* width, int* height);
     // Writes the still under a name of its own, and tells a failure: the writer's own box
     // where it shows one, else one box here; a file it could not write whole is removed.
     void WriteStill(const Request& request, qint32 length);
-    void WriteImage(const Request& request, StillBuffer image, int width, int height);
+    void WriteImage(const Request& request, StillBuffer image, int width, int height, StillLayout layout);
+    // An upright still is written as it lies, its red and blue exchanged in place.
+    int Write(const QString& path, unsigned char* image, int width, int height, StillLayout layout);
     StillBuffer ResampledStill(const Request& request, qint32 length) const;
 
     // The request, handed over as one unit under m_lock.
