@@ -248,6 +248,9 @@ private:
     QTimer m_stripSave;
     QElapsedTimer m_lastStripSave;
     bool m_bRunningOnSelection = false;
+    // Whether the private folders that killed runs left behind were looked for, once the
+    // window was first painted.
+    bool m_bAbandonedFoldersSwept = false;
     // How the recognition worker reaches this window; closed as the first step of closing.
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;

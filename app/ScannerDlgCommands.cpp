@@ -6,6 +6,7 @@
 #include "ScannerDlg.h"
 
 #include "controls/IconButton.h"
+#include "ocr/RecognitionWorkFolder.h"
 #include "platform/ModalBoxes.h"
 #include "platform/WindowMenu.h"
 #include "platform/X11Windows.h"
@@ -190,9 +191,16 @@ void CScannerDlg::WatchNativeWindow()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // With the first paint done, the media framework can be set up.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+    // With the first paint done, the media framework can be set up, and what a killed run
+    // left of the user's pictures in the temporary folder removed: it shouldn't wait there
+    // for the next recognition or export, which may never come.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         StartMediaFrameworkSoon(this);
+        if (!m_bAbandonedFoldersSwept) {
+            m_bAbandonedFoldersSwept = true;
+            QMetaObject::invokeMethod(this, &RemoveAbandonedWorkFolders, Qt::QueuedConnection);
+        }
+    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +76,27 @@ bool ProcessExists(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// The id of a process that has just ended: what a killed run's folder names.
+qint64 EndedProcessId()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0")});
+    if (!ended.waitForStarted(kDeadlineMs))
+        return 0;
+    const qint64 pid = ended.processId();
+    ended.waitForFinished(kDeadlineMs);
+    return pid;
+}
+
+// A work folder as a run of the program makes one, with a copy of a picture in it.
+QString MakeWorkFolder(const QString& temp, const QString& kind, qint64 pid)
+{
+    const QString path = temp + QStringLiteral("/digital-scanner-%1-%2-AbC123").arg(kind).arg(pid);
+    if (!QDir().mkpath(path) || !WriteFile(path + QStringLiteral("/page.jpg"), QByteArray("picture")))
+        qFatal("cannot make the work folder %s", qPrintable(path));
+    return path;
+}
+
 // The main window over a recognition program, recorded as the application's main window
 // so that the dialogs it opens are owned by it, as in the program.
 class RecordedMainWindow : public CScannerDlg {
@@ -114,6 +137,7 @@ private Q_SLOTS:
     void closingWhileTheTextGoesInEndsTheFill();
     void closingDuringARunEndsTheProgram_data();
     void closingDuringARunEndsTheProgram();
+    void foldersOfKilledRunsGoOnceTheWindowIsUp();
     void clearThenSaveDoesNothing();
     void savesTheResultFileByteForByte();
     void saveDuringARunCopiesWhatTheResultPathNames();
@@ -696,6 +720,30 @@ void TestScannerDlgRecognize::closingDuringARunEndsTheProgram()
     // Whatever the worker still had to say finds the window gone.
     QTest::qWait(50);
     QVERIFY(user.boxes().isEmpty());
+}
+
+void TestScannerDlgRecognize::foldersOfKilledRunsGoOnceTheWindowIsUp()
+{
+    QTemporaryDir temp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto unset = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    const qint64 ended = EndedProcessId();
+    QVERIFY(ended > 0 && !ProcessExists(ended));
+    const QString killedRecognition = MakeWorkFolder(temp.path(), QStringLiteral("recognition"), ended);
+    const QString killedExport = MakeWorkFolder(temp.path(), QStringLiteral("pdf"), ended);
+    // This process lives: its folder is a running copy's and stays.
+    const QString living = MakeWorkFolder(temp.path(), QStringLiteral("pdf"), ::getpid());
+
+    RecordingModalSeam user;
+    RecordedMainWindow dialog;
+    QVERIFY(QFileInfo::exists(killedRecognition));
+    RunModal(dialog, [&] {
+        // Nothing is recognised or exported: the window's start alone removes them.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(killedRecognition), kDeadlineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(killedExport), kDeadlineMs);
+        QVERIFY(QFileInfo::exists(living + QStringLiteral("/page.jpg")));
+        QVERIFY(user.boxes().isEmpty());
+    });
 }
 
 void TestScannerDlgRecognize::clearThenSaveDoesNothing()
