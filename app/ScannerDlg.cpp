@@ -272,17 +272,30 @@ void CScannerDlg::AddPicture(const QString& path)
 
 void CScannerDlg::InsertPicture(int row, const QString& path)
 {
+    const int image = m_nextImage;
+    // The thumbnail is there before the item, which shows it from the start.
+    SetThumbnail(image, path);
+    InsertItem(row, path);
+}
+
+int CScannerDlg::InsertItem(int row, const QString& path)
+{
     const int image = m_nextImage++;
-    if (m_pThumbnails) {
-        const QImage thumbnail = MakeThumbnail(path);
-        if (!thumbnail.isNull())
-            m_pThumbnails->Set(image, QPixmap::fromImage(thumbnail));
-    }
     m_list->InsertItem(row, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
     m_list->SetItemAccessibleName(row, QFileInfo(path).fileName());
     m_pictures.Insert(row, path);
     StripChanged();
+    return image;
+}
+
+void CScannerDlg::SetThumbnail(int image, const QString& path)
+{
+    if (!m_pThumbnails)
+        return;
+    const QImage thumbnail = MakeThumbnail(path);
+    if (!thumbnail.isNull())
+        m_pThumbnails->Set(image, QPixmap::fromImage(thumbnail));
 }
 
 int CScannerDlg::SelectedPicture() const

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 
 #include <memory>
@@ -192,8 +193,15 @@ protected:
     void MakeCurrentNear(int row);
     void SetCurrentPicture(int row);
     void ClearPreview();
-    // Shows the strip kept by the last run.
+    // Shows the strip kept by the last run; its thumbnails come after the first paint.
     void RestoreStrip();
+    // The strip's item and the list's entry of a picture at `row`; answers its image number.
+    int InsertItem(int row, const QString& path);
+    void SetThumbnail(int image, const QString& path);
+    // A few of the kept strip's thumbnails, as many as a slice of time allows.
+    void MakePendingThumbnails();
+    // What the window does once it is first painted.
+    void OnFirstPaint();
     // The strip changed: the state file is written at the next turn of the event loop.
     void StripChanged();
     void SaveStrip();
@@ -246,11 +254,17 @@ private:
     int m_nextImage = 0;
     CPictureTrash m_trash;
     QTimer m_stripSave;
+    struct SPendingThumbnail {
+        int image = 0;
+        QString path;
+    };
+    // A long kept strip would keep the window from showing for seconds if its thumbnails
+    // were made first: they are made once it shows, between the user's own events.
+    std::deque<SPendingThumbnail> m_pendingThumbnails;
+    QTimer m_thumbnailMaker;
     QElapsedTimer m_lastStripSave;
     bool m_bRunningOnSelection = false;
-    // Whether the private folders that killed runs left behind were looked for, once the
-    // window was first painted.
-    bool m_bAbandonedFoldersSwept = false;
+    bool m_bFirstPaintDone = false;
     // How the recognition worker reaches this window; closed as the first step of closing.
     std::shared_ptr<platform::CWindowChannel> m_channel;
     std::unique_ptr<COcrManager> m_ocr;

@@ -191,14 +191,12 @@ void CScannerDlg::WatchNativeWindow()
 
 bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // With the first paint done, the media framework can be set up, and what a killed run
-    // left of the user's pictures in the temporary folder removed: it shouldn't wait there
-    // for the next recognition or export, which may never come.
+    // With the first paint done, the media framework can be set up.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         StartMediaFrameworkSoon(this);
-        if (!m_bAbandonedFoldersSwept) {
-            m_bAbandonedFoldersSwept = true;
-            QMetaObject::invokeMethod(this, &RemoveAbandonedWorkFolders, Qt::QueuedConnection);
+        if (!m_bFirstPaintDone) {
+            m_bFirstPaintDone = true;
+            QMetaObject::invokeMethod(this, &CScannerDlg::OnFirstPaint, Qt::QueuedConnection);
         }
     }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
@@ -212,6 +210,17 @@ bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
         return PreTranslateMessage(*key);
     }
     return CDialog::eventFilter(watched, event);
+}
+
+void CScannerDlg::OnFirstPaint()
+{
+    // What a killed run left of the user's pictures in the temporary folder shouldn't wait
+    // there for the next recognition or export, which may never come.
+    RemoveAbandonedWorkFolders();
+    if (!m_pendingThumbnails.empty()) {
+        connect(&m_thumbnailMaker, &QTimer::timeout, this, &CScannerDlg::MakePendingThumbnails);
+        m_thumbnailMaker.start(0);
+    }
 }
 
 bool CScannerDlg::PreTranslateMessage(const QKeyEvent& key)

@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSet>
@@ -28,6 +29,10 @@ const QString kNotRestoredText =
 // Changes that come faster than this (a burst of stills, a test adding thousands) are
 // written together; a user's own changes are seconds apart and each is written at once.
 constexpr int kStripSaveSpacingMs = 100;
+// How long the kept strip's thumbnails may hold the event loop at a time: short enough that
+// a click or a key between two slices is answered without a delay anyone sees, long enough
+// that the strip isn't painted again for every thumbnail.
+constexpr qint64 kThumbnailSliceMs = 40;
 
 QString Lines(const QStringList& paths)
 {
@@ -217,8 +222,10 @@ void CScannerDlg::RestoreStrip()
     if (g_bAnotherInstance)
         return;
     const SStripState kept = LoadStripState(StripStatePath());
-    for (const QString& path : kept.pictures)
-        AddPicture(path);
+    for (const QString& path : kept.pictures) {
+        const int image = InsertItem(int(m_pictures.Count()), path);
+        m_pendingThumbnails.push_back({image, path});
+    }
     if (kept.current >= 0) {
         m_list->SelectItems({int(kept.current)});
         m_strCurrentPicture = kept.pictures.at(kept.current);
@@ -227,6 +234,29 @@ void CScannerDlg::RestoreStrip()
     // What is shown is what the file says: nothing to write yet.
     if (m_stripSave.isActive())
         m_stripSave.stop();
+}
+
+void CScannerDlg::MakePendingThumbnails()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pendingThumbnails.empty() && slice.elapsed() < kThumbnailSliceMs) {
+        const SPendingThumbnail pending = m_pendingThumbnails.front();
+        m_pendingThumbnails.pop_front();
+        // Deleted or emptied away meanwhile: the file isn't read for nothing.
+        QList<int> rows;
+        for (const qsizetype row : m_pictures.IndexesOf(pending.path)) {
+            if (m_list->ItemImage(int(row)) == pending.image)
+                rows << int(row);
+        }
+        if (rows.isEmpty())
+            continue;
+        SetThumbnail(pending.image, pending.path);
+        for (const int row : rows)
+            m_list->SetItemImage(row, pending.image);
+    }
+    if (m_pendingThumbnails.empty())
+        m_thumbnailMaker.stop();
 }
 
 void CScannerDlg::StripChanged()

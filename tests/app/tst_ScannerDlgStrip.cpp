@@ -14,6 +14,7 @@
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
 #include "library/StripState.h"
+#include "library/Thumbnail.h"
 #include "platform/ListView.h"
 #include "platform/MainWindow.h"
 #include "platform/PictureControl.h"
@@ -43,6 +44,26 @@ const QByteArray kChildReady = "ready";
 constexpr int kChildStartMs = 60000;
 // The real recognition program, four pages on a loaded machine.
 constexpr std::chrono::milliseconds kPdfLimit(120000);
+
+// Calls `seen` with every event `watched` (the application: every object's) gets, before
+// the object itself does, for as long as it lives.
+class CEventWatch : public QObject {
+public:
+    CEventWatch(QObject* watched, std::function<void(QObject*, QEvent*)> seen) : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        m_seen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> m_seen;
+};
 
 CListView* Strip(const CScannerDlg& dialog)
 {
@@ -182,6 +203,7 @@ private Q_SLOTS:
     void movesByKeysMenuAndDragAndThePdfTakesTheStripsOrder();
     void stripIsKeptAcrossAKillOfTheProgram();
     void stripEndedByEscIsKeptToItsLastChange();
+    void keptStripShowsItsWindowBeforeItsThumbnails();
     void goneOrCorruptStateNeverBlocksTheStart_data();
     void goneOrCorruptStateNeverBlocksTheStart();
     void turnsActOnEverySelectedPictureAndNameTheFailures();
@@ -488,7 +510,9 @@ void TestScannerDlgStrip::stripIsKeptAcrossAKillOfTheProgram()
         QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{1});
         dialog.repaint();
         QVERIFY(!dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture().isNull());
-        QVERIFY(!Strip(dialog)->item(2)->icon().isNull());
+        // The thumbnails come once the window is painted.
+        QVERIFY(WaitUntil([&] { return !Strip(dialog)->item(2)->icon().isNull(); },
+                          "the kept strip's thumbnails"));
 
         ChooseMenuItem(dialog, res::IDC_FILE_MENU, QStringLiteral("新建文档"));
         QCOMPARE(dialog.Pictures().Count(), 0);
@@ -519,6 +543,42 @@ void TestScannerDlgStrip::stripEndedByEscIsKeptToItsLastChange()
         });
     }
     QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), (SStripState{pictures, 1}));
+}
+
+void TestScannerDlgStrip::keptStripShowsItsWindowBeforeItsThumbnails()
+{
+    const QStringList pictures = WritePictures(12);
+    QVERIFY(MakeSureCaptureFolderExists());
+    QVERIFY(WriteFile(StripStatePath(), EncodeStripState({pictures, 3})));
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    // What the strip shows when its window is first exposed, seen before the window itself
+    // sees the event.
+    int iconsAtFirstExpose = -1;
+    const auto icons = [&] {
+        int count = 0;
+        for (int row = 0; row < Strip(dialog)->count(); ++row)
+            count += Strip(dialog)->item(row)->icon().isNull() ? 0 : 1;
+        return count;
+    };
+    CEventWatch firstExpose(qApp, [&](QObject* watched, QEvent* event) {
+        if (iconsAtFirstExpose < 0 && event->type() == QEvent::Expose && watched == dialog.windowHandle())
+            iconsAtFirstExpose = icons();
+    });
+    RunModal(dialog, [&] {
+        QCOMPARE(dialog.Pictures().Paths(), pictures);
+        QVERIFY(WaitUntil([&] { return iconsAtFirstExpose >= 0; }, "the window's first expose"));
+        QCOMPARE(iconsAtFirstExpose, 0);
+        QVERIFY(WaitUntil([&] { return icons() == pictures.size(); }, "every kept picture's thumbnail"));
+        // Each item shows its own picture: the pictures are of different widths.
+        for (int row = 0; row < pictures.size(); ++row) {
+            const QImage shown = Strip(dialog)->item(row)->icon().pixmap(kThumbnailSize).toImage();
+            QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
+                     MakeThumbnail(pictures[row]).convertToFormat(QImage::Format_RGB32));
+        }
+        QCOMPARE(dialog.CurrentPicture(), pictures[3]);
+        QVERIFY(user.boxes().isEmpty());
+    });
 }
 
 void TestScannerDlgStrip::goneOrCorruptStateNeverBlocksTheStart_data()
