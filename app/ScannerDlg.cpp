@@ -272,21 +272,19 @@ void CScannerDlg::AddPicture(const QString& path)
 
 void CScannerDlg::InsertPicture(int row, const QString& path)
 {
-    const int image = m_nextImage;
+    const int image = m_nextImage++;
     // The thumbnail is there before the item, which shows it from the start.
     SetThumbnail(image, path);
-    InsertItem(row, path);
+    InsertItem(row, path, image);
 }
 
-int CScannerDlg::InsertItem(int row, const QString& path)
+void CScannerDlg::InsertItem(int row, const QString& path, int image)
 {
-    const int image = m_nextImage++;
     m_list->InsertItem(row, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
     m_list->SetItemAccessibleName(row, QFileInfo(path).fileName());
     m_pictures.Insert(row, path);
     StripChanged();
-    return image;
 }
 
 void CScannerDlg::SetThumbnail(int image, const QString& path)

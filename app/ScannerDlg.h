@@ -195,8 +195,9 @@ protected:
     void ClearPreview();
     // Shows the strip kept by the last run; its thumbnails come after the first paint.
     void RestoreStrip();
-    // The strip's item and the list's entry of a picture at `row`; answers its image number.
-    int InsertItem(int row, const QString& path);
+    // The strip's item, showing image number `image`, and the list's entry of a picture at
+    // `row`.
+    void InsertItem(int row, const QString& path, int image);
     void SetThumbnail(int image, const QString& path);
     // A few of the kept strip's thumbnails, as many as a slice of time allows.
     void MakePendingThumbnails();

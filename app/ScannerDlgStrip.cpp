@@ -223,7 +223,8 @@ void CScannerDlg::RestoreStrip()
         return;
     const SStripState kept = LoadStripState(StripStatePath());
     for (const QString& path : kept.pictures) {
-        const int image = InsertItem(int(m_pictures.Count()), path);
+        const int image = m_nextImage++;
+        InsertItem(int(m_pictures.Count()), path, image);
         m_pendingThumbnails.push_back({image, path});
     }
     if (kept.current >= 0) {
