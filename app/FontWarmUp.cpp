@@ -30,4 +30,9 @@ CFontWarmUp::~CFontWarmUp()
 {
     if (m_thread.joinable())
         m_thread.join();
+    // Read at the start, released at the end, when Qt, which shares it, is gone. Fontconfig
+    // links the patterns of its configuration by offsets, not pointers: a configuration
+    // left behind looks unreachable to a leak checker, so every copy that ends, a second
+    // copy ending right after its start above all, would seem to leak it.
+    FcFini();
 }

@@ -10,7 +10,9 @@
 class CFontWarmUp {
 public:
     CFontWarmUp();
-    ~CFontWarmUp();  // waits for the thread
+    // Waits for the thread, then releases the configuration: made before the application
+    // object and ended after it, as Qt shares the configuration while it runs.
+    ~CFontWarmUp();
     CFontWarmUp(const CFontWarmUp&) = delete;
     CFontWarmUp& operator=(const CFontWarmUp&) = delete;
 

@@ -1,0 +1,52 @@
+// The program's start and end around its font set-up, as app/main.cpp has them: the font
+// configuration read on its own thread, then the application and the warm-up ending in that
+// order. Two ways to end, each a run of its own:
+//   (no argument) Qt draws text with the configuration first and holds font engines of its
+//                 own: releasing the configuration after Qt must not crash or assert;
+//   alone         nothing but the warm-up, as a second copy that hands over may end before
+//                 Qt has used a font: under the leak checker, nothing of the configuration
+//                 may be left behind (the checker fails the run when it finds it).
+
+#include "app/FontWarmUp.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+// Text in the dialog font, so that Qt loads and holds font engines of its own.
+bool DrawCaption()
+{
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(QFont(QStringLiteral("Noto Serif CJK SC"), 9));
+    painter.drawText(image.rect(), QStringLiteral("数码扫描仪 拍照"));
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const CFontWarmUp fonts;
+    if (argc > 1 && qstrcmp(argv[1], "alone") == 0)
+        return 0;
+    QApplication application(argc, argv);
+    if (!DrawCaption()) {
+        std::fputs("the caption drew nothing: no font was found\n", stderr);
+        return 1;
+    }
+    return 0;
+}
