@@ -91,6 +91,12 @@ bool IsWindowMenuKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Space && key.modifiers() == Qt::AltModifier;
 }
 
+// F10 opens the first menu, as a desktop's menu bar does.
+bool IsMenuBarKey(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier;
+}
+
 }  // namespace
 
 void CScannerDlg::SetUpButtons()
@@ -116,6 +122,8 @@ void CScannerDlg::SetUpButtons()
     m_btnAbout->UseParentBackground(true);
     SetUpIconButton(m_btnClearText, res::IDI_CLEAR_TEXT);
     SetUpIconButton(m_btnSaveText, res::IDI_SAVE_TEXT);
+    // Left and right from an open menu go along the bar; 说明 opens no menu and is passed over.
+    CIconButton::ChainMenus({m_btnFile, m_btnImage, m_btnEdit, m_btnAbout});
 }
 
 void CScannerDlg::NameControls()
@@ -203,6 +211,10 @@ bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsWindowMenuKey(*key)) {
             ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+        if (IsMenuBarKey(*key) && m_btnFile) {
+            m_btnFile->OpenMenuFromKeyboard();
             return true;
         }
         if (OnStripKey(*key))

@@ -11,6 +11,7 @@
 #include "platform/ModalBoxes.h"
 #include "platform/PictureControl.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -174,16 +175,10 @@ bool CScannerDlg::OnStripKey(const QKeyEvent& key)
     // has made the window active.
     if (!m_list || (focusWidget() != m_list && focusWidget() != m_list->viewport()))
         return false;
+    // The strip's keys are the ones the image menu shows beside its items.
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    int command = 0;
-    if (key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
-        command = res::ID_IMAGE_DELETE;
-    else if (key.key() == Qt::Key_Z && modifiers == Qt::ControlModifier)
-        command = res::ID_IMAGE_UNDO_DELETE;
-    else if (key.key() == Qt::Key_Left && modifiers == Qt::AltModifier)
-        command = res::ID_IMAGE_MOVE_EARLIER;
-    else if (key.key() == Qt::Key_Right && modifiers == Qt::AltModifier)
-        command = res::ID_IMAGE_MOVE_LATER;
+    const int command = res::LoadMenuCommandOfKey(
+        res::IDR_IMAGE_MENU, QKeySequence(QKeyCombination(modifiers, Qt::Key(key.key()))));
     if (!command)
         return false;
     OnCommand(command);
