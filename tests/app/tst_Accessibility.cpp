@@ -20,6 +20,7 @@
 #include "res/Resources.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void everyControlAndThumbnailHasAName();
     void menuButtonsSayTheyOpenAMenuAndShowIt();
     void videoWindowNamesItsPictureAndShowsTheMode();
+    void dropDownsAreNamedByTheirLabelsAndSayTheirValues();
+    void exactlyOneObjectIsFocusedAsTheKeysGoRound();
     void progressBarIsNamedAfterItsWork_data();
     void progressBarIsNamedAfterItsWork();
 };
@@ -289,6 +292,143 @@ void TestAccessibility::videoWindowNamesItsPictureAndShowsTheMode()
         QVERIFY2(checked(QStringLiteral("黑白")) == int(blackWhiteOn[i]), qPrintable(shown));
         QVERIFY2(checked(QStringLiteral("正常")) == int(!blackWhiteOn[i]), qPrintable(shown));
         QVERIFY2(checked(QStringLiteral("实时画面")) == 0, qPrintable(shown));
+    }
+}
+
+// The objects of the tree that say they have the focus, as "role name".
+QStringList FocusedObjects(const QList<AccessibleObject>& tree)
+{
+    QStringList focused;
+    for (const AccessibleObject& object : tree) {
+        if (object.states.contains(QStringLiteral("focused")))
+            focused << object.role + u' ' + object.name;
+    }
+    return focused;
+}
+
+// The names of the items of the list right below the drop-down named `name`, and of the
+// one of them that is selected (its value).
+struct DropDown {
+    bool found = false;
+    QStringList items;
+    QStringList selected;
+};
+
+DropDown FindDropDown(const QList<AccessibleObject>& tree, const QString& name)
+{
+    DropDown box;
+    const AccessibleObject* combo = Find(tree, QStringLiteral("combo box"), name);
+    if (!combo)
+        return box;
+    box.found = true;
+    for (const qsizetype list : ChildrenOf(tree, combo - tree.constData())) {
+        for (const qsizetype item : ChildrenOf(tree, list)) {
+            box.items << tree[item].name;
+            if (tree[item].states.contains(QStringLiteral("selected")))
+                box.selected << tree[item].name;
+        }
+    }
+    return box;
+}
+
+void TestAccessibility::dropDownsAreNamedByTheirLabelsAndSayTheirValues()
+{
+    cameratests::InitFakeCameras();
+    cameratests::UseCameras("docam,halves");
+    QDialog owner;
+    owner.show();
+    platform::SetMainWindow(&owner);
+    const auto forget = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+    CVideoDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    QStringList cameras;
+    QStringList sizes;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(WaitUntil([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; },
+                          QStringLiteral("the camera's first frame")));
+        auto* sizeBox = dialog.control<QComboBox>(res::IDC_FRAME_SIZE);
+        cameras << dialog.control<QComboBox>(res::IDC_CAMERA)->currentText();
+        sizes << sizeBox->currentText();
+        trees << ReadAccessibilityTree();
+        // Another size chosen with the keys: the name stays, the value follows, and the
+        // box has the focus alone.
+        sizeBox->setFocus();
+        QTest::keyClick(sizeBox, sizeBox->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+        sizes << sizeBox->currentText();
+        trees << ReadAccessibilityTree();
+        // Dropped and closed again: no item of the hidden list keeps the focus.
+        sizeBox->showPopup();
+        QTest::keyClick(sizeBox->view(), Qt::Key_Escape);
+        trees << ReadAccessibilityTree();
+    });
+    QCOMPARE(trees.size(), 3);
+    QVERIFY2(sizes[0] != sizes[1], qPrintable(sizes.join(u' ')));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QString shown = Describe(trees[i]);
+        const DropDown camera = FindDropDown(trees[i], QStringLiteral("摄像头"));
+        const DropDown size = FindDropDown(trees[i], QStringLiteral("分辨率"));
+        QVERIFY2(camera.found && size.found, qPrintable(shown));
+        QVERIFY2(camera.items.contains(cameras[0]) && camera.selected == cameras, qPrintable(shown));
+        QVERIFY2(size.items.size() > 1 && size.selected == QStringList{sizes[std::min<qsizetype>(i, 1)]},
+                 qPrintable(shown));
+        // Never by its value.
+        QVERIFY2(!Find(trees[i], QStringLiteral("combo box"), cameras[0]), qPrintable(shown));
+        const QStringList focused = FocusedObjects(trees[i]);
+        QVERIFY2(focused.size() == 1, qPrintable(shown));
+        if (i > 0)
+            QCOMPARE(focused, QStringList{QStringLiteral("combo box 分辨率")});
+    }
+}
+
+// Tab runs round every control of the main window, the strip with its pictures among them:
+// at each step exactly the control that has the keys says it is focused. A list that has
+// the focus says so with its current item, the one a screen reader speaks.
+void TestAccessibility::exactlyOneObjectIsFocusedAsTheKeysGoRound()
+{
+    QTemporaryDir pictures;
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    QStringList focusedControls;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+            QVERIFY(WriteFile(pictures.filePath(name), EncodeJpeg(image)));
+            dialog.AddPicture(pictures.filePath(name));
+        }
+        // A picture made current from the menu while a button has the focus (撤销删除 does
+        // so): the strip's item must not say it is focused.
+        auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+        strip->SelectItems({1});
+        const int controls = int(dialog.findChildren<QWidget*>().size());
+        for (int step = 0; step < controls && !focusedControls.contains(QStringLiteral("图片列表")); ++step)
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        // Round once more from the strip, reading the tree at every control.
+        QStringList seen;
+        do {
+            QWidget* focus = QApplication::focusWidget();
+            seen << (focus ? focus->accessibleName() : QString());
+            trees << ReadAccessibilityTree();
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        } while (seen.size() < controls && QApplication::focusWidget() &&
+                 QApplication::focusWidget()->accessibleName() != seen.first());
+        focusedControls = seen;
+    });
+    QVERIFY2(focusedControls.size() >= 10, qPrintable(focusedControls.join(u' ')));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QString shown = Describe(trees[i]);
+        const QString& control = focusedControls[i];
+        QStringList focused = FocusedObjects(trees[i]);
+        if (control == QStringLiteral("图片列表")) {
+            QCOMPARE(focused,
+                     (QStringList{QStringLiteral("list 图片列表"), QStringLiteral("list item b.jpg")}));
+            continue;
+        }
+        QVERIFY2(focused.size() == 1 && focused[0].endsWith(u' ' + control),
+                 qPrintable(control + u'\n' + focused.join(u'\n') + u'\n' + shown));
     }
 }
 
