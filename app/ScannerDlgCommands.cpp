@@ -229,10 +229,7 @@ void CScannerDlg::OnFirstPaint()
     // What a killed run left of the user's pictures in the temporary folder shouldn't wait
     // there for the next recognition or export, which may never come.
     RemoveAbandonedWorkFolders();
-    if (!m_pendingThumbnails.empty()) {
-        connect(&m_thumbnailMaker, &QTimer::timeout, this, &CScannerDlg::MakePendingThumbnails);
-        m_thumbnailMaker.start(0);
-    }
+    MakeThumbnailsSoon();
 }
 
 bool CScannerDlg::PreTranslateMessage(const QKeyEvent& key)
