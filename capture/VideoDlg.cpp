@@ -37,6 +37,8 @@ constexpr int kFirstAudioDevice = 1;
 const QString kNoCameraText = QStringLiteral("请插入USB视频设备!");
 const QString kNoticeCaption = QStringLiteral("温馨提示");
 const QString kAutoCaptureTip = QStringLiteral("页面放好不动后自动拍照");
+const QString kCameraName = QStringLiteral("摄像头");
+const QString kFrameSizeName = QStringLiteral("分辨率");
 
 }  // namespace
 
@@ -108,7 +110,10 @@ void CVideoDlg::DoDataExchange()
         autoBox->setAccessibleName(autoBox->text());
         autoBox->setAccessibleDescription(kAutoCaptureTip);
     }
-    // The drop-down lists are named by their labels, 摄像头 and 分辨率 (the dialog builder).
+    if (auto* cameraBox = control<QComboBox>(res::IDC_CAMERA))
+        cameraBox->setAccessibleName(kCameraName);
+    if (auto* sizeBox = control<QComboBox>(res::IDC_FRAME_SIZE))
+        sizeBox->setAccessibleName(kFrameSizeName);
 }
 
 QString CVideoDlg::SizeText(QSize size)

@@ -13,7 +13,8 @@ CDropDownList::CDropDownList(QWidget* parent) : QComboBox(parent)
 void CDropDownList::hidePopup()
 {
     QComboBox::hidePopup();
-    SelectShownChoice();
+    // Later: the list hides before it tells which item was chosen, from its current item.
+    QMetaObject::invokeMethod(this, &CDropDownList::SelectShownChoice, Qt::QueuedConnection);
 }
 
 void CDropDownList::SelectShownChoice()
