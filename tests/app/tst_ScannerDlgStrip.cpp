@@ -710,9 +710,11 @@ void TestScannerDlgStrip::newDocumentIsTakenBackWholeAlsoAfterARestart()
         QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{3});
         dialog.repaint();
         QVERIFY(!dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture().isNull());
-        QVERIFY(WaitUntil([&] { return DecodeStripState(ReadFileBytes(StripStatePath())) ==
-                                       SStripState{pictures, 3, {}}; },
-                          "the state file of the document brought back"));
+        QVERIFY(WaitUntil(
+            [&] {
+                return DecodeStripState(ReadFileBytes(StripStatePath())) == SStripState{pictures, 3, {}};
+            },
+            "the state file of the document brought back"));
     });
 }
 
