@@ -21,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +38,7 @@ struct AccessibleObject {
     QStringList states;
     QString spokenRole;  // the role as a screen reader says it
     QStringList actions;
+    QString keyBinding;  // of the first action
 };
 
 // The tree of this program, read by the accessible-tree script while the event loop runs:
@@ -54,10 +57,10 @@ QList<AccessibleObject> ReadAccessibilityTree()
     QList<AccessibleObject> tree;
     for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 7)
+        if (fields.size() == 8)
             tree.append({fields[0].toInt(), fields[1], fields[2], fields[3],
                          fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts), fields[5],
-                         fields[6].split(QLatin1Char(','), Qt::SkipEmptyParts)});
+                         fields[6].split(QLatin1Char(','), Qt::SkipEmptyParts), fields[7]});
     }
     return tree;
 }
@@ -75,10 +78,10 @@ QString Describe(const QList<AccessibleObject>& tree)
 {
     QStringList lines;
     for (const AccessibleObject& object : tree)
-        lines << QStringLiteral("%1%2 「%3」 「%4」 %5 (%6) %7")
+        lines << QStringLiteral("%1%2 「%3」 「%4」 %5 (%6) %7 %8")
                      .arg(QString(object.depth * 2, QLatin1Char(' ')), object.role, object.name,
                           object.description, object.states.join(QLatin1Char(',')), object.spokenRole,
-                          object.actions.join(QLatin1Char(',')));
+                          object.actions.join(QLatin1Char(',')), object.keyBinding);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void videoWindowNamesItsPictureAndShowsTheMode();
     void dropDownsAreNamedByTheirLabelsAndSayTheirValues();
     void exactlyOneObjectIsFocusedAsTheKeysGoRound();
+    void menuOpenedWithTheKeysHasTheFocusAndSaysItsItemsKeys();
     void progressBarIsNamedAfterItsWork_data();
     void progressBarIsNamedAfterItsWork();
 };
@@ -429,6 +433,53 @@ void TestAccessibility::exactlyOneObjectIsFocusedAsTheKeysGoRound()
         }
         QVERIFY2(focused.size() == 1 && focused[0].endsWith(u' ' + control),
                  qPrintable(control + u'\n' + focused.join(u'\n') + u'\n' + shown));
+    }
+}
+
+// F10 opens 文件 with its first item highlighted: that item is the one focused object; in
+// 图像 (Right) the items say their keys.
+void TestAccessibility::menuOpenedWithTheKeysHasTheFocusAndSaysItsItemsKeys()
+{
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<Qt::Key> keys{Qt::Key_Right, Qt::Key_Escape};
+        QPointer<QMenu> last;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup || popup == last || !popup->activeAction() || trees.size() >= keys.size())
+                return;
+            last = popup;
+            trees << ReadAccessibilityTree();
+            QTest::keyClick(popup, keys[trees.size() - 1]);
+        });
+        poll.start(10);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_F10);
+        QVERIFY(WaitUntil([&] { return trees.size() == keys.size() && !QApplication::activePopupWidget(); },
+                          QStringLiteral("the menus opened with the keys")));
+    });
+    QCOMPARE(trees.size(), 2);
+    QCOMPARE(FocusedObjects(trees[0]), QStringList{QStringLiteral("menu item 导入文件")});
+    QCOMPARE(FocusedObjects(trees[1]), QStringList{QStringLiteral("menu item 左转90度")});
+    const QString shown = Describe(trees[1]);
+    const struct {
+        QString item;
+        QString key;
+    } expected[] = {{QStringLiteral("删除图片"), QStringLiteral("Del")},
+                    {QStringLiteral("撤销删除"), QStringLiteral("Ctrl+Z")},
+                    {QStringLiteral("前移"), QStringLiteral("Alt+Left")},
+                    {QStringLiteral("后移"), QStringLiteral("Alt+Right")},
+                    {QStringLiteral("左转90度"), QString()}};
+    for (const auto& each : expected) {
+        const AccessibleObject* item = Find(trees[1], QStringLiteral("menu item"), each.item);
+        QVERIFY2(item, qPrintable(shown));
+        QVERIFY2(each.key.isEmpty()
+                     ? !item->keyBinding.contains(u'+') && !item->keyBinding.contains(QStringLiteral("Del"))
+                     : item->keyBinding.contains(each.key),
+                 qPrintable(each.item + u' ' + item->keyBinding + u'\n' + shown));
     }
 }
 
