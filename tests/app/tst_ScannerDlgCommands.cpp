@@ -211,7 +211,9 @@ QList<MenuSeen> WalkMenusWithKeys(CScannerDlg& dialog, const QList<Qt::Key>& key
         // Each menu opened from the keys highlights its first item once it shows.
         if (!popup || !popup->isVisible() || !popup->activeAction() || seen.size() >= keys.size())
             return;
-        if (popup == last && seen.size() > 0 && keys[seen.size() - 1] != Qt::Key_Down)
+        const bool closed = seen.size() > 0 &&
+                            (keys[seen.size() - 1] == Qt::Key_Left || keys[seen.size() - 1] == Qt::Key_Right);
+        if (popup == last && closed)
             return;  // still the menu the last key closed
         last = popup;
         MenuSeen now;
@@ -245,8 +247,9 @@ void TestScannerDlgCommands::menusAreReachedAndWalkedWithTheKeys()
     bool runningAfterEsc = false;
     RunModal(dialog, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        walked = WalkMenusWithKeys(dialog, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left,
-                                            Qt::Key_Left, Qt::Key_Escape});
+        // In 图像, Delete and Ctrl+Z are only shown: the open menu takes no command by them.
+        walked = WalkMenusWithKeys(dialog, {Qt::Key_Right, Qt::Key_Delete, Qt::Key_Right, Qt::Key_Right,
+                                            Qt::Key_Left, Qt::Key_Left, Qt::Key_Escape});
         QCoreApplication::processEvents();
         runningAfterEsc = dialog.isVisible() && !OpenPopup();
         QVERIFY(recorder.commands.isEmpty());
@@ -257,7 +260,7 @@ void TestScannerDlgCommands::menusAreReachedAndWalkedWithTheKeys()
     const QString file = QStringLiteral("文件");
     const QString image = QStringLiteral("图像");
     const QString edit = QStringLiteral("编辑");
-    const QList<QString> expected{file, image, edit, file, edit, image};
+    const QList<QString> expected{file, image, image, edit, file, edit, image};
     QCOMPARE(walked.size(), expected.size());
     for (qsizetype i = 0; i < walked.size(); ++i) {
         QCOMPARE(walked[i].button, expected[i]);
