@@ -2,20 +2,14 @@
 
 #include "IconButtonAccessible.h"
 
-#include "platform/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "res/Resources.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QUrl>
-
-#include <utility>
 
 CIconButton::CIconButton(QWidget* parent) : QPushButton(parent)
 {
@@ -281,118 +275,6 @@ void CIconButton::OnClicked()
     } else if (!m_linkTarget.isEmpty()) {
         OpenLinkTarget();
     }
-}
-
-void CIconButton::ShowMenu()
-{
-    QMenu* popup = m_menu.GetSubMenu(0);
-    const bool fromKeyboard = std::exchange(m_menuFromKeyboard, false);
-    if (!popup)
-        return;
-    // The menu's top-left corner at the button's lower-left corner.
-    const QPoint at = mapToGlobal(QPoint(0, height()));
-    m_menuShown = true;
-    m_menuStep = 0;
-    update();
-    TellMenuState();
-    QPointer<CIconButton> alive(this);
-    QPointer<QMenu> shown(popup);
-    popup->installEventFilter(this);
-    if (fromKeyboard) {
-        // Once it shows, inside its own loop: a hidden menu highlights nothing.
-        QTimer::singleShot(0, popup, [popup] {
-            for (QAction* action : popup->actions()) {
-                if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
-                    popup->setActiveAction(action);
-                    return;
-                }
-            }
-        });
-    }
-    const QAction* chosen = popup->exec(at);
-    if (!alive)
-        return;
-    if (shown)
-        shown->removeEventFilter(this);
-    m_menuShown = false;
-    update();
-    TellMenuState();
-    const int command = chosen ? chosen->data().toInt() : 0;
-    if (command && m_menuNotify)
-        platform::PostCommand(m_menuNotify, command);
-    // The neighbour's menu opens from the event loop, not inside this click's handling.
-    if (CIconButton* neighbour = MenuNeighbour(std::exchange(m_menuStep, 0)))
-        QMetaObject::invokeMethod(neighbour, &CIconButton::OpenMenuFromKeyboard, Qt::QueuedConnection);
-}
-
-void CIconButton::OpenMenuFromKeyboard()
-{
-    if (!m_menu.HasMenu() || !isEnabled() || !isVisible() || m_menuShown)
-        return;
-    m_menuFromKeyboard = true;
-    click();
-    m_menuFromKeyboard = false;
-}
-
-void CIconButton::ChainMenus(const QList<CIconButton*>& row)
-{
-    QList<CIconButton*> withMenus;
-    for (CIconButton* button : row) {
-        if (button && button->HasMenu())
-            withMenus << button;
-    }
-    const qsizetype count = withMenus.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        withMenus[i]->m_previousMenu = withMenus[(i + count - 1) % count];
-        withMenus[i]->m_nextMenu = withMenus[(i + 1) % count];
-    }
-}
-
-CIconButton* CIconButton::MenuNeighbour(int step) const
-{
-    CIconButton* neighbour = step < 0 ? m_previousMenu.data() : step > 0 ? m_nextMenu.data() : nullptr;
-    return neighbour == this ? nullptr : neighbour;
-}
-
-bool CIconButton::StepsToNeighbour(const QMenu& popup, const QKeyEvent& key)
-{
-    if (key.modifiers() & ~Qt::KeypadModifier)
-        return false;
-    int step = 0;
-    if (key.key() == Qt::Key_Left)
-        step = -1;
-    else if (key.key() == Qt::Key_Right)
-        step = +1;
-    // Right on an item with a submenu opens that submenu, as in any menu bar.
-    const QAction* active = popup.activeAction();
-    if (!step || !MenuNeighbour(step) || (step > 0 && active && active->menu()))
-        return false;
-    m_menuStep = step;
-    return true;
-}
-
-bool CIconButton::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* popup = qobject_cast<QMenu*>(watched);
-    if (popup && m_menuShown && event->type() == QEvent::KeyPress &&
-        StepsToNeighbour(*popup, *static_cast<QKeyEvent*>(event))) {
-        popup->close();
-        return true;
-    }
-    return QPushButton::eventFilter(watched, event);
-}
-
-QMenu* CIconButton::ShownMenu() const
-{
-    return m_menuShown ? m_menu.GetSubMenu(0) : nullptr;
-}
-
-void CIconButton::TellMenuState()
-{
-    QAccessible::State expanded;
-    expanded.expanded = true;
-    QAccessibleStateChangeEvent changed(this, expanded);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void CIconButton::OpenLinkTarget() const
