@@ -365,6 +365,12 @@ void TestAccessibility::dropDownsAreNamedByTheirLabelsAndSayTheirValues()
         sizeBox->showPopup();
         QTest::keyClick(sizeBox->view(), Qt::Key_Escape);
         trees << ReadAccessibilityTree();
+        // Tab round the window: one focused object at every control.
+        for (int step = 0; step < 8; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QList<AccessibleObject> tree = ReadAccessibilityTree();
+            QVERIFY2(FocusedObjects(tree).size() == 1, qPrintable(Describe(tree)));
+        }
     });
     QCOMPARE(trees.size(), 3);
     QVERIFY2(sizes[0] != sizes[1], qPrintable(sizes.join(u' ')));
