@@ -738,9 +738,16 @@ void TestScannerDlgStrip::undoAfterNewDocumentNeverMixesTheTwoDocuments()
         UndoDeleteByKeys(dialog);
         QCOMPARE(StripNames(dialog), QStringList{"c.jpg"});
         QCOMPARE(InTrash(), QStringList{"a.jpg"});
+        // Emptied again by a deletion: the undo is that deletion's, then nothing.
+        ClickItem(dialog, 0);
+        StripKey(dialog, Qt::Key_Delete);
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(StripNames(dialog), QStringList{"c.jpg"});
+        QCOMPARE(InTrash(), QStringList{"a.jpg"});
         QVERIFY(user.boxes().isEmpty());
     });
-    QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), (SStripState{{pictures[2]}, -1, {}}));
+    QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), (SStripState{{pictures[2]}, 0, {}}));
 }
 
 void TestScannerDlgStrip::deletingTheLastPictureWhileCurrentMakesTheOneBeforeCurrent()
