@@ -5,6 +5,7 @@
 #include "library/PictureList.h"
 #include "library/PictureTrash.h"
 #include "library/PreviewCache.h"
+#include "library/StripState.h"
 #include "platform/Dialog.h"
 
 #include <QElapsedTimer>
@@ -195,6 +196,15 @@ protected:
     void ClearPreview();
     // Shows the strip kept by the last run; its thumbnails come after the first paint.
     void RestoreStrip();
+    // Shows `document` in the empty strip, its current picture selected and in the
+    // preview; its thumbnails come a slice at a time.
+    void ShowDocument(const SStripDocument& document);
+    void MakeThumbnailsSoon();
+    // The current picture's place for the state file: the selected item when it shows that
+    // picture, else its first; -1 when none.
+    qsizetype CurrentPictureForState() const;
+    // 撤销删除 with nothing deleted in this document: the one 新建文档 put aside comes back.
+    bool BringBackPutAsideDocument();
     // The strip's item, showing image number `image`, and the list's entry of a picture at
     // `row`.
     void InsertItem(int row, const QString& path, int image);
@@ -254,6 +264,11 @@ private:
     // keeps its picture whatever is deleted or moved.
     int m_nextImage = 0;
     CPictureTrash m_trash;
+    // What 新建文档 put aside while the new document is still empty: the old document and
+    // the undo of its deletions. Forgotten once a picture joins the new one, so an undo never
+    // mixes the two documents.
+    SStripDocument m_putAside;
+    CPictureTrash m_putAsideTrash;
     QTimer m_stripSave;
     struct SPendingThumbnail {
         int image = 0;

@@ -91,6 +91,12 @@ bool IsWindowMenuKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Space && key.modifiers() == Qt::AltModifier;
 }
 
+// F10 opens the first menu, as a desktop's menu bar does.
+bool IsMenuBarKey(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier;
+}
+
 }  // namespace
 
 void CScannerDlg::SetUpButtons()
@@ -116,6 +122,8 @@ void CScannerDlg::SetUpButtons()
     m_btnAbout->UseParentBackground(true);
     SetUpIconButton(m_btnClearText, res::IDI_CLEAR_TEXT);
     SetUpIconButton(m_btnSaveText, res::IDI_SAVE_TEXT);
+    // Left and right from an open menu go along the bar; 说明 opens no menu and is passed over.
+    CIconButton::ChainMenus({m_btnFile, m_btnImage, m_btnEdit, m_btnAbout});
 }
 
 void CScannerDlg::NameControls()
@@ -205,6 +213,10 @@ bool CScannerDlg::eventFilter(QObject* watched, QEvent* event)
             ShowWindowMenu(mapToGlobal(QPoint(0, 0)));
             return true;
         }
+        if (IsMenuBarKey(*key) && m_btnFile) {
+            m_btnFile->OpenMenuFromKeyboard();
+            return true;
+        }
         if (OnStripKey(*key))
             return true;
         return PreTranslateMessage(*key);
@@ -217,10 +229,7 @@ void CScannerDlg::OnFirstPaint()
     // What a killed run left of the user's pictures in the temporary folder shouldn't wait
     // there for the next recognition or export, which may never come.
     RemoveAbandonedWorkFolders();
-    if (!m_pendingThumbnails.empty()) {
-        connect(&m_thumbnailMaker, &QTimer::timeout, this, &CScannerDlg::MakePendingThumbnails);
-        m_thumbnailMaker.start(0);
-    }
+    MakeThumbnailsSoon();
 }
 
 bool CScannerDlg::PreTranslateMessage(const QKeyEvent& key)

@@ -11,6 +11,7 @@
 #include "platform/ModalBoxes.h"
 #include "platform/PictureControl.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -73,8 +75,10 @@ void CScannerDlg::OnDeletePictures()
 
 void CScannerDlg::OnUndoDelete()
 {
-    if (!m_trash.CanUndo())
+    if (!m_trash.CanUndo()) {
+        BringBackPutAsideDocument();
         return;
+    }
     const SUndoResult result = m_trash.Undo(m_pictures);
     for (const qsizetype row : result.restored) {
         // The list has the entry already; the item follows at the same place.
@@ -153,13 +157,17 @@ void CScannerDlg::MovePictures(const QList<int>& rows, int before)
     StripChanged();
 }
 
-// The files stay where they are: only the strip is emptied. What was deleted before stays
-// in the trash, where it can still be restored by hand.
+// The files stay where they are: only the strip is emptied. The old document is put
+// aside with its own undo, so 撤销删除 brings it back whole while the new one is empty; an
+// empty document with nothing to undo leaves whatever was put aside before.
 void CScannerDlg::OnNewDocument()
 {
+    if (m_pictures.Count() == 0 && !m_trash.CanUndo())
+        return;
+    m_putAside = {m_pictures.Paths(), CurrentPictureForState()};
+    m_putAsideTrash = std::exchange(m_trash, CPictureTrash());
     m_list->clear();
     m_pictures.Clear();
-    m_trash.Clear();
     m_pThumbnails = std::make_unique<platform::CImageList>(m_pThumbnails ? m_pThumbnails->ImageSize()
                                                                          : m_list->iconSize());
     m_list->SetImageList(m_pThumbnails.get());
@@ -168,22 +176,28 @@ void CScannerDlg::OnNewDocument()
     StripChanged();
 }
 
+bool CScannerDlg::BringBackPutAsideDocument()
+{
+    if (m_pictures.Count() > 0 || (m_putAside.pictures.isEmpty() && !m_putAsideTrash.CanUndo()))
+        return false;
+    // Files removed meanwhile (by another program) are left out, as at a start.
+    const SStripDocument document = WithoutGoneFiles(std::exchange(m_putAside, {}));
+    m_trash = std::exchange(m_putAsideTrash, CPictureTrash());
+    ShowDocument(document);
+    StripChanged();
+    return true;
+}
+
 bool CScannerDlg::OnStripKey(const QKeyEvent& key)
 {
     // The window's focus widget is the one its keys go to, also before the window system
     // has made the window active.
     if (!m_list || (focusWidget() != m_list && focusWidget() != m_list->viewport()))
         return false;
+    // The strip's keys are the ones the image menu shows beside its items.
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    int command = 0;
-    if (key.key() == Qt::Key_Delete && modifiers == Qt::NoModifier)
-        command = res::ID_IMAGE_DELETE;
-    else if (key.key() == Qt::Key_Z && modifiers == Qt::ControlModifier)
-        command = res::ID_IMAGE_UNDO_DELETE;
-    else if (key.key() == Qt::Key_Left && modifiers == Qt::AltModifier)
-        command = res::ID_IMAGE_MOVE_EARLIER;
-    else if (key.key() == Qt::Key_Right && modifiers == Qt::AltModifier)
-        command = res::ID_IMAGE_MOVE_LATER;
+    const int command = res::LoadMenuCommandOfKey(
+        res::IDR_IMAGE_MENU, QKeySequence(QKeyCombination(modifiers, Qt::Key(key.key()))));
     if (!command)
         return false;
     OnCommand(command);
@@ -222,19 +236,39 @@ void CScannerDlg::RestoreStrip()
     if (g_bAnotherInstance)
         return;
     const SStripState kept = LoadStripState(StripStatePath());
-    for (const QString& path : kept.pictures) {
+    ShowDocument({kept.pictures, kept.current});
+    // Kept only while the strip is empty, as it was written.
+    if (kept.pictures.isEmpty())
+        m_putAside = kept.putAside;
+    // What is shown is what the file says: nothing to write yet.
+    if (m_stripSave.isActive())
+        m_stripSave.stop();
+}
+
+void CScannerDlg::ShowDocument(const SStripDocument& document)
+{
+    for (const QString& path : document.pictures) {
         const int image = m_nextImage++;
         InsertItem(int(m_pictures.Count()), path, image);
         m_pendingThumbnails.push_back({image, path});
     }
-    if (kept.current >= 0) {
-        m_list->SelectItems({int(kept.current)});
-        m_strCurrentPicture = kept.pictures.at(kept.current);
+    if (document.current >= 0) {
+        m_list->SelectItems({int(document.current)});
+        m_strCurrentPicture = document.pictures.at(document.current);
     }
     ShowPreview();
-    // What is shown is what the file says: nothing to write yet.
-    if (m_stripSave.isActive())
-        m_stripSave.stop();
+    // Before the first paint they wait for it.
+    if (m_bFirstPaintDone)
+        MakeThumbnailsSoon();
+}
+
+void CScannerDlg::MakeThumbnailsSoon()
+{
+    if (m_pendingThumbnails.empty() || m_thumbnailMaker.isActive())
+        return;
+    connect(&m_thumbnailMaker, &QTimer::timeout, this, &CScannerDlg::MakePendingThumbnails,
+            Qt::UniqueConnection);
+    m_thumbnailMaker.start(0);
 }
 
 void CScannerDlg::MakePendingThumbnails()
@@ -264,6 +298,11 @@ void CScannerDlg::StripChanged()
 {
     if (g_bAnotherInstance)
         return;
+    // A picture joined the new document: the old one stays as its files are.
+    if (m_pictures.Count() > 0 && (!m_putAside.pictures.isEmpty() || m_putAsideTrash.CanUndo())) {
+        m_putAside = {};
+        m_putAsideTrash = CPictureTrash();
+    }
     if (!m_stripSave.isSingleShot()) {
         m_stripSave.setSingleShot(true);
         connect(&m_stripSave, &QTimer::timeout, this, &CScannerDlg::SaveStrip);
@@ -277,18 +316,22 @@ void CScannerDlg::StripChanged()
 void CScannerDlg::SaveStrip()
 {
     m_stripSave.stop();
-    SStripState state;
-    state.pictures = m_pictures.Paths();
-    const int selected = SelectedPicture();
-    if (!m_strCurrentPicture.isEmpty()) {
-        const QList<qsizetype> rows = m_pictures.IndexesOf(m_strCurrentPicture);
-        if (!rows.isEmpty())
-            state.current = rows.contains(selected) ? selected : rows.first();
-    }
+    const SStripState state{m_pictures.Paths(), CurrentPictureForState(), m_putAside};
     // A state that can't be written (a full disk) leaves the last one; the next change
     // tries again.
     SaveStripState(StripStatePath(), state);
     m_lastStripSave.start();
+}
+
+qsizetype CScannerDlg::CurrentPictureForState() const
+{
+    if (m_strCurrentPicture.isEmpty())
+        return -1;
+    const QList<qsizetype> rows = m_pictures.IndexesOf(m_strCurrentPicture);
+    if (rows.isEmpty())
+        return -1;
+    const int selected = SelectedPicture();
+    return rows.contains(selected) ? selected : rows.first();
 }
 
 void CScannerDlg::SaveStripIfPending()

@@ -2,14 +2,12 @@
 
 #include "IconButtonAccessible.h"
 
-#include "platform/Commands.h"
 #include "platform/DialogTemplate.h"
 #include "res/Resources.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -277,41 +275,6 @@ void CIconButton::OnClicked()
     } else if (!m_linkTarget.isEmpty()) {
         OpenLinkTarget();
     }
-}
-
-void CIconButton::ShowMenu()
-{
-    QMenu* popup = m_menu.GetSubMenu(0);
-    if (!popup)
-        return;
-    // The menu's top-left corner at the button's lower-left corner.
-    const QPoint at = mapToGlobal(QPoint(0, height()));
-    m_menuShown = true;
-    update();
-    TellMenuState();
-    QPointer<CIconButton> alive(this);
-    const QAction* chosen = popup->exec(at);
-    if (!alive)
-        return;
-    m_menuShown = false;
-    update();
-    TellMenuState();
-    const int command = chosen ? chosen->data().toInt() : 0;
-    if (command && m_menuNotify)
-        platform::PostCommand(m_menuNotify, command);
-}
-
-QMenu* CIconButton::ShownMenu() const
-{
-    return m_menuShown ? m_menu.GetSubMenu(0) : nullptr;
-}
-
-void CIconButton::TellMenuState()
-{
-    QAccessible::State expanded;
-    expanded.expanded = true;
-    QAccessibleStateChangeEvent changed(this, expanded);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void CIconButton::OpenLinkTarget() const

@@ -65,6 +65,13 @@ public:
     int AttachMenu(int menuId, QWidget* notifyWindow, bool xpStyle, int toolbarId, QSize toolbarImageSize,
                    QColor toolbarBackColour, bool repaint);
 
+    // The menu buttons of a window as a desktop's menu bar: in an open menu, Left and Right
+    // close it and open the menu of the button before or after it in `row`, round at the
+    // ends. Buttons without a menu are passed over.
+    static void ChainMenus(const QList<CIconButton*>& row);
+    // Opens the menu as the keys do: a click, with the menu's first item highlighted.
+    void OpenMenuFromKeyboard();
+
     // The check messages: 1 (checked) and 2 (indeterminate) check, anything else unchecks.
     int SetCheck(int state);
     int GetCheck() const { return IsChecked(); }
@@ -106,6 +113,7 @@ protected:
     void DrawItem(QPainter& painter, const QRect& item, ItemState state);
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -121,6 +129,9 @@ private:
 
     void OnClicked();
     void ShowMenu();
+    // In the open menu: Left or Right that asks for the neighbouring menu.
+    bool StepsToNeighbour(const QMenu& popup, const QKeyEvent& key);
+    CIconButton* MenuNeighbour(int step) const;
     // Tells a screen reader that the menu opened or closed.
     void TellMenuState();
     void OpenLinkTarget() const;
@@ -159,6 +170,13 @@ private:
     BCMenu m_menu;
     QPointer<QWidget> m_menuNotify;
     bool m_menuShown = false;
+    // The buttons whose menus Left and Right open from this one's.
+    QPointer<CIconButton> m_previousMenu;
+    QPointer<CIconButton> m_nextMenu;
+    // Set while the open menu closes for its neighbour's (-1 the previous, +1 the next).
+    int m_menuStep = 0;
+    // The next menu shown opens with its first item highlighted.
+    bool m_menuFromKeyboard = false;
     QByteArray m_linkTarget;
     QPixmap m_snapshot;    // the parent's background under the button; null: none taken
     QPointF m_snapshotAt;  // where it goes, in the button's pixels: at or left of and above 0, 0

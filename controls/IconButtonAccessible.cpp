@@ -41,6 +41,10 @@ QAccessible::State CIconButtonAccessible::state() const
     const CIconButton* button = Button();
     state.pressed = button->isDown();
     state.defaultButton = button->isDefault();
+    // While an item of the open menu is highlighted, that item has the focus a screen
+    // reader follows; the button keeps only Qt's.
+    if (const QMenu* menu = button->ShownMenu(); menu && menu->activeAction())
+        state.focused = false;
     if (button->HasMenu()) {
         state.hasPopup = true;
         state.expandable = true;

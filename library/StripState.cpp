@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace {
 
 // What tells this program's state file from any other JSON file under the same name.
@@ -16,8 +18,35 @@ const QString kVersionKey = QStringLiteral("version");
 constexpr int kVersion = 1;
 const QString kPicturesKey = QStringLiteral("pictures");
 const QString kCurrentKey = QStringLiteral("current");
+const QString kPutAsideKey = QStringLiteral("putAside");
 // Far more than any strip's paths take; a larger file is not this program's.
 constexpr qint64 kMostStateBytes = qint64(64) << 20;
+
+void InsertDocument(QJsonObject& object, const SStripDocument& document)
+{
+    object.insert(kPicturesKey, QJsonArray::fromStringList(document.pictures));
+    object.insert(kCurrentKey, qint64(document.current));
+}
+
+// A document's pictures and current one; nothing when they make no sense.
+std::optional<SStripDocument> DecodeDocument(const QJsonObject& object)
+{
+    const QJsonValue pictures = object.value(kPicturesKey);
+    const QJsonValue current = object.value(kCurrentKey);
+    if (!pictures.isArray() || !current.isDouble())
+        return std::nullopt;
+    SStripDocument document;
+    for (const QJsonValue& picture : pictures.toArray()) {
+        if (!picture.isString() || picture.toString().isEmpty())
+            return std::nullopt;
+        document.pictures << picture.toString();
+    }
+    const qint64 index = current.toInteger(-2);
+    if (index < -1 || index >= document.pictures.size())
+        return std::nullopt;
+    document.current = index;
+    return document;
+}
 
 }  // namespace
 
@@ -26,35 +55,51 @@ QByteArray EncodeStripState(const SStripState& state)
     QJsonObject object;
     object.insert(kKindKey, kKind);
     object.insert(kVersionKey, kVersion);
-    object.insert(kPicturesKey, QJsonArray::fromStringList(state.pictures));
-    object.insert(kCurrentKey, qint64(state.current));
+    InsertDocument(object, {state.pictures, state.current});
+    // Only while there is one: a file without it reads as before.
+    if (!state.putAside.pictures.isEmpty()) {
+        QJsonObject putAside;
+        InsertDocument(putAside, state.putAside);
+        object.insert(kPutAsideKey, putAside);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 SStripState DecodeStripState(const QByteArray& bytes)
 {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
         return {};
-    const QJsonObject object = document.object();
+    const QJsonObject object = json.object();
     if (object.value(kKindKey).toString() != kKind || object.value(kVersionKey).toInt() != kVersion)
         return {};
-    const QJsonValue pictures = object.value(kPicturesKey);
-    const QJsonValue current = object.value(kCurrentKey);
-    if (!pictures.isArray() || !current.isDouble())
+    const std::optional<SStripDocument> document = DecodeDocument(object);
+    if (!document)
         return {};
-    SStripState state;
-    for (const QJsonValue& picture : pictures.toArray()) {
-        if (!picture.isString() || picture.toString().isEmpty())
+    SStripState state{document->pictures, document->current, {}};
+    if (object.contains(kPutAsideKey)) {
+        const std::optional<SStripDocument> putAside = DecodeDocument(object.value(kPutAsideKey).toObject());
+        if (!putAside)
             return {};
-        state.pictures << picture.toString();
+        state.putAside = *putAside;
     }
-    const qint64 index = current.toInteger(-2);
-    if (index < -1 || index >= state.pictures.size())
-        return {};
-    state.current = index;
     return state;
+}
+
+SStripDocument WithoutGoneFiles(const SStripDocument& document)
+{
+    SStripDocument shown;
+    for (qsizetype i = 0; i < document.pictures.size(); ++i) {
+        // A link whose file is gone is gone too; a file there that can't be read is still
+        // listed, as an import of it would be.
+        if (!QFileInfo::exists(document.pictures.at(i)))
+            continue;
+        if (i == document.current)
+            shown.current = shown.pictures.size();
+        shown.pictures << document.pictures.at(i);
+    }
+    return shown;
 }
 
 SStripState LoadStripState(const QString& path)
@@ -63,17 +108,8 @@ SStripState LoadStripState(const QString& path)
     if (!bytes)
         return {};
     const SStripState kept = DecodeStripState(*bytes);
-    SStripState shown;
-    for (qsizetype i = 0; i < kept.pictures.size(); ++i) {
-        // A link whose file is gone is gone too; a file there that can't be read is still
-        // listed, as an import of it would be.
-        if (!QFileInfo::exists(kept.pictures.at(i)))
-            continue;
-        if (i == kept.current)
-            shown.current = shown.pictures.size();
-        shown.pictures << kept.pictures.at(i);
-    }
-    return shown;
+    const SStripDocument shown = WithoutGoneFiles({kept.pictures, kept.current});
+    return {shown.pictures, shown.current, WithoutGoneFiles(kept.putAside)};
 }
 
 bool SaveStripState(const QString& path, const SStripState& state)

@@ -1,5 +1,7 @@
 #include "DialogBuilder.h"
 
+#include "ControlAccessibles.h"
+#include "DropDownList.h"
 #include "EditBox.h"
 #include "FlatButton.h"
 #include "ListView.h"
@@ -71,9 +73,7 @@ QWidget* CreateStaticText(const ControlTemplate& control, QWidget* parent)
 // is what the dropped list may take.
 QWidget* CreateComboBox(const ControlTemplate&, QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(false);
-    return combo;
+    return new CDropDownList(parent);
 }
 
 void PlaceComboBox(QComboBox* combo, const QRect& pixels)
@@ -129,7 +129,9 @@ QWidget* CDialogBuilder::CreateControl(const ControlTemplate& control, QWidget* 
 
 void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent)
 {
+    InstallControlAccessibles();
     CRadioGroup* radioGroup = nullptr;
+    QLabel* label = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = CreateControl(control, parent);
         // As in the original dialog manager, a group runs from one control that starts a
@@ -151,6 +153,11 @@ void CDialogBuilder::Build(const DialogTemplate& dialogTemplate, QWidget* parent
             radioGroup->AddRadio(radio, takesFocus);
         }
         widget->setVisible(HasStyle(control.styles, CS_VISIBLE));
+        // As the dialog manager took it, a static text labels the control that follows it
+        // when that one takes the focus: a screen reader names the control by it.
+        if (label && takesFocus)
+            label->setBuddy(widget);
+        label = control.kind == ControlKind::StaticText ? qobject_cast<QLabel*>(widget) : nullptr;
         m_controls.insert(control.id, widget);
     }
 }

@@ -405,6 +405,48 @@ void CListView::keyPressEvent(QKeyEvent* event)
         Q_EMIT NotifyClick();
 }
 
+void CListView::focusInEvent(QFocusEvent* event)
+{
+    // Before Qt's own focus-in, which would otherwise make the first item current.
+    if (!currentIndex().isValid() && m_parkedCurrent.isValid())
+        selectionModel()->setCurrentIndex(m_parkedCurrent, QItemSelectionModel::NoUpdate);
+    m_parkedCurrent = QPersistentModelIndex();
+    QListWidget::focusInEvent(event);
+}
+
+void CListView::focusOutEvent(QFocusEvent* event)
+{
+    QListWidget::focusOutEvent(event);
+    ParkCurrent();
+}
+
+void CListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListWidget::currentChanged(current, previous);
+    // Made current by a command while another control has the focus (an undo from the
+    // menu): kept aside until the list has the focus again.
+    ParkCurrent();
+}
+
+bool CListView::AnotherControlHasTheFocus() const
+{
+    // The window's own record, also while the window is not the active one: a window
+    // that is activated again gives the focus back to the same control.
+    const QWidget* focused = window()->focusWidget();
+    return focused && focused != this && focused != viewport();
+}
+
+void CListView::ParkCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (m_parking || !current.isValid() || !AnotherControlHasTheFocus())
+        return;
+    m_parking = true;
+    m_parkedCurrent = current;
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_parking = false;
+}
+
 void CListView::SetItemAccessibleName(int index, const QString& name)
 {
     if (QListWidgetItem* it = item(index))

@@ -90,6 +90,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -118,6 +121,10 @@ private:
     // The rows a drag carries when it came from this very strip; none otherwise.
     QList<int> OwnRowsOf(const QMimeData* data) const;
     void PaintDropMark(QPainter& painter) const;
+    // A screen reader takes the list's current item for the focused object: while another
+    // control has the focus, the current item is kept aside and comes back with the focus.
+    void ParkCurrent();
+    bool AnotherControlHasTheFocus() const;
 
     const CImageList* m_images = nullptr;
     // What the layout's cells hold: one item, centred at the top of its cell.
@@ -127,6 +134,8 @@ private:
     // The item under the mouse, drawn as hovered.
     QPersistentModelIndex m_hover;
     int m_dropBefore = -1;
+    QPersistentModelIndex m_parkedCurrent;
+    bool m_parking = false;
 };
 
 }  // namespace platform

@@ -6,10 +6,21 @@
 namespace platform {
 namespace {
 
+bool IsArrow(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Down || key.key() == Qt::Key_Right || key.key() == Qt::Key_Up ||
+           key.key() == Qt::Key_Left;
+}
+
+bool HasModifiers(const QKeyEvent& key)
+{
+    return key.modifiers() & ~Qt::KeypadModifier;
+}
+
 // +1 for the keys that go on to the next button, -1 for those that go back, 0 for others.
 int ArrowStep(const QKeyEvent& key)
 {
-    if (key.modifiers() & ~Qt::KeypadModifier)
+    if (HasModifiers(key))
         return 0;
     switch (key.key()) {
         case Qt::Key_Down:
@@ -69,7 +80,12 @@ bool CRadioGroup::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QButtonGroup::eventFilter(watched, event);
-    const int step = ArrowStep(*static_cast<QKeyEvent*>(event));
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    // Ctrl or Alt with an arrow is no step in the group: Qt's button would still move the
+    // focus (without the check), so the key stops here and both stay.
+    if (IsArrow(key) && HasModifiers(key))
+        return true;
+    const int step = ArrowStep(key);
     auto* radio = qobject_cast<QAbstractButton*>(watched);
     if (!step || !radio)
         return false;

@@ -1,7 +1,9 @@
 #pragma once
 // Menu resources as data: each menu holds top-level items, an item either a command or a
-// submenu of further items.
+// submenu of further items. A command may name the key that runs it elsewhere in its
+// window; the menu shows that key at the item's right.
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -11,6 +13,7 @@ struct MenuItemTemplate {
     int id = 0;  // the command an item posts; 0 for a submenu
     QString text;
     QList<MenuItemTemplate> items;  // a submenu's items; empty for a command
+    QKeySequence key;               // the key of the command; empty: none
 
     bool IsSubmenu() const { return !items.isEmpty(); }
 };

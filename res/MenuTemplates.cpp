@@ -7,9 +7,9 @@
 namespace res {
 namespace {
 
-MenuItemTemplate Command(int id, const char* text)
+MenuItemTemplate Command(int id, const char* text, QKeySequence key = {})
 {
-    return MenuItemTemplate{id, QString::fromUtf8(text), {}};
+    return MenuItemTemplate{id, QString::fromUtf8(text), {}, key};
 }
 
 MenuItemTemplate Separator()
@@ -19,7 +19,7 @@ MenuItemTemplate Separator()
 
 MenuTemplate OnePopup(int id, const char* caption, QList<MenuItemTemplate> items)
 {
-    return MenuTemplate{id, {MenuItemTemplate{0, QString::fromUtf8(caption), std::move(items)}}};
+    return MenuTemplate{id, {MenuItemTemplate{0, QString::fromUtf8(caption), std::move(items), {}}}};
 }
 
 }  // namespace
@@ -39,8 +39,10 @@ const MenuTemplate& ImageMenuTemplate()
         IDR_IMAGE_MENU, "图像",
         {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
          Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切"), Command(ID_IMAGE_ENHANCE_DOCUMENT, "文档增强"),
-         Separator(), Command(ID_IMAGE_DELETE, "删除图片"), Command(ID_IMAGE_UNDO_DELETE, "撤销删除"),
-         Command(ID_IMAGE_MOVE_EARLIER, "前移"), Command(ID_IMAGE_MOVE_LATER, "后移")});
+         Separator(), Command(ID_IMAGE_DELETE, "删除图片", QKeySequence(Qt::Key_Delete)),
+         Command(ID_IMAGE_UNDO_DELETE, "撤销删除", QKeySequence(Qt::CTRL | Qt::Key_Z)),
+         Command(ID_IMAGE_MOVE_EARLIER, "前移", QKeySequence(Qt::ALT | Qt::Key_Left)),
+         Command(ID_IMAGE_MOVE_LATER, "后移", QKeySequence(Qt::ALT | Qt::Key_Right))});
     return menu;
 }
 

@@ -151,12 +151,29 @@ QString FindItemText(const QList<MenuItemTemplate>& items, int command)
     return {};
 }
 
+int FindKeyCommand(const QList<MenuItemTemplate>& items, const QKeySequence& key)
+{
+    for (const MenuItemTemplate& item : items) {
+        if (!item.IsSubmenu() && !item.key.isEmpty() && item.key == key)
+            return item.id;
+        if (const int found = FindKeyCommand(item.items, key))
+            return found;
+    }
+    return 0;
+}
+
 }  // namespace
 
 QString LoadMenuItemText(int menuId, int command)
 {
     const MenuTemplate* menu = LoadMenu(menuId);
     return menu ? FindItemText(menu->items, command) : QString();
+}
+
+int LoadMenuCommandOfKey(int menuId, const QKeySequence& key)
+{
+    const MenuTemplate* menu = LoadMenu(menuId);
+    return menu && !key.isEmpty() ? FindKeyCommand(menu->items, key) : 0;
 }
 
 }  // namespace res

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QString>
 
 namespace res {
@@ -28,5 +29,7 @@ const MenuTemplate* LoadMenu(int id);
 // The text of the item of menu `menuId` that posts `command`, wherever it stands in the
 // menu; empty when there is none.
 QString LoadMenuItemText(int menuId, int command);
+// The command of the item of menu `menuId` whose key is `key`; 0 when there is none.
+int LoadMenuCommandOfKey(int menuId, const QKeySequence& key);
 
 }  // namespace res

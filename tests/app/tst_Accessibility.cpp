@@ -20,6 +20,9 @@
 #include "res/Resources.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +38,7 @@ struct AccessibleObject {
     QStringList states;
     QString spokenRole;  // the role as a screen reader says it
     QStringList actions;
+    QString keyBinding;  // of the first action
 };
 
 // The tree of this program, read by the accessible-tree script while the event loop runs:
@@ -53,10 +57,10 @@ QList<AccessibleObject> ReadAccessibilityTree()
     QList<AccessibleObject> tree;
     for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() == 7)
+        if (fields.size() == 8)
             tree.append({fields[0].toInt(), fields[1], fields[2], fields[3],
                          fields[4].split(QLatin1Char(','), Qt::SkipEmptyParts), fields[5],
-                         fields[6].split(QLatin1Char(','), Qt::SkipEmptyParts)});
+                         fields[6].split(QLatin1Char(','), Qt::SkipEmptyParts), fields[7]});
     }
     return tree;
 }
@@ -74,10 +78,10 @@ QString Describe(const QList<AccessibleObject>& tree)
 {
     QStringList lines;
     for (const AccessibleObject& object : tree)
-        lines << QStringLiteral("%1%2 「%3」 「%4」 %5 (%6) %7")
+        lines << QStringLiteral("%1%2 「%3」 「%4」 %5 (%6) %7 %8")
                      .arg(QString(object.depth * 2, QLatin1Char(' ')), object.role, object.name,
                           object.description, object.states.join(QLatin1Char(',')), object.spokenRole,
-                          object.actions.join(QLatin1Char(',')));
+                          object.actions.join(QLatin1Char(',')), object.keyBinding);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -121,6 +125,9 @@ private Q_SLOTS:
     void everyControlAndThumbnailHasAName();
     void menuButtonsSayTheyOpenAMenuAndShowIt();
     void videoWindowNamesItsPictureAndShowsTheMode();
+    void dropDownsAreNamedByTheirLabelsAndSayTheirValues();
+    void exactlyOneObjectIsFocusedAsTheKeysGoRound();
+    void menuOpenedWithTheKeysHasTheFocusAndSaysItsItemsKeys();
     void progressBarIsNamedAfterItsWork_data();
     void progressBarIsNamedAfterItsWork();
 };
@@ -289,6 +296,196 @@ void TestAccessibility::videoWindowNamesItsPictureAndShowsTheMode()
         QVERIFY2(checked(QStringLiteral("黑白")) == int(blackWhiteOn[i]), qPrintable(shown));
         QVERIFY2(checked(QStringLiteral("正常")) == int(!blackWhiteOn[i]), qPrintable(shown));
         QVERIFY2(checked(QStringLiteral("实时画面")) == 0, qPrintable(shown));
+    }
+}
+
+// The objects of the tree that say they have the focus, as "role name".
+QStringList FocusedObjects(const QList<AccessibleObject>& tree)
+{
+    QStringList focused;
+    for (const AccessibleObject& object : tree) {
+        if (object.states.contains(QStringLiteral("focused")))
+            focused << object.role + u' ' + object.name;
+    }
+    return focused;
+}
+
+// The names of the items of the list right below the drop-down named `name`, and of the
+// one of them that is selected (its value).
+struct DropDown {
+    bool found = false;
+    QStringList items;
+    QStringList selected;
+};
+
+DropDown FindDropDown(const QList<AccessibleObject>& tree, const QString& name)
+{
+    DropDown box;
+    const AccessibleObject* combo = Find(tree, QStringLiteral("combo box"), name);
+    if (!combo)
+        return box;
+    box.found = true;
+    for (const qsizetype list : ChildrenOf(tree, combo - tree.constData())) {
+        for (const qsizetype item : ChildrenOf(tree, list)) {
+            box.items << tree[item].name;
+            if (tree[item].states.contains(QStringLiteral("selected")))
+                box.selected << tree[item].name;
+        }
+    }
+    return box;
+}
+
+void TestAccessibility::dropDownsAreNamedByTheirLabelsAndSayTheirValues()
+{
+    cameratests::InitFakeCameras();
+    cameratests::UseCameras("docam,halves");
+    QDialog owner;
+    owner.show();
+    platform::SetMainWindow(&owner);
+    const auto forget = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+    CVideoDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    QStringList cameras;
+    QStringList sizes;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(WaitUntil([&] { return dialog.Preview() && dialog.Preview()->FramesDrawn() > 0; },
+                          QStringLiteral("the camera's first frame")));
+        auto* sizeBox = dialog.control<QComboBox>(res::IDC_FRAME_SIZE);
+        cameras << dialog.control<QComboBox>(res::IDC_CAMERA)->currentText();
+        sizes << sizeBox->currentText();
+        trees << ReadAccessibilityTree();
+        // Another size chosen with the keys: the name stays, the value follows, and the
+        // box has the focus alone.
+        sizeBox->setFocus();
+        QTest::keyClick(sizeBox, sizeBox->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+        sizes << sizeBox->currentText();
+        trees << ReadAccessibilityTree();
+        // Dropped and closed again: no item of the hidden list keeps the focus.
+        sizeBox->showPopup();
+        QTest::keyClick(sizeBox->view(), Qt::Key_Escape);
+        trees << ReadAccessibilityTree();
+        // Tab round the window: one focused object at every control.
+        for (int step = 0; step < 8; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QList<AccessibleObject> tree = ReadAccessibilityTree();
+            QVERIFY2(FocusedObjects(tree).size() == 1, qPrintable(Describe(tree)));
+        }
+    });
+    QCOMPARE(trees.size(), 3);
+    QVERIFY2(sizes[0] != sizes[1], qPrintable(sizes.join(u' ')));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QString shown = Describe(trees[i]);
+        const DropDown camera = FindDropDown(trees[i], QStringLiteral("摄像头"));
+        const DropDown size = FindDropDown(trees[i], QStringLiteral("分辨率"));
+        QVERIFY2(camera.found && size.found, qPrintable(shown));
+        QVERIFY2(camera.items.contains(cameras[0]) && camera.selected == cameras, qPrintable(shown));
+        QVERIFY2(size.items.size() > 1 && size.selected == QStringList{sizes[std::min<qsizetype>(i, 1)]},
+                 qPrintable(shown));
+        // Never by its value.
+        QVERIFY2(!Find(trees[i], QStringLiteral("combo box"), cameras[0]), qPrintable(shown));
+        const QStringList focused = FocusedObjects(trees[i]);
+        QVERIFY2(focused.size() == 1, qPrintable(shown));
+        if (i > 0)
+            QCOMPARE(focused, QStringList{QStringLiteral("combo box 分辨率")});
+    }
+}
+
+// Tab runs round every control of the main window, the strip with its pictures among them:
+// at each step exactly the control that has the keys says it is focused. A list that has
+// the focus says so with its current item, the one a screen reader speaks.
+void TestAccessibility::exactlyOneObjectIsFocusedAsTheKeysGoRound()
+{
+    QTemporaryDir pictures;
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    QStringList focusedControls;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+            QVERIFY(WriteFile(pictures.filePath(name), EncodeJpeg(image)));
+            dialog.AddPicture(pictures.filePath(name));
+        }
+        // A picture made current from the menu while a button has the focus (撤销删除 does
+        // so): the strip's item must not say it is focused.
+        auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
+        strip->SelectItems({1});
+        const int controls = int(dialog.findChildren<QWidget*>().size());
+        for (int step = 0; step < controls && !focusedControls.contains(QStringLiteral("图片列表")); ++step)
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        // Round once more from the strip, reading the tree at every control.
+        QStringList seen;
+        do {
+            QWidget* focus = QApplication::focusWidget();
+            seen << (focus ? focus->accessibleName() : QString());
+            trees << ReadAccessibilityTree();
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+        } while (seen.size() < controls && QApplication::focusWidget() &&
+                 QApplication::focusWidget()->accessibleName() != seen.first());
+        focusedControls = seen;
+    });
+    QVERIFY2(focusedControls.size() >= 10, qPrintable(focusedControls.join(u' ')));
+    for (qsizetype i = 0; i < trees.size(); ++i) {
+        const QString shown = Describe(trees[i]);
+        const QString& control = focusedControls[i];
+        QStringList focused = FocusedObjects(trees[i]);
+        if (control == QStringLiteral("图片列表")) {
+            QCOMPARE(focused,
+                     (QStringList{QStringLiteral("list 图片列表"), QStringLiteral("list item b.jpg")}));
+            continue;
+        }
+        QVERIFY2(focused.size() == 1 && focused[0].endsWith(u' ' + control),
+                 qPrintable(control + u'\n' + focused.join(u'\n') + u'\n' + shown));
+    }
+}
+
+// F10 opens 文件 with its first item highlighted: that item is the one focused object; in
+// 图像 (Right) the items say their keys.
+void TestAccessibility::menuOpenedWithTheKeysHasTheFocusAndSaysItsItemsKeys()
+{
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QList<QList<AccessibleObject>> trees;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<Qt::Key> keys{Qt::Key_Right, Qt::Key_Escape};
+        QPointer<QMenu> last;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!popup || popup == last || !popup->activeAction() || trees.size() >= keys.size())
+                return;
+            last = popup;
+            trees << ReadAccessibilityTree();
+            QTest::keyClick(popup, keys[trees.size() - 1]);
+        });
+        poll.start(10);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_F10);
+        QVERIFY(WaitUntil([&] { return trees.size() == keys.size() && !QApplication::activePopupWidget(); },
+                          QStringLiteral("the menus opened with the keys")));
+    });
+    QCOMPARE(trees.size(), 2);
+    QCOMPARE(FocusedObjects(trees[0]), QStringList{QStringLiteral("menu item 导入文件")});
+    QCOMPARE(FocusedObjects(trees[1]), QStringList{QStringLiteral("menu item 左转90度")});
+    const QString shown = Describe(trees[1]);
+    const struct {
+        QString item;
+        QString key;
+    } expected[] = {{QStringLiteral("删除图片"), QStringLiteral("Del")},
+                    {QStringLiteral("撤销删除"), QStringLiteral("Ctrl+Z")},
+                    {QStringLiteral("前移"), QStringLiteral("Alt+Left")},
+                    {QStringLiteral("后移"), QStringLiteral("Alt+Right")},
+                    {QStringLiteral("左转90度"), QString()}};
+    for (const auto& each : expected) {
+        const AccessibleObject* item = Find(trees[1], QStringLiteral("menu item"), each.item);
+        QVERIFY2(item, qPrintable(shown));
+        QVERIFY2(each.key.isEmpty()
+                     ? !item->keyBinding.contains(u'+') && !item->keyBinding.contains(QStringLiteral("Del"))
+                     : item->keyBinding.contains(each.key),
+                 qPrintable(each.item + u' ' + item->keyBinding + u'\n' + shown));
     }
 }
 

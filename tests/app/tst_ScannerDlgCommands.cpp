@@ -1,6 +1,7 @@
 // The main window's commands as a user reaches them: the menu buttons and their items, the
 // window menu and its About entry, the "说明" button, the About box, and Ctrl+D.
 
+#include "Deadline.h"
 #include "ModalRun.h"
 #include "RecordingModalSeam.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void menuItemsReachTheirButtonsHandlers_data();
     void menuItemsReachTheirButtonsHandlers();
     void menuButtonsShowTheirItemsAndPostTheChosenOne();
+    void menusAreReachedAndWalkedWithTheKeys();
+    void menuItemsShowTheirKeysAtTheirRight();
     void aboutBoxEndsWith_data();
     void aboutBoxEndsWith();
     void windowMenuEndsWithTheAboutEntry();
@@ -181,6 +185,146 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
             QTRY_COMPARE(recorder.commands, QList<int>{c.chosen});
         }
     });
+}
+
+namespace {
+
+// What an open menu showed when a key was pressed in it.
+struct MenuSeen {
+    QString button;       // the caption of the button whose menu it is
+    QString highlighted;  // the item highlighted then
+};
+
+// Presses `keys` in turn, each in the menu open at that moment, starting with F10 in the
+// window; answers what was open before each key (an entry for every key pressed in a
+// menu). A chain that stops early leaves `seen` short.
+QList<MenuSeen> WalkMenusWithKeys(CScannerDlg& dialog, const QList<Qt::Key>& keys)
+{
+    const QList<CIconButton*> buttons{dialog.control<CIconButton>(res::IDC_FILE_MENU),
+                                      dialog.control<CIconButton>(res::IDC_IMAGE_MENU),
+                                      dialog.control<CIconButton>(res::IDC_EDIT_MENU)};
+    QList<MenuSeen> seen;
+    QTimer poll;
+    QPointer<QMenu> last;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* popup = OpenPopup();
+        // Each menu opened from the keys highlights its first item once it shows.
+        if (!popup || !popup->isVisible() || !popup->activeAction() || seen.size() >= keys.size())
+            return;
+        const bool closed = seen.size() > 0 &&
+                            (keys[seen.size() - 1] == Qt::Key_Left || keys[seen.size() - 1] == Qt::Key_Right);
+        if (popup == last && closed)
+            return;  // still the menu the last key closed
+        last = popup;
+        MenuSeen now;
+        for (const CIconButton* button : buttons) {
+            if (button->IsMenuShown())
+                now.button = button->text();
+        }
+        now.highlighted = popup->activeAction()->text();
+        seen << now;
+        QTest::keyClick(popup, keys[seen.size() - 1]);
+    });
+    poll.start(10);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_F10);
+    WaitUntil([&] { return seen.size() == keys.size() && !OpenPopup(); },
+              QStringLiteral("the keys in the menus"));
+    return seen;
+}
+
+}  // namespace
+
+// F10 opens 文件 with its first item highlighted; Left and Right go along 文件, 图像, 编辑
+// and round (说明 opens no menu and is passed over); Down and Enter choose; Esc closes the
+// menu and the program runs on.
+void TestScannerDlgCommands::menusAreReachedAndWalkedWithTheKeys()
+{
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    CCommandRecorder recorder(&dialog);
+    QList<MenuSeen> walked;
+    QList<MenuSeen> chosen;
+    bool runningAfterEsc = false;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // In 图像, Delete and Ctrl+Z are only shown: the open menu takes no command by them.
+        walked = WalkMenusWithKeys(dialog, {Qt::Key_Right, Qt::Key_Delete, Qt::Key_Right, Qt::Key_Right,
+                                            Qt::Key_Left, Qt::Key_Left, Qt::Key_Escape});
+        QCoreApplication::processEvents();
+        runningAfterEsc = dialog.isVisible() && !OpenPopup();
+        QVERIFY(recorder.commands.isEmpty());
+        // The second item of 编辑 (文件另存为), reached from 文件 by Left.
+        chosen = WalkMenusWithKeys(dialog, {Qt::Key_Left, Qt::Key_Down, Qt::Key_Return});
+        QTRY_COMPARE(recorder.commands, QList<int>{res::ID_EDIT_SAVE_AS});
+    });
+    const QString file = QStringLiteral("文件");
+    const QString image = QStringLiteral("图像");
+    const QString edit = QStringLiteral("编辑");
+    const QList<QString> expected{file, image, image, edit, file, edit, image};
+    QCOMPARE(walked.size(), expected.size());
+    for (qsizetype i = 0; i < walked.size(); ++i) {
+        QCOMPARE(walked[i].button, expected[i]);
+        const QString first = walked[i].button == file    ? QStringLiteral("导入文件")
+                              : walked[i].button == image ? QStringLiteral("左转90度")
+                                                          : QStringLiteral("清空");
+        QCOMPARE(walked[i].highlighted, first);
+    }
+    QVERIFY2(runningAfterEsc, "Esc closes the menu only");
+    QCOMPARE(chosen.size(), 3);
+    QCOMPARE(chosen[1].button, edit);
+    QCOMPARE(chosen[2].highlighted, QStringLiteral("文件另存为"));
+}
+
+// Items whose command has a key show it in the right part of their row; the others show
+// nothing there, and every caption stays as it was.
+void TestScannerDlgCommands::menuItemsShowTheirKeysAtTheirRight()
+{
+    const QMap<QString, QString> keys{{QStringLiteral("删除图片"), QStringLiteral("Delete")},
+                                      {QStringLiteral("撤销删除"), QStringLiteral("Ctrl+Z")},
+                                      {QStringLiteral("前移"), QStringLiteral("Alt+←")},
+                                      {QStringLiteral("后移"), QStringLiteral("Alt+→")}};
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    QStringList captions;
+    QMap<QString, QString> shortcuts;
+    QMap<QString, int> inkAtTheRight;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        WhenPopupOpens([&](QMenu* popup) {
+            const QImage shown = popup->grab().toImage();
+            for (QAction* action : popup->actions()) {
+                if (action->isSeparator())
+                    continue;
+                captions << action->text();
+                shortcuts[action->text()] = action->shortcut().toString(QKeySequence::PortableText);
+                // The row's right third, inside its frame.
+                const QRect row = popup->actionGeometry(action);
+                const QRect right(row.left() + row.width() * 2 / 3, row.top() + 3, row.width() / 3 - 4,
+                                  row.height() - 6);
+                int ink = 0;
+                for (int y = right.top(); y <= right.bottom(); ++y)
+                    for (int x = right.left(); x <= right.right(); ++x)
+                        ink += qGray(shown.pixel(x * shown.width() / popup->width(),
+                                                 y * shown.height() / popup->height())) < 128;
+                inkAtTheRight[action->text()] = ink;
+            }
+            popup->close();
+        });
+        QTest::mouseClick(dialog.control(res::IDC_IMAGE_MENU), Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
+                          QStringLiteral("文档增强"), QStringLiteral("删除图片"), QStringLiteral("撤销删除"),
+                          QStringLiteral("前移"), QStringLiteral("后移")}));
+    for (const QString& caption : captions) {
+        const bool hasKey = keys.contains(caption);
+        QVERIFY2((inkAtTheRight[caption] > 10) == hasKey,
+                 qPrintable(QStringLiteral("%1: %2 dark pixels").arg(caption).arg(inkAtTheRight[caption])));
+    }
+    QCOMPARE(shortcuts[QStringLiteral("删除图片")], QStringLiteral("Del"));
+    QCOMPARE(shortcuts[QStringLiteral("撤销删除")], QStringLiteral("Ctrl+Z"));
+    QCOMPARE(shortcuts[QStringLiteral("前移")], QStringLiteral("Alt+Left"));
+    QCOMPARE(shortcuts[QStringLiteral("后移")], QStringLiteral("Alt+Right"));
 }
 
 void TestScannerDlgCommands::aboutBoxEndsWith_data()

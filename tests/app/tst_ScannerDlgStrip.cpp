@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +83,44 @@ void StripKey(CScannerDlg& dialog, Qt::Key key, Qt::KeyboardModifiers modifiers 
 {
     Strip(dialog)->setFocus();
     QTest::keyClick(dialog.windowHandle(), key, modifiers);
+}
+
+// Chooses the item `downs` places below the first of the menu that F10 and `rights` times
+// Right open, with the keys alone, and lets the posted command run.
+void ChooseWithKeys(CScannerDlg& dialog, int rights, int downs)
+{
+    QList<Qt::Key> keys(rights, Qt::Key_Right);
+    keys += QList<Qt::Key>(downs, Qt::Key_Down);
+    keys << Qt::Key_Return;
+    qsizetype pressed = 0;
+    QPointer<QMenu> last;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible() || !popup->activeAction() || pressed >= keys.size())
+            return;
+        // A menu the last Right closed is not pressed in again.
+        if (popup == last && pressed > 0 && keys[pressed - 1] == Qt::Key_Right)
+            return;
+        last = popup;
+        QTest::keyClick(popup, keys[pressed++]);
+    });
+    poll.start(10);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_F10);
+    WaitUntil([&] { return pressed == keys.size() && !QApplication::activePopupWidget(); },
+              QStringLiteral("the keys in the menus"));
+    QCoreApplication::processEvents();
+}
+
+// 新建文档 (文件, fourth item) and 撤销删除 (图像, sixth item: the separator is passed over).
+void NewDocumentByKeys(CScannerDlg& dialog)
+{
+    ChooseWithKeys(dialog, 0, 3);
+}
+
+void UndoDeleteByKeys(CScannerDlg& dialog)
+{
+    ChooseWithKeys(dialog, 1, 5);
 }
 
 // Chooses `text` in the menu of `button` and lets the posted command run.
@@ -206,6 +245,11 @@ private Q_SLOTS:
     void keptStripShowsItsWindowBeforeItsThumbnails();
     void goneOrCorruptStateNeverBlocksTheStart_data();
     void goneOrCorruptStateNeverBlocksTheStart();
+    void newDocumentIsTakenBackWholeAlsoAfterARestart();
+    void undoAfterNewDocumentNeverMixesTheTwoDocuments();
+    void deletingTheLastPictureWhileCurrentMakesTheOneBeforeCurrent();
+    void moveLaterKeepsTwoAdjacentPicturesTogetherAndSelected();
+    void selectedDuplicateIsKeptAcrossARestart();
     void turnsActOnEverySelectedPictureAndNameTheFailures();
     void straightenActsOnEverySelectedPicture();
 
@@ -520,7 +564,9 @@ void TestScannerDlgStrip::stripIsKeptAcrossAKillOfTheProgram()
         QVERIFY(dialog.CurrentPicture().isEmpty());
         for (const QString& path : pictures)
             QVERIFY(QFileInfo::exists(path));
-        QVERIFY(WaitUntil([&] { return DecodeStripState(ReadFileBytes(StripStatePath())) == SStripState{}; },
+        // Emptied, with the old document put aside for an undo.
+        const SStripState emptied{{}, -1, {expected.pictures, 1}};
+        QVERIFY(WaitUntil([&] { return DecodeStripState(ReadFileBytes(StripStatePath())) == emptied; },
                           "the emptied strip's state file"));
         QVERIFY(QFileInfo::exists(StripStatePath()));
         QVERIFY(user.boxes().isEmpty());
@@ -608,6 +654,160 @@ void TestScannerDlgStrip::goneOrCorruptStateNeverBlocksTheStart()
         // The strip works as usual from there.
         dialog.AddPicture(pictures[0]);
         QCOMPARE(dialog.Pictures().Count(), shown.size() + 1);
+    });
+}
+
+// 新建文档 puts the document aside; 撤销删除 brings it back whole, its current picture
+// included, and then the undo of its own deletions; kept in the state file, also across a
+// restart.
+void TestScannerDlgStrip::newDocumentIsTakenBackWholeAlsoAfterARestart()
+{
+    const QStringList pictures = WritePictures(4);
+    {
+        RecordingModalSeam user;
+        CScannerDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            for (const QString& path : pictures)
+                dialog.AddPicture(path);
+            ClickItem(dialog, 1);
+            StripKey(dialog, Qt::Key_Delete);
+            ClickItem(dialog, 2);
+            QCOMPARE(dialog.CurrentPicture(), pictures[3]);
+            NewDocumentByKeys(dialog);
+            QCOMPARE(dialog.Pictures().Count(), 0);
+            QVERIFY(dialog.CurrentPicture().isEmpty());
+
+            StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(StripNames(dialog), (QStringList{"a.jpg", "c.jpg", "d.jpg"}));
+            QCOMPARE(dialog.CurrentPicture(), pictures[3]);
+            QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{2});
+            QVERIFY(WaitUntil([&] { return !Strip(dialog)->item(2)->icon().isNull(); },
+                              "the thumbnails of the document brought back"));
+            // Its own deletion comes back after it, into it.
+            StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(dialog.Pictures().Paths(), pictures);
+            QCOMPARE(InTrash(), QStringList{});
+
+            ClickItem(dialog, 3);
+            NewDocumentByKeys(dialog);
+            // An empty document put aside leaves the one before it where it was.
+            NewDocumentByKeys(dialog);
+            QVERIFY(user.boxes().isEmpty());
+        });
+    }
+    const SStripState kept{{}, -1, {pictures, 3}};
+    QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), kept);
+
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(dialog.Pictures().Count(), 0);
+        UndoDeleteByKeys(dialog);
+        QCOMPARE(dialog.Pictures().Paths(), pictures);
+        QCOMPARE(dialog.CurrentPicture(), pictures[3]);
+        QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{3});
+        dialog.repaint();
+        QVERIFY(!dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture().isNull());
+        QVERIFY(WaitUntil(
+            [&] {
+                return DecodeStripState(ReadFileBytes(StripStatePath())) == SStripState{pictures, 3, {}};
+            },
+            "the state file of the document brought back"));
+    });
+}
+
+// Once a picture joins the new document, the old one stays put aside for good: an undo
+// brings neither it nor its deleted pictures into the new one.
+void TestScannerDlgStrip::undoAfterNewDocumentNeverMixesTheTwoDocuments()
+{
+    const QStringList pictures = WritePictures(3);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.AddPicture(pictures[0]);
+        dialog.AddPicture(pictures[1]);
+        ClickItem(dialog, 0);
+        StripKey(dialog, Qt::Key_Delete);
+        NewDocumentByKeys(dialog);
+        // A still of the new document.
+        dialog.AddPicture(pictures[2]);
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        UndoDeleteByKeys(dialog);
+        QCOMPARE(StripNames(dialog), QStringList{"c.jpg"});
+        QCOMPARE(InTrash(), QStringList{"a.jpg"});
+        // Emptied again by a deletion: the undo is that deletion's, then nothing.
+        ClickItem(dialog, 0);
+        StripKey(dialog, Qt::Key_Delete);
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(StripNames(dialog), QStringList{"c.jpg"});
+        QCOMPARE(InTrash(), QStringList{"a.jpg"});
+        QVERIFY(user.boxes().isEmpty());
+    });
+    QCOMPARE(DecodeStripState(ReadFileBytes(StripStatePath())), (SStripState{{pictures[2]}, 0, {}}));
+}
+
+void TestScannerDlgStrip::deletingTheLastPictureWhileCurrentMakesTheOneBeforeCurrent()
+{
+    const QStringList pictures = WritePictures(3);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        for (const QString& path : pictures)
+            dialog.AddPicture(path);
+        ClickItem(dialog, 2);
+        StripKey(dialog, Qt::Key_Delete);
+        QCOMPARE(StripNames(dialog), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(dialog.CurrentPicture(), pictures[1]);
+        QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{1});
+        // And 撤销删除 makes the picture it brings back the current one again.
+        StripKey(dialog, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(dialog.CurrentPicture(), pictures[2]);
+        QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{2});
+    });
+}
+
+void TestScannerDlgStrip::moveLaterKeepsTwoAdjacentPicturesTogetherAndSelected()
+{
+    const QStringList pictures = WritePictures(4);
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        for (const QString& path : pictures)
+            dialog.AddPicture(path);
+        ClickItem(dialog, 0);
+        ClickItem(dialog, 1, Qt::ControlModifier);
+        StripKey(dialog, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(StripNames(dialog), (QStringList{"c.jpg", "a.jpg", "b.jpg", "d.jpg"}));
+        QCOMPARE(Strip(dialog)->SelectedItems(), (QList<int>{1, 2}));
+        ChooseMenuItem(dialog, res::IDC_IMAGE_MENU, QStringLiteral("后移"));
+        QCOMPARE(StripNames(dialog), (QStringList{"c.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+        QCOMPARE(Strip(dialog)->SelectedItems(), (QList<int>{2, 3}));
+    });
+}
+
+void TestScannerDlgStrip::selectedDuplicateIsKeptAcrossARestart()
+{
+    const QStringList pictures = WritePictures(2);
+    {
+        RecordingModalSeam user;
+        CScannerDlg dialog;
+        RunModal(dialog, [&] {
+            dialog.AddPicture(pictures[0]);
+            dialog.AddPicture(pictures[1]);
+            dialog.AddPicture(pictures[0]);
+            ClickItem(dialog, 2);
+        });
+    }
+    RecordingModalSeam user;
+    CScannerDlg dialog;
+    RunModal(dialog, [&] {
+        QCOMPARE(dialog.Pictures().Paths(), (QStringList{pictures[0], pictures[1], pictures[0]}));
+        QCOMPARE(dialog.CurrentPicture(), pictures[0]);
+        QCOMPARE(Strip(dialog)->SelectedItems(), QList<int>{2});
     });
 }
 

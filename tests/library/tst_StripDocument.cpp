@@ -93,20 +93,27 @@ void TestStripDocument::stateReadsBackAsWritten_data()
 {
     QTest::addColumn<QStringList>("pictures");
     QTest::addColumn<qsizetype>("current");
-    QTest::newRow("empty") << QStringList{} << qsizetype(-1);
-    QTest::newRow("no current") << QStringList{"/a/1.jpg", "/a/2.jpg"} << qsizetype(-1);
+    QTest::addColumn<QStringList>("putAside");
+    QTest::addColumn<qsizetype>("putAsideCurrent");
+    QTest::newRow("empty") << QStringList{} << qsizetype(-1) << QStringList{} << qsizetype(-1);
+    QTest::newRow("no current") << QStringList{"/a/1.jpg", "/a/2.jpg"} << qsizetype(-1) << QStringList{}
+                                << qsizetype(-1);
     QTest::newRow("the same file twice, the second current")
-        << QStringList{"/a/1.jpg", "/a/2.jpg", "/a/1.jpg"} << qsizetype(2);
+        << QStringList{"/a/1.jpg", "/a/2.jpg", "/a/1.jpg"} << qsizetype(2) << QStringList{} << qsizetype(-1);
     QTest::newRow("names no file system likes")
         << QStringList{QStringLiteral("/媒体/旧 照片/page \"1\".BMP"), QStringLiteral("/a/b\\c\n,d].jpg")}
-        << qsizetype(0);
+        << qsizetype(0) << QStringList{} << qsizetype(-1);
+    QTest::newRow("a document put aside by 新建文档")
+        << QStringList{} << qsizetype(-1) << QStringList{"/a/1.jpg", "/a/2.jpg", "/a/1.jpg"} << qsizetype(2);
 }
 
 void TestStripDocument::stateReadsBackAsWritten()
 {
     QFETCH(QStringList, pictures);
     QFETCH(qsizetype, current);
-    const SStripState state{pictures, current};
+    QFETCH(QStringList, putAside);
+    QFETCH(qsizetype, putAsideCurrent);
+    const SStripState state{pictures, current, {putAside, putAsideCurrent}};
     QCOMPARE(DecodeStripState(EncodeStripState(state)), state);
     const QString path = m_dir.filePath(QStringLiteral("strip.json"));
     QVERIFY(SaveStripState(path, state));
@@ -127,6 +134,10 @@ void TestStripDocument::corruptOrForeignStateIsAnEmptyStrip_data()
     QTest::newRow("current past the end") << QByteArray(good).replace("\"current\":0", "\"current\":1");
     QTest::newRow("current not a number") << QByteArray(good).replace("\"current\":0", "\"current\":\"0\"");
     QTest::newRow("a picture not a text") << QByteArray(good).replace("\"/a/1.jpg\"", "7");
+    const QByteArray withPutAside = EncodeStripState({{}, -1, {{QStringLiteral("/a/1.jpg")}, 0}});
+    QTest::newRow("put aside: current past the end")
+        << QByteArray(withPutAside).replace("\"current\":0", "\"current\":1");
+    QTest::newRow("put aside: not a document") << QByteArray(good).replace("}", ",\"putAside\":[1]}");
 }
 
 void TestStripDocument::corruptOrForeignStateIsAnEmptyStrip()
@@ -151,6 +162,9 @@ void TestStripDocument::goneFilesAreLeftOutAndTheCurrentOneFollows()
     QCOMPARE(LoadStripState(path), (SStripState{{a, c}, 1}));
     QVERIFY(SaveStripState(path, {{a, gone, c}, 1}));
     QCOMPARE(LoadStripState(path), (SStripState{{a, c}, -1}));
+    // The same for the document put aside.
+    QVERIFY(SaveStripState(path, {{}, -1, {{gone, a, dangling, c}, 3}}));
+    QCOMPARE(LoadStripState(path), (SStripState{{}, -1, {{a, c}, 1}}));
     QCOMPARE(LoadStripState(m_dir.filePath(QStringLiteral("none.json"))), SStripState{});
 }
 

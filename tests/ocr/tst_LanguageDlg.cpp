@@ -157,6 +157,15 @@ void TestLanguageDlg::keyboardReachesAndMovesTheChoice()
             QCOMPARE(focused(), Radio(dialog, ids[step.choice]));
             QCOMPARE(Checked(dialog), step.choice);
         }
+        // Ctrl or Alt with an arrow is another key (the window's, a desktop's): the focus and
+        // the choice stay.
+        for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier}) {
+            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
+                QTest::keyClick(focused(), key, modifier);
+                QCOMPARE(focused(), Radio(dialog, res::IDC_TRADITIONAL_CHINESE));
+                QCOMPARE(Checked(dialog), 1);
+            }
+        }
         // Tab leaves the group; back-tab comes back to the choice that was made.
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), dialog.control(platform::IDC_OK));
