@@ -1,11 +1,18 @@
 #include "FontWarmUp.h"
 
+#include "platform/DialogTemplate.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
 #include <fontconfig/fontconfig.h>
 
 namespace {
 
 // The dialog font's family, whose match the captions need first.
 constexpr const char* kDialogFamily = "Noto Serif CJK SC";
+
+}  // namespace
 
 void ReadFontConfiguration()
 {
@@ -22,12 +29,15 @@ void ReadFontConfiguration()
     FcPatternDestroy(pattern);
 }
 
-}  // namespace
-
-CFontWarmUp::CFontWarmUp() : m_thread(ReadFontConfiguration) {}
-
-CFontWarmUp::~CFontWarmUp()
+void ResolveDialogFont(const platform::DialogTemplate& dialog)
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    QFont font;
+    font.setFamilies(dialog.font.families);
+    font.setPointSize(dialog.font.pointSize);
+    QString captions;
+    for (const platform::ControlTemplate& control : dialog.controls)
+        captions += control.caption;
+    // Measuring the captions loads Qt's font list and resolves the font, and the fallback
+    // families of every script they hold, into the caches all threads share.
+    QFontMetrics(font).horizontalAdvance(captions);
 }
