@@ -1,5 +1,10 @@
 #include "FontWarmUp.h"
 
+#include "platform/DialogTemplate.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -24,15 +29,23 @@ void ReadFontConfiguration()
 
 }  // namespace
 
-CFontWarmUp::CFontWarmUp() : m_thread(ReadFontConfiguration) {}
+CFontConfiguration::CFontConfiguration() : m_reading(ReadFontConfiguration) {}
 
-CFontWarmUp::~CFontWarmUp()
+CFontConfiguration::~CFontConfiguration()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    // Read at the start, released at the end, when Qt, which shares it, is gone. Fontconfig
-    // links the patterns of its configuration by offsets, not pointers: a configuration
-    // left behind looks unreachable to a leak checker, so every copy that ends, a second
-    // copy ending right after its start above all, would seem to leak it.
+    m_reading.Join();
     FcFini();
+}
+
+void ResolveDialogFont(const platform::DialogTemplate& dialog)
+{
+    QFont font;
+    font.setFamilies(dialog.font.families);
+    font.setPointSize(dialog.font.pointSize);
+    QString captions;
+    for (const platform::ControlTemplate& control : dialog.controls)
+        captions += control.caption;
+    // Measuring the captions loads Qt's font list and resolves the font, and the fallback
+    // families of every script they hold, into the caches all threads share.
+    QFontMetrics(font).horizontalAdvance(captions);
 }

@@ -1,21 +1,37 @@
 #pragma once
-// Reads the desktop's font configuration on a thread of its own while the program starts:
-// the main window's first paint needs it for its captions, and reading it (dozens of
-// configuration files and the font caches) would otherwise come after everything else the
-// start-up does. Font configuration may be used from several threads at once, so Qt's own
-// set-up later simply finds it done, or does it alongside.
+// The main window's first control and its first paint need the dialog font: the desktop's
+// font configuration (dozens of configuration files and the font caches), Qt's list of the
+// fonts made from it, and the font's match and fallbacks. Done in turn on the user-interface
+// thread, that is the longest step of the start; these do the shareable parts on threads
+// of their own (CWarmUpThread) while the program starts. Font configuration and Qt's font
+// list may be used from several threads at once, so the window later finds them done, or
+// finishes them alongside; only the font engines and glyphs, which Qt keeps per thread,
+// are still made by the window itself.
 
-#include <thread>
+#include "WarmUpThread.h"
 
-class CFontWarmUp {
+namespace platform {
+struct DialogTemplate;
+}
+
+// Reads the font configuration and matches the dialog font's family in it, on a thread of
+// its own from the start on, and releases the configuration at the end: made before the
+// application object and ended after it, as Qt shares the configuration while it runs.
+// Fontconfig links the patterns of its configuration by offsets, not pointers, so a
+// configuration left behind looks unreachable to a leak checker: every copy that ended
+// holding it (a second copy that hands over before Qt has used a font above all) would
+// seem to leak it.
+class CFontConfiguration {
 public:
-    CFontWarmUp();
-    // Waits for the thread, then releases the configuration: made before the application
-    // object and ended after it, as Qt shares the configuration while it runs.
-    ~CFontWarmUp();
-    CFontWarmUp(const CFontWarmUp&) = delete;
-    CFontWarmUp& operator=(const CFontWarmUp&) = delete;
+    CFontConfiguration();
+    ~CFontConfiguration();  // waits for the reading, then releases the configuration
+    CFontConfiguration(const CFontConfiguration&) = delete;
+    CFontConfiguration& operator=(const CFontConfiguration&) = delete;
 
 private:
-    std::thread m_thread;
+    CWarmUpThread m_reading;
 };
+
+// Fills Qt's font list and resolves `dialog`'s font and the fallbacks of its captions.
+// Needs the QGuiApplication.
+void ResolveDialogFont(const platform::DialogTemplate& dialog);

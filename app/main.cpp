@@ -1,5 +1,9 @@
 #include "FontWarmUp.h"
 #include "ScannerApp.h"
+#include "SessionBus.h"
+#include "WarmUpThread.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 
@@ -14,7 +18,8 @@ CScannerApp theApp;
 
 int main(int argc, char* argv[])
 {
-    const CFontWarmUp fonts;
+    // Read alongside Qt's own start, released after it (FontWarmUp.h).
+    const CFontConfiguration fontConfiguration;
     // X first, where the window placement and the window search of older copies work as
     // they always have (on a Wayland session through XWayland); Wayland itself where there
     // is no X server.
@@ -23,6 +28,14 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.kelvora.DigitalScanner"));
+    // Made alongside the main window, whose first control would wait for the session bus
+    // (SessionBus.h) and for the dialog font (FontWarmUp.h).
+    const CWarmUpThread sessionBus(AccessibilityUsesSessionBus() ? ConnectSessionBus : nullptr);
+    const platform::DialogTemplate* mainWindow = res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG);
+    const CWarmUpThread dialogFont([mainWindow] {
+        if (mainWindow)
+            ResolveDialogFont(*mainWindow);
+    });
     theApp.InitInstance();
     const int code = theApp.ExitInstance();
     // Qt 6.4's Wayland client can hang for good in its teardown (the display waits for its

@@ -24,7 +24,7 @@ platform::DialogTemplate MakeAboutDialogTemplate()
     t.controls = {
         icon,
         {IDC_ABOUT_PRODUCT, ControlKind::StaticText, CS_VISIBLE | CS_NOPREFIX,
-         QStringLiteral("数码扫描仪 1.0 版\n青岚市云杉路 17 号 凯沃拉影像科技有限公司"),
+         QStringLiteral("数码扫描仪 " SCANNER_VERSION " 版\n青岚市云杉路 17 号 凯沃拉影像科技有限公司"),
          QRect(46, 24, 174, 24)},
         {IDC_ABOUT_MAKER, ControlKind::StaticText, 0, QStringLiteral("凯沃拉影像科技有限公司 版权所有"),
          QRect(109, 40, 119, 8)},

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 15;
 constexpr double kGoalMostTimesCaptions = 1.15;
-constexpr double kGoalMostTimesEmpty = 1.5;
+constexpr double kGoalMostTimesEmpty = 1.3;
 constexpr unsigned long kBackground = 0x80B0D8;  // RGB(128, 176, 216)
 constexpr int kProbeX = 790;                     // right of the preview, between the buttons
 constexpr int kProbeY = 150;

@@ -40,7 +40,7 @@ bool DrawCaption()
 
 int main(int argc, char* argv[])
 {
-    const CFontWarmUp fonts;
+    const CFontConfiguration fonts;
     if (argc > 1 && qstrcmp(argv[1], "alone") == 0)
         return 0;
     QApplication application(argc, argv);
