@@ -35,11 +35,20 @@ double LoadNow()
 
 }  // namespace
 
-int RecognitionThreadCount(int cores, int online, double load)
+int IdleCoreCount(int cores, int online, double load)
 {
     const double busyShare = qBound(0.0, load / qMax(1, online), 1.0);
-    const int idle = int(std::floor(cores * (1.0 - busyShare) + kRoundingSlack));
-    return qBound(1, idle, kMostRecognitionThreads);
+    return qMax(1, int(std::floor(cores * (1.0 - busyShare) + kRoundingSlack)));
+}
+
+int IdleCoreCount()
+{
+    return IdleCoreCount(AvailableCores(), OnlineCores(), LoadNow());
+}
+
+int RecognitionThreadCount(int cores, int online, double load)
+{
+    return qMin(IdleCoreCount(cores, online, load), kMostRecognitionThreads);
 }
 
 int RecognitionThreadCount()
@@ -49,7 +58,12 @@ int RecognitionThreadCount()
 
 QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment)
 {
+    return RecognitionEnvironment(std::move(environment), RecognitionThreadCount());
+}
+
+QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment, int threads)
+{
     if (!environment.contains(kThreadLimit))
-        environment.insert(kThreadLimit, QString::number(RecognitionThreadCount()));
+        environment.insert(kThreadLimit, QString::number(threads));
     return environment;
 }

@@ -103,7 +103,7 @@ private Q_SLOTS:
     void unreadablePictureBecomesPageWithoutText();
     void failuresLeaveNoFileAtTheTarget_data();
     void failuresLeaveNoFileAtTheTarget();
-    void stopEndsTheChildAndLeavesNothing();
+    void stopEndsTheChildrenAndLeavesNothing();
     void progressFollowsThePagesTheProgramReports();
     void killedExportLeavesNothingOnceTheNextRunStarts_data();
     void killedExportLeavesNothingOnceTheNextRunStarts();
@@ -314,16 +314,22 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
     QVERIFY(temp.Left().isEmpty());
 }
 
-void TestPdfExport::stopEndsTheChildAndLeavesNothing()
+// Several programs at once, one for each share of the pages: a stop kills every one.
+void TestPdfExport::stopEndsTheChildrenAndLeavesNothing()
 {
+    constexpr int kRuns = 3;
     QTemporaryDir folder;
     QTemporaryDir pictures;
     CPrivateTemp temp;
     const QString pidFile = pictures.filePath(QStringLiteral("pid"));
+    const QString pidsFile = pictures.filePath(QStringLiteral("pids"));
     const CHangingRecognizer hanging(pidFile);
+    qputenv("FAKE_OCR_PIDS", pidsFile.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_PIDS"); });
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
-    for (int i = 0; i < 3; ++i) {
+    request.cores = kRuns;
+    for (int i = 0; i < 2 * kRuns; ++i) {
         request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
         QVERIFY(WriteFile(request.pictures.last(), NoisyJpeg(QSize(64, 64))));
     }
@@ -335,22 +341,30 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
         result = got;
         finished.store(true);
     });
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile), "the recognition program never started", kWaitMs);
-    const pid_t child = ReadFileBytes(pidFile).trimmed().toInt();
-    QVERIFY(child > 0);
+    const auto children = [&] {
+        QList<pid_t> pids;
+        for (const QByteArray& line : ReadFileBytes(pidsFile).split('\n')) {
+            if (line.toInt() > 0)
+                pids << line.toInt();
+        }
+        return pids;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(children().size() == kRuns, "the recognition programs never started", kWaitMs);
     QElapsedTimer stopping;
     stopping.start();
     exporter.Stop();
-    QVERIFY2(stopping.elapsed() < kWaitMs, "stopping waited for the hanging program");
+    QVERIFY2(stopping.elapsed() < kWaitMs, "stopping waited for the hanging programs");
     QVERIFY(finished.load());
     QCOMPARE(result.status, EPdfExportStatus::Stopped);
-    QVERIFY2(::kill(child, 0) != 0, "the recognition program is still running");
+    QCOMPARE(children().size(), kRuns);
+    for (const pid_t child : children())
+        QVERIFY2(::kill(child, 0) != 0, "a recognition program is still running");
     QVERIFY(Entries(folder.path()).isEmpty());
     QVERIFY(temp.Left().isEmpty());
 }
 
-// The bar moves while the one program of the export works, page by page as it reports
-// them, an unreadable picture together with the page before it; not all at the end.
+// The bar moves while a program of the export works, page by page as it reports them, an
+// unreadable picture together with the page before it; not all at the end.
 void TestPdfExport::progressFollowsThePagesTheProgramReports()
 {
     QTemporaryDir folder;
@@ -360,6 +374,8 @@ void TestPdfExport::progressFollowsThePagesTheProgramReports()
     const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_STDERR"); });
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
+    // One program for all the pages, which tells of them one by one.
+    request.cores = 1;
     for (int i = 0; i < 5; ++i) {
         request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
         QVERIFY(WriteFile(request.pictures.last(),
