@@ -71,11 +71,10 @@ public:
           m_wordList(QStringLiteral("words-%1").arg(batch)),
           m_errorOutput(m_folder.filePath(QStringLiteral("program-output-%1.txt").arg(batch))),
           m_process(job.program, Arguments(job.plan.batches[batch].language), stop),
-          m_progress(m_errorOutput,
-                     [&pagesDone, batch](int done) {
-                         if (pagesDone)
-                             pagesDone(batch, done);
-                     })
+          m_progress(m_errorOutput, [&pagesDone, batch](int done) {
+              if (pagesDone)
+                  pagesDone(batch, done);
+          })
     {
         for (const int page : job.plan.batches[batch].pages)
             m_pictures << job.pictures[page];

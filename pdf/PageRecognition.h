@@ -24,8 +24,8 @@ enum class EPageRecognition {
 
 struct CPageRecognitionJob {
     QString program;
-    QString folder;        // the run's private folder, where the program runs
-    QStringList pictures;  // names of the picture files in `folder`
+    QString folder;         // the run's private folder, where the program runs
+    QStringList pictures;   // names of the picture files in `folder`
     CRecognitionPlan plan;  // which of `pictures` each run reads, and in which language
 };
 

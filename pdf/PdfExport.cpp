@@ -122,8 +122,9 @@ public:
         if (m_inputs.isEmpty())
             return std::nullopt;
         const int cores = m_request.cores > 0 ? m_request.cores : IdleCoreCount();
-        const CRecognitionPlan plan = PlanRecognition(
-            Languages(), cores, RunsMemoryHolds(AvailableMemoryBytes(), RecognitionRunBytes(m_largestPixels)));
+        const CRecognitionPlan plan =
+            PlanRecognition(Languages(), cores,
+                            RunsMemoryHolds(AvailableMemoryBytes(), RecognitionRunBytes(m_largestPixels)));
         m_recognised.assign(m_inputs.size(), false);
         QList<QByteArray> tsv;
         const EPageRecognition recognised = RecognizePages(
@@ -158,9 +159,9 @@ public:
                 m_document.AddBlankPage(kBlankPageSize);
                 continue;
             }
-            m_document.AddPage(page->size, page->image,
-                               TextLayerOperators(m_words[page->input], page->image.size,
-                                                  page->size, kTextFontName));
+            m_document.AddPage(
+                page->size, page->image,
+                TextLayerOperators(m_words[page->input], page->image.size, page->size, kTextFontName));
         }
     }
 
@@ -178,7 +179,8 @@ private:
     QList<int> Languages() const
     {
         QList<int> languages;
-        for (const std::optional<int>& recorded : CResultRecord(m_request.record).LanguagesOf(m_inputPictures))
+        for (const std::optional<int>& recorded :
+             CResultRecord(m_request.record).LanguagesOf(m_inputPictures))
             languages << recorded.value_or(m_request.language);
         return languages;
     }
@@ -205,8 +207,8 @@ private:
     QStringList m_inputs;                           // the copies the program reads
     QStringList m_inputPictures;                    // each copy's picture
     qint64 m_largestPixels = 0;
-    std::vector<bool> m_recognised;                 // by copy: the program has finished it
-    QList<QList<COcrLine>> m_words;                 // by copy
+    std::vector<bool> m_recognised;  // by copy: the program has finished it
+    QList<QList<COcrLine>> m_words;  // by copy
 };
 
 }  // namespace

@@ -657,7 +657,8 @@ void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
     if (record) {
         const QString result = dir.filePath(QStringLiteral("p.txt"));
         QVERIFY(WriteFile(result, "words"));
-        QVERIFY(CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg")), kSimplifiedChinese));
+        QVERIFY(
+            CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg")), kSimplifiedChinese));
         QVERIFY(CResultRecord(own).IsEarlierResult(result, dir.filePath(QStringLiteral("p.jpg"))));
     } else {
         const QString picture = dir.filePath(QStringLiteral("p.jpg"));

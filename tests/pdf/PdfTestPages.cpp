@@ -68,6 +68,12 @@ QStringList ChineseLines()
             QStringLiteral("保存为可以搜索的文件")};
 }
 
+QStringList TraditionalLines()
+{
+    return {QStringLiteral("數碼掃描儀把書頁拍成圖片"), QStringLiteral("再識別圖片裡的文字內容"),
+            QStringLiteral("保存為可以搜尋的檔案"), QStringLiteral("這臺機器讓學習變得輕鬆")};
+}
+
 QByteArray RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess tool;

@@ -27,6 +27,8 @@ CTextPage RenderTextPage(const QStringList& lines, int pixelSize, QSize size);
 // A few lines of ordinary English and of Simplified Chinese.
 QStringList EnglishLines();
 QStringList ChineseLines();
+// Lines of Traditional Chinese, most of their characters written otherwise in Simplified.
+QStringList TraditionalLines();
 
 struct CPdfWord {
     QString text;

@@ -8,6 +8,7 @@
 
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionWorkFolder.h"
+#include "ocr/ResultRecord.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfExporter.h"
 
@@ -92,6 +93,41 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// Every character of `text` but spaces, one an entry, for WordsInOrder.
+QStringList CharactersOf(const QString& text)
+{
+    QStringList characters;
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            characters << QString(character);
+    }
+    return characters;
+}
+
+// The share of `lines`' characters that `words` hold in the same order.
+double ShareOfCharactersFound(const QStringList& lines, const QList<CPdfWord>& words)
+{
+    QString found;
+    for (const CPdfWord& word : words)
+        found += word.text;
+    const QStringList expected = CharactersOf(lines.join(QString()));
+    return double(WordsInOrder(expected, CharactersOf(found))) / expected.size();
+}
+
+// Word lists as the recognition program writes them for `pages` pictures, page by page.
+QByteArray WordListOfPages(int pages)
+{
+    QByteArray tsv =
+        "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+    for (int page = 1; page <= pages; ++page) {
+        const QByteArray number = QByteArray::number(page);
+        tsv += "1\t" + number + "\t0\t0\t0\t0\t0\t0\t64\t64\t-1\t\n";
+        tsv += "4\t" + number + "\t1\t1\t1\t0\t4\t4\t40\t10\t-1\t\n";
+        tsv += "5\t" + number + "\t1\t1\t1\t1\t4\t4\t40\t10\t90\tword\n";
+    }
+    return tsv;
+}
+
 }  // namespace
 
 class TestPdfExport : public QObject {
@@ -103,6 +139,10 @@ private Q_SLOTS:
     void unreadablePictureBecomesPageWithoutText();
     void failuresLeaveNoFileAtTheTarget_data();
     void failuresLeaveNoFileAtTheTarget();
+    void eachPageIsReadInTheLanguageItWasRecognisedIn_data();
+    void eachPageIsReadInTheLanguageItWasRecognisedIn();
+    void aProgramCutShortSavesNoFile_data();
+    void aProgramCutShortSavesNoFile();
     void stopEndsTheChildrenAndLeavesNothing();
     void progressFollowsThePagesTheProgramReports();
     void killedExportLeavesNothingOnceTheNextRunStarts_data();
@@ -311,6 +351,105 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
     if (replaces)
         QCOMPARE(ReadFileBytes(request.target), before);
     QCOMPARE(Entries(folder.path()).size(), replaces ? 3 : 2);
+    QVERIFY(temp.Left().isEmpty());
+}
+
+// A page recognised before in Traditional Chinese is read so again, beside a Simplified page
+// read in the dialog's language, each layer in its own script; a record from before the
+// language was kept reads that page in the dialog's language.
+void TestPdfExport::eachPageIsReadInTheLanguageItWasRecognisedIn_data()
+{
+    QTest::addColumn<bool>("languageKept");
+    QTest::newRow("recognised in Traditional before") << true;
+    QTest::newRow("record without its language") << false;
+}
+
+void TestPdfExport::eachPageIsReadInTheLanguageItWasRecognisedIn()
+{
+    QFETCH(bool, languageKept);
+    // Read in the script it was printed in, almost every character is found; read in the
+    // other, far fewer (the Simplified model writes Simplified characters).
+    constexpr double kOwnScript = 0.9;
+    constexpr double kOtherScript = 0.6;
+    QTemporaryDir folder;
+    const QString traditional = Saved(folder, QStringLiteral("traditional.jpg"),
+                                      RenderTextPage(TraditionalLines(), kTextPixels, kPageSize).image);
+    const QString simplified = Saved(folder, QStringLiteral("simplified.jpg"),
+                                     RenderTextPage(ChineseLines(), kTextPixels, kPageSize).image);
+    // What recognition notes once it has put its result beside the picture.
+    const QString record = folder.filePath(QLatin1String(kResultRecordName));
+    const QString result = folder.filePath(QStringLiteral("traditional.txt"));
+    QVERIFY(WriteFile(result, "數碼掃描儀"));
+    QVERIFY(CResultRecord(record).Remember(result, traditional, kTraditionalChinese));
+    if (!languageKept) {
+        QByteArray older = ReadFileBytes(record);
+        older.replace("\"language\":\"chi_tra\",", "");
+        QVERIFY(WriteFile(record, older));
+        QCOMPARE(CResultRecord(record).LanguageOf(traditional), std::nullopt);
+    }
+
+    CPdfExportRequest request;
+    request.program = kTesseract;
+    request.pictures = {traditional, simplified};
+    request.language = kSimplifiedChinese;
+    request.record = record;
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    const std::atomic<bool> stop{false};
+    QCOMPARE(ExportSearchablePdf(request, stop).status, EPdfExportStatus::Saved);
+    const QList<CPdfPageText> pages = PdfWords(request.target);
+    QCOMPARE(pages.size(), 2);
+    const double traditionalShare = ShareOfCharactersFound(TraditionalLines(), pages[0].words);
+    const double simplifiedShare = ShareOfCharactersFound(ChineseLines(), pages[1].words);
+    const QString shares = QStringLiteral("%1 and %2").arg(traditionalShare).arg(simplifiedShare);
+    QVERIFY2(simplifiedShare >= kOwnScript, qPrintable(shares));
+    if (languageKept)
+        QVERIFY2(traditionalShare >= kOwnScript, qPrintable(shares));
+    else
+        QVERIFY2(traditionalShare < kOtherScript, qPrintable(shares));
+}
+
+// A program that ends before its last page, fails, or is killed after its word list saves
+// nothing: the file would lack pages' text while looking whole.
+void TestPdfExport::aProgramCutShortSavesNoFile_data()
+{
+    QTest::addColumn<int>("pagesListed");
+    QTest::addColumn<QByteArray>("exit");
+    QTest::addColumn<int>("status");
+    QTest::newRow("every page, ends well") << 3 << QByteArray("0") << int(EPdfExportStatus::Saved);
+    QTest::newRow("last page missing") << 2 << QByteArray("0") << int(EPdfExportStatus::ProgramFailed);
+    QTest::newRow("every page, then fails") << 3 << QByteArray("1") << int(EPdfExportStatus::ProgramFailed);
+    QTest::newRow("every page, then killed")
+        << 3 << QByteArray("kill") << int(EPdfExportStatus::ProgramFailed);
+}
+
+void TestPdfExport::aProgramCutShortSavesNoFile()
+{
+    QFETCH(int, pagesListed);
+    QFETCH(QByteArray, exit);
+    QFETCH(int, status);
+    QTemporaryDir folder;
+    CPrivateTemp temp;
+    const QString tsv = folder.filePath(QStringLiteral("words.tsv"));
+    QVERIFY(WriteFile(tsv, WordListOfPages(pagesListed)));
+    qputenv("FAKE_OCR_TSV", tsv.toUtf8());
+    qputenv("FAKE_OCR_EXIT", exit);
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_TSV");
+        qunsetenv("FAKE_OCR_EXIT");
+    });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    request.cores = 1;  // one program for the three pages
+    for (int i = 0; i < 3; ++i) {
+        request.pictures << folder.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(), NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    const std::atomic<bool> stop{false};
+    QCOMPARE(int(ExportSearchablePdf(request, stop).status), status);
+    QCOMPARE(QFile::exists(request.target), status == int(EPdfExportStatus::Saved));
+    if (QFile::exists(request.target))
+        QCOMPARE(PdfWords(request.target).size(), 3);
     QVERIFY(temp.Left().isEmpty());
 }
 
