@@ -35,20 +35,11 @@ double LoadNow()
 
 }  // namespace
 
-int IdleCoreCount(int cores, int online, double load)
-{
-    const double busyShare = qBound(0.0, load / qMax(1, online), 1.0);
-    return qMax(1, int(std::floor(cores * (1.0 - busyShare) + kRoundingSlack)));
-}
-
-int IdleCoreCount()
-{
-    return IdleCoreCount(AvailableCores(), OnlineCores(), LoadNow());
-}
-
 int RecognitionThreadCount(int cores, int online, double load)
 {
-    return qMin(IdleCoreCount(cores, online, load), kMostRecognitionThreads);
+    const double busyShare = qBound(0.0, load / qMax(1, online), 1.0);
+    const int idle = int(std::floor(cores * (1.0 - busyShare) + kRoundingSlack));
+    return qBound(1, idle, kMostRecognitionThreads);
 }
 
 int RecognitionThreadCount()

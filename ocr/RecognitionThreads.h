@@ -18,12 +18,6 @@ int RecognitionThreadCount(int cores, int online, double load);
 // The same for the cores this process may run on and the system's load now.
 int RecognitionThreadCount();
 
-// The cores of `cores` that the load leaves idle, as RecognitionThreadCount counts them but
-// without its cap: at least one.
-int IdleCoreCount(int cores, int online, double load);
-// The same for the cores this process may run on and the system's load now.
-int IdleCoreCount();
-
 // `environment` with the program's thread count set, unless it sets one already (a user
 // who chose one keeps it).
 QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment);

@@ -2,9 +2,9 @@
 
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
-#include "ocr/RecognitionThreads.h"
 #include "ocr/RecognitionWorkFolder.h"
 #include "ocr/ResultRecord.h"
+#include "pdf/IdleCores.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
@@ -121,7 +121,7 @@ public:
     {
         if (m_inputs.isEmpty())
             return std::nullopt;
-        const int cores = m_request.cores > 0 ? m_request.cores : IdleCoreCount();
+        const int cores = m_request.cores > 0 ? m_request.cores : IdleCoresNow();
         const CRecognitionPlan plan =
             PlanRecognition(Languages(), cores,
                             RunsMemoryHolds(AvailableMemoryBytes(), RecognitionRunBytes(m_largestPixels)));
