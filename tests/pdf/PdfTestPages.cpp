@@ -178,3 +178,27 @@ int WordsInOrder(const QStringList& expected, const QStringList& found)
     }
     return previous.last();
 }
+
+namespace {
+
+// Every character of `text` but spaces, one an entry, for WordsInOrder.
+QStringList CharactersOf(const QString& text)
+{
+    QStringList characters;
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            characters << QString(character);
+    }
+    return characters;
+}
+
+}  // namespace
+
+double ShareOfCharactersInOrder(const QStringList& lines, const QList<CPdfWord>& words)
+{
+    QString found;
+    for (const CPdfWord& word : words)
+        found += word.text;
+    const QStringList expected = CharactersOf(lines.join(QString()));
+    return expected.isEmpty() ? 0.0 : double(WordsInOrder(expected, CharactersOf(found))) / expected.size();
+}

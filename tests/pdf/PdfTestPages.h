@@ -61,3 +61,5 @@ QList<QByteArray> PdfJpegs(const QString& pdf, const QString& folder);
 QStringList WordsOf(const QString& text);
 // How many of `expected` appear in `found` in the same order (a common subsequence).
 int WordsInOrder(const QStringList& expected, const QStringList& found);
+// The share of the characters of `lines` (spaces aside) that `words` hold in the same order.
+double ShareOfCharactersInOrder(const QStringList& lines, const QList<CPdfWord>& words);

@@ -93,27 +93,6 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-// Every character of `text` but spaces, one an entry, for WordsInOrder.
-QStringList CharactersOf(const QString& text)
-{
-    QStringList characters;
-    for (const QChar character : text) {
-        if (!character.isSpace())
-            characters << QString(character);
-    }
-    return characters;
-}
-
-// The share of `lines`' characters that `words` hold in the same order.
-double ShareOfCharactersFound(const QStringList& lines, const QList<CPdfWord>& words)
-{
-    QString found;
-    for (const CPdfWord& word : words)
-        found += word.text;
-    const QStringList expected = CharactersOf(lines.join(QString()));
-    return double(WordsInOrder(expected, CharactersOf(found))) / expected.size();
-}
-
 // Word lists as the recognition program writes them for `pages` pictures, page by page.
 QByteArray WordListOfPages(int pages)
 {
@@ -398,8 +377,8 @@ void TestPdfExport::eachPageIsReadInTheLanguageItWasRecognisedIn()
     QCOMPARE(ExportSearchablePdf(request, stop).status, EPdfExportStatus::Saved);
     const QList<CPdfPageText> pages = PdfWords(request.target);
     QCOMPARE(pages.size(), 2);
-    const double traditionalShare = ShareOfCharactersFound(TraditionalLines(), pages[0].words);
-    const double simplifiedShare = ShareOfCharactersFound(ChineseLines(), pages[1].words);
+    const double traditionalShare = ShareOfCharactersInOrder(TraditionalLines(), pages[0].words);
+    const double simplifiedShare = ShareOfCharactersInOrder(ChineseLines(), pages[1].words);
     const QString shares = QStringLiteral("%1 and %2").arg(traditionalShare).arg(simplifiedShare);
     QVERIFY2(simplifiedShare >= kOwnScript, qPrintable(shares));
     if (languageKept)
