@@ -45,13 +45,21 @@ public:
         const qsizetype end = m_pending.lastIndexOf('\n') + 1;
         const int done = PagesBegunBefore(m_pending.left(end));
         m_pending.remove(0, end);
+        Tell(done);
+    }
+
+    // The program has ended with all its `pages` done.
+    void Ended(int pages) { Tell(pages); }
+
+private:
+    void Tell(int done)
+    {
         if (done > m_done) {
             m_done = done;
             m_pagesDone(done);
         }
     }
 
-private:
     QFile m_file;
     std::function<void(int)> m_pagesDone;
     QByteArray m_pending;  // the start of a line not yet ended
@@ -106,8 +114,9 @@ public:
         return ended;
     }
 
-    // Once ended: its word list, unless it failed or was cut short.
-    EPageRecognition Finish(QByteArray& tsv) const
+    // Once ended: its word list, unless it failed or was cut short; its pages are then
+    // all done.
+    EPageRecognition Finish(QByteArray& tsv)
     {
         if (!m_process.Succeeded())
             return EPageRecognition::NoResult;
@@ -115,6 +124,7 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return EPageRecognition::NoResult;
         tsv = file.readAll();
+        m_progress.Ended(int(m_pictures.size()));
         return EPageRecognition::Done;
     }
 
