@@ -283,7 +283,7 @@ void MeasureCores(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporar
     const QString base = folder.filePath(QStringLiteral("cores-own"));
     const QString list = WriteList(folder, QStringLiteral("cores"), pictures);
     const QStringList language{QStringLiteral("-l"), QStringLiteral("chi_sim")};
-    std::vector<double> window, direct, ratios;
+    std::vector<double> window, direct, ratios, single, singleRatios;
     for (int round = 0; round < kCoreRounds; ++round) {
         if (round % 2)
             direct.push_back(RunDirectly(list, base, language));
@@ -291,6 +291,9 @@ void MeasureCores(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporar
         if (round % 2 == 0)
             direct.push_back(RunDirectly(list, base, language));
         ratios.push_back(window.back() / direct.back());
+        // One program of one thread: what spreading the pages gains beyond the threads.
+        single.push_back(RunDirectly(list, base, language, 1));
+        singleRatios.push_back(window.back() / single.back());
     }
     std::printf(
         "%d pages of %dx%d in Chinese on %d cores (%d of them idle as the export would count "
@@ -298,7 +301,10 @@ void MeasureCores(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporar
         kCorePages, kCorePageSize.width(), kCorePageSize.height(), cores, IdleCoresNow(), kCoreRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
     std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
+    std::printf("  program alone, one thread        median %8.1f ms\n", Median(single));
     PrintRatios("export / program alone", ratios, goal);
+    std::printf("  export / program alone, one thread   min %.3f  median %.3f  max %.3f\n", Min(singleRatios),
+                Median(singleRatios), Max(singleRatios));
     std::fflush(stdout);
 }
 
