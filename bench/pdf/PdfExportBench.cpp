@@ -340,21 +340,8 @@ void MeasureOnCores(RecordingModalSeam& user, const QTemporaryDir& folder)
     platform::SetMainWindow(nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+void MeasureLanguages(RecordingModalSeam& user, const QTemporaryDir& folder)
 {
-    // Both ways run as they would for a user: the program alone with its own thread count,
-    // the export with the one this program gives it.
-    qunsetenv("OMP_THREAD_LIMIT");
-    // A home of its own: the windows keep their strip, and recognition its record, in the
-    // program's folder there, never in the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QDir().mkpath(ScannerFolder());
-    QApplication application(argc, argv);
-    QTemporaryDir folder;
-    RecordingModalSeam user;
     const CLanguage languages[] = {
         {"chi_sim",
          res::IDC_SIMPLIFIED_CHINESE,
@@ -375,7 +362,28 @@ int main(int argc, char* argv[])
         dialog.DoModal();
         platform::SetMainWindow(nullptr);
     }
-    MeasureMemory(folder);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // Both ways run as they would for a user: the program alone with its own thread count,
+    // the export with the one this program gives it.
+    qunsetenv("OMP_THREAD_LIMIT");
+    // A home of its own: the windows keep their strip, and recognition its record, in the
+    // program's folder there, never in the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(ScannerFolder());
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    RecordingModalSeam user;
+    // `--cores`: only the 20 pages on 8 and 2 cores.
+    if (!application.arguments().contains(QStringLiteral("--cores"))) {
+        MeasureLanguages(user, folder);
+        MeasureMemory(folder);
+    }
     MeasureOnCores(user, folder);
     return 0;
 }
