@@ -2,9 +2,9 @@
 
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
+#include "ocr/RecognitionThreads.h"
 #include "ocr/RecognitionWorkFolder.h"
 #include "ocr/ResultRecord.h"
-#include "pdf/IdleCores.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
 
 #include <optional>
 #include <vector>
@@ -121,10 +122,17 @@ public:
     {
         if (m_inputs.isEmpty())
             return std::nullopt;
-        const int cores = m_request.cores > 0 ? m_request.cores : IdleCoresNow();
-        const CRecognitionPlan plan =
+        // Every core the export may run on (what taskset gives it), busy or not: programs
+        // of one thread each never wait for each other, so on a busy machine each still
+        // gets its fair share of a core, where the threads of one program lose their time
+        // waiting for the slowest.
+        const int cores = m_request.cores > 0 ? m_request.cores : QThread::idealThreadCount();
+        CRecognitionPlan plan =
             PlanRecognition(Languages(), cores,
                             RunsMemoryHolds(AvailableMemoryBytes(), RecognitionRunBytes(m_largestPixels)));
+        // Threads only where the cores outnumber the runs, and only as many as the load
+        // leaves idle: those of one program do wait for each other.
+        plan.threads = qMin(plan.threads, RecognitionThreadCount());
         m_recognised.assign(m_inputs.size(), false);
         QList<QByteArray> tsv;
         const EPageRecognition recognised = RecognizePages(

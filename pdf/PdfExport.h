@@ -19,8 +19,7 @@ struct CPdfExportRequest {
     // The record of recognition's results (ocr/ResultRecord.h): a picture recognised before
     // is read in the language it was recognised in. Empty: every picture in `language`.
     QString record;
-    // The cores to spread the pages over; 0: those of this process that are idle when the
-    // recognition begins.
+    // The cores to spread the pages over; 0: those this process may run on.
     int cores = 0;
     QString target;  // the PDF file to write
     QString font = GlyphlessFontPath();

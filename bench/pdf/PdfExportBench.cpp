@@ -20,7 +20,6 @@
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
 #include "ocr/RecognitionThreads.h"
-#include "pdf/IdleCores.h"
 #include "pdf/PdfExport.h"
 #include "platform/Commands.h"
 #include "platform/MainWindow.h"
@@ -295,10 +294,8 @@ void MeasureCores(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporar
         single.push_back(RunDirectly(list, base, language, 1));
         singleRatios.push_back(window.back() / single.back());
     }
-    std::printf(
-        "%d pages of %dx%d in Chinese on %d cores (%d of them idle as the export would count "
-        "them, after the rounds), %d rounds, side by side:\n",
-        kCorePages, kCorePageSize.width(), kCorePageSize.height(), cores, IdleCoresNow(), kCoreRounds);
+    std::printf("%d pages of %dx%d in Chinese on %d cores, %d rounds, side by side:\n", kCorePages,
+                kCorePageSize.width(), kCorePageSize.height(), cores, kCoreRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
     std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
     std::printf("  program alone, one thread        median %8.1f ms\n", Median(single));

@@ -9,7 +9,6 @@
 #include "library/PictureReader.h"
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionWorkFolder.h"
-#include "pdf/IdleCores.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
@@ -84,8 +83,6 @@ private Q_SLOTS:
     void sharesThePagesAmongRuns_data();
     void sharesThePagesAmongRuns();
     void boundsTheRunsByMemory();
-    void countsTheIdleCoresOfThisProcess_data();
-    void countsTheIdleCoresOfThisProcess();
     void spacesOnlyWhereTheyBelong_data();
     void spacesOnlyWhereTheyBelong();
     void sizesPagesFromRealDensities_data();
@@ -251,42 +248,6 @@ void TestPdfCore::boundsTheRunsByMemory()
     QCOMPARE(RunsMemoryHolds(0, run), 1);
     QCOMPARE(RunsMemoryHolds(-1, run), 1);
     QVERIFY(AvailableMemoryBytes() > 0);
-}
-
-void TestPdfCore::countsTheIdleCoresOfThisProcess_data()
-{
-    // /proc/stat's lines: user nice system idle iowait irq softirq steal guest guest_nice.
-    const auto line = [](int core, int busy, int idle, int iowait = 0) {
-        return QByteArray("cpu") + QByteArray::number(core) + ' ' + QByteArray::number(busy) + " 0 0 " +
-               QByteArray::number(idle) + ' ' + QByteArray::number(iowait) + " 0 0 0 0 0\n";
-    };
-    const QByteArray before = "cpu  400 0 0 400 0 0 0 0 0 0\n" + line(0, 100, 100) + line(1, 100, 100) +
-                              line(2, 100, 100) + line(3, 100, 100) + "intr 1 2 3\n";
-    // Between the readings: core 0 all idle, 1 all busy, 2 idle 80 %, 3 idle 70 % (half
-    // of it waiting for the disk, which leaves the core free too).
-    const QByteArray after = "cpu  0 0 0 0 0 0 0 0 0 0\n" + line(0, 100, 200) + line(1, 200, 100) +
-                             line(2, 120, 180) + line(3, 130, 135, 35);
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<QList<int>>("cores");
-    QTest::addColumn<int>("idle");
-    QTest::newRow("all four: 2.5 idle") << before << after << QList<int>{0, 1, 2, 3} << 2;
-    QTest::newRow("idle and 80 %: 1.8 counts as 2") << before << after << QList<int>{0, 2} << 2;
-    QTest::newRow("only cores of the affinity count") << before << after << QList<int>{1} << 1;
-    QTest::newRow("the machine's total is no core") << before << after << QList<int>{0, 2, 3} << 2;
-    QTest::newRow("a core missing counts as busy") << before << after << QList<int>{0, 7} << 1;
-    QTest::newRow("nothing readable: one") << QByteArray() << QByteArray() << QList<int>{0, 1} << 1;
-}
-
-void TestPdfCore::countsTheIdleCoresOfThisProcess()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-    QFETCH(QList<int>, cores);
-    QFETCH(int, idle);
-    QCOMPARE(IdleCoresBetween(before, after, cores), idle);
-    const int now = IdleCoresNow();
-    QVERIFY(now >= 1 && now <= QThread::idealThreadCount());
 }
 
 void TestPdfCore::spacesOnlyWhereTheyBelong_data()
