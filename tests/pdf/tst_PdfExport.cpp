@@ -124,6 +124,7 @@ private Q_SLOTS:
     void aProgramCutShortSavesNoFile();
     void stopEndsTheChildrenAndLeavesNothing();
     void progressFollowsThePagesTheProgramReports();
+    void progressCountsThePagesOfRunsSideBySide();
     void killedExportLeavesNothingOnceTheNextRunStarts_data();
     void killedExportLeavesNothingOnceTheNextRunStarts();
 };
@@ -517,6 +518,49 @@ void TestPdfExport::progressFollowsThePagesTheProgramReports()
     };
     QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
     QVERIFY(QFile::exists(pictures.filePath(QStringLiteral("pid"))));
+    exporter.Stop();
+    QCOMPARE(seen(), (QList<int>{1, 2, 3}));
+}
+
+// Two programs side by side, each on its share of the pages, each done with its first page:
+// the bar counts both, and the unreadable picture after the second one's first page.
+void TestPdfExport::progressCountsThePagesOfRunsSideBySide()
+{
+    QTemporaryDir folder;
+    QTemporaryDir pictures;
+    const QString pids = pictures.filePath(QStringLiteral("pids"));
+    const CHangingRecognizer hanging(pictures.filePath(QStringLiteral("pid")));
+    qputenv("FAKE_OCR_STDERR", "Page 0 : first\\nPage 1 : second\\n");
+    qputenv("FAKE_OCR_PIDS", pids.toUtf8());
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_STDERR");
+        qunsetenv("FAKE_OCR_PIDS");
+    });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    request.cores = 2;  // pictures 0, 1, 2 and 3, 5: picture 4 can't be read
+    for (int i = 0; i < 6; ++i) {
+        request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(),
+                          i == 4 ? QByteArray("not a picture") : NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    QMutex mutex;
+    QList<int> progress;
+    CPdfExporter exporter;
+    exporter.Start(
+        request,
+        [&](int done) {
+            const QMutexLocker lock(&mutex);
+            progress << done;
+        },
+        [](const CPdfExportResult&) {});
+    const auto seen = [&] {
+        const QMutexLocker lock(&mutex);
+        return progress;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
+    QCOMPARE(ReadFileBytes(pids).count('\n'), 2);
     exporter.Stop();
     QCOMPARE(seen(), (QList<int>{1, 2, 3}));
 }
