@@ -79,10 +79,12 @@ public:
           m_wordList(QStringLiteral("words-%1").arg(batch)),
           m_errorOutput(m_folder.filePath(QStringLiteral("program-output-%1.txt").arg(batch))),
           m_process(job.program, Arguments(job.plan.batches[batch].language), stop),
-          m_progress(m_errorOutput, [&pagesDone, batch](int done) {
-              if (pagesDone)
-                  pagesDone(batch, done);
-          })
+          m_progress(m_errorOutput,
+                     [&pagesDone, batch, pages = int(job.plan.batches[batch].pages.size())](int done) {
+                         // A program that tells of more pages than it was given is not believed.
+                         if (pagesDone)
+                             pagesDone(batch, qMin(done, pages));
+                     })
     {
         for (const int page : job.plan.batches[batch].pages)
             m_pictures << job.pictures[page];

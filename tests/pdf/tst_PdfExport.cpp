@@ -413,9 +413,15 @@ void TestPdfExport::aProgramCutShortSavesNoFile()
     QVERIFY(WriteFile(tsv, WordListOfPages(pagesListed)));
     qputenv("FAKE_OCR_TSV", tsv.toUtf8());
     qputenv("FAKE_OCR_EXIT", exit);
+    // It also tells of pages it was never given, a while before it ends, which changes
+    // nothing.
+    qputenv("FAKE_OCR_STDERR", "Page 0 : 0.jpg\\nPage 7 : 7.jpg\\n");
+    qputenv("FAKE_OCR_SLEEP", "0.2");
     const auto unset = qScopeGuard([] {
         qunsetenv("FAKE_OCR_TSV");
         qunsetenv("FAKE_OCR_EXIT");
+        qunsetenv("FAKE_OCR_STDERR");
+        qunsetenv("FAKE_OCR_SLEEP");
     });
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
