@@ -194,8 +194,8 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
         if (round % 2 == 0)
             direct.push_back(RunDirectly(list, base, language.arguments));
         ratios.push_back(window.back() / direct.back());
-        // The same, with the thread count the export gives: what one run for the whole
-        // export saves, apart from the threads.
+        // The same, with recognition's thread count for the load: what the export's runs
+        // save beyond the threads.
         sameThreads.push_back(RunDirectly(list, base, language.arguments, RecognitionThreadCount()));
         sameRatios.push_back(window.back() / sameThreads.back());
     }
@@ -203,9 +203,9 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
                 kRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
     std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
-    std::printf("  program alone, the export's threads median %8.1f ms\n", Median(sameThreads));
+    std::printf("  program alone, recognition's threads median %8.1f ms\n", Median(sameThreads));
     PrintRatios("export / program alone", ratios, kCostGoal);
-    PrintRatios("export / program alone, same threads", sameRatios, kCostGoal);
+    PrintRatios("export / program, recognition's threads", sameRatios, kCostGoal);
     std::printf("  longest GUI event-loop gap       %8.1f ms (goal <= %.0f ms: %s)\n", Max(gaps), kGapGoalMs,
                 Max(gaps) <= kGapGoalMs ? "met" : "NOT met");
     const double ours = QFileInfo(target).size();
