@@ -7,6 +7,7 @@
 #include "library/CapturePaths.h"
 #include "ocr/LanguageDlg.h"
 #include "ocr/OcrManager.h"
+#include "ocr/ResultRecord.h"
 #include "pdf/PdfExporter.h"
 #include "platform/ListView.h"
 #include "platform/ModalBoxes.h"
@@ -86,6 +87,8 @@ void CScannerDlg::OnExportPdf()
     request.program = m_ocr->Program();
     request.pictures = pages;
     request.language = language.m_nLanguage;
+    // Pages recognised before are read in the language they were recognised in.
+    request.record = ScannerFolder() + QLatin1String(kResultRecordName);
     request.target = target;
     const std::shared_ptr<platform::CWindowChannel> mainWindow = m_channel;
     m_pdf->Start(

@@ -41,7 +41,6 @@ const QString kResultNotWritten = QStringLiteral("无法写入识别结果「%1�
 const QString kTextFilter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
 const QString kTextExtension = QStringLiteral("txt");
 // In the program's own folder, beside the temporary image.
-const QString kResultRecordName = QStringLiteral("recognition-results.json");
 
 constexpr int kProgressEnd = 500;
 constexpr int kProgressStep = 1;
@@ -63,6 +62,7 @@ struct CScannerDlg::RecognitionRun {
     COcrRun run;
     QString tempImage;
     QString record;
+    int language = kSimplifiedChinese;  // the dialog's choice, kept with the result
     std::shared_ptr<CRecognitionWorkFolder> folder;
 };
 
@@ -86,7 +86,8 @@ void CScannerDlg::OnRecognize()
     auto run = std::make_shared<RecognitionRun>();
     run->folder = std::make_shared<CRecognitionWorkFolder>();
     run->tempImage = RecognitionTempImagePath();
-    run->record = ScannerFolder() + kResultRecordName;
+    run->record = ScannerFolder() + QLatin1String(kResultRecordName);
+    run->language = language.m_nLanguage;
     run->run =
         BuildOcrRun(m_pictures.At(selected), run->tempImage, run->folder->OutputBase(), language.m_nLanguage);
     m_strOcrPicture = run->run.picture;
@@ -174,7 +175,7 @@ bool CScannerDlg::PutResultBesidePicture(const std::shared_ptr<platform::CWindow
     }
     switch (placed) {
         case EResultPlaced::Placed:
-            record.Remember(target, run.run.picture);
+            record.Remember(target, run.run.picture, run.language);
             return true;
         case EResultPlaced::NotRegularFile:
             FailRecognition(mainWindow, kResultNameNotAFile.arg(FileNameOf(target)));

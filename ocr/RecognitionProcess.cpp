@@ -33,7 +33,9 @@ bool CRecognitionProcess::Start()
     m_process->setStandardErrorFile(m_errorFile.isEmpty() ? QProcess::nullDevice() : m_errorFile);
     if (!m_workingFolder.isEmpty())
         m_process->setWorkingDirectory(m_workingFolder);
-    m_process->setProcessEnvironment(RecognitionEnvironment(QProcessEnvironment::systemEnvironment()));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_process->setProcessEnvironment(m_threads > 0 ? RecognitionEnvironment(environment, m_threads)
+                                                   : RecognitionEnvironment(environment));
     // The program ends with the thread that started it, so with this program too, even
     // when that is killed and gets no chance to end it (the thread waits for it to the
     // end). A parent already gone before the signal was asked for is caught by its id.
@@ -57,6 +59,12 @@ bool CRecognitionProcess::WaitForEnd(int milliseconds)
         return true;
     }
     return m_process->waitForFinished(milliseconds) || m_process->state() == QProcess::NotRunning;
+}
+
+bool CRecognitionProcess::Succeeded() const
+{
+    return m_process && m_process->state() == QProcess::NotRunning &&
+           m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
 }
 
 void CRecognitionProcess::Kill()

@@ -25,6 +25,9 @@ public:
     // The folder the program runs in, so that relative names in its input are the run's
     // own; the caller's otherwise.
     void SetWorkingFolder(const QString& path) { m_workingFolder = path; }
+    // The OpenMP thread count to give instead of RecognitionThreadCount()'s, where several
+    // programs share the idle cores; the user's own still wins.
+    void SetThreadCount(int threads) { m_threads = threads; }
 
     // Starts the program with nothing to read and its output discarded; it has no window.
     // It is given the OpenMP thread count of RecognitionThreadCount(), unless the user's
@@ -37,6 +40,11 @@ public:
     // started, or the run was stopped (the program is then killed); false on a time-out.
     bool WaitForEnd(int milliseconds);
 
+    // Once it has ended: whether it ended by itself with success, rather than by a signal
+    // (killed, crashed) or with a failure code, either of which may leave its output cut
+    // short.
+    bool Succeeded() const;
+
     const QStringList& Arguments() const { return m_arguments; }
 
 private:
@@ -46,6 +54,7 @@ private:
     QStringList m_arguments;
     QString m_errorFile;
     QString m_workingFolder;
+    int m_threads = 0;  // 0: RecognitionThreadCount()'s
     const std::atomic<bool>& m_stop;
     std::unique_ptr<QProcess> m_process;
 };

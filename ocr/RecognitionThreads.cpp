@@ -49,7 +49,12 @@ int RecognitionThreadCount()
 
 QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment)
 {
+    return RecognitionEnvironment(std::move(environment), RecognitionThreadCount());
+}
+
+QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment, int threads)
+{
     if (!environment.contains(kThreadLimit))
-        environment.insert(kThreadLimit, QString::number(RecognitionThreadCount()));
+        environment.insert(kThreadLimit, QString::number(threads));
     return environment;
 }

@@ -21,3 +21,5 @@ int RecognitionThreadCount();
 // `environment` with the program's thread count set, unless it sets one already (a user
 // who chose one keeps it).
 QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment);
+// The same with `threads` threads, where several programs share the idle cores.
+QProcessEnvironment RecognitionEnvironment(QProcessEnvironment environment, int threads);

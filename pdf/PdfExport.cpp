@@ -2,15 +2,19 @@
 
 #include "library/PictureFile.h"
 #include "library/PictureReader.h"
+#include "ocr/RecognitionThreads.h"
 #include "ocr/RecognitionWorkFolder.h"
+#include "ocr/ResultRecord.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTargetFile.h"
+#include "pdf/RecognitionPlan.h"
 #include "pdf/TextLayer.h"
 
 #include <QFileInfo>
 #include <QMap>
+#include <QThread>
 
 #include <optional>
 #include <vector>
@@ -60,12 +64,12 @@ EPdfExportStatus StatusOf(EPageRecognition recognition)
     }
 }
 
-// A picture that became a page with an image: its image, its size, and where its word
-// list is in the program's output.
+// A picture that became a page with an image: its image, its size, and which of the
+// pictures the program is given it is.
 struct CReadPage {
     CPageImage image;
     QSizeF size;
-    int recognised = 0;  // its page number among the pictures the program is given, from 1
+    int input = 0;  // its index among the copies the program reads
 };
 
 class CExportRun {
@@ -105,27 +109,52 @@ public:
             if (!WriteWhole(m_folder.FilePath(input), PortableMap(*image, data)))
                 return false;
         }
-        m_inputs << input;
         m_pages.emplace_back(CReadPage{*image, PageSizeInPoints(reader), int(m_inputs.size())});
+        m_inputs << input;
+        m_inputPictures << picture;
+        m_largestPixels = qMax(m_largestPixels, qint64(image->size.width()) * image->size.height());
         return true;
     }
 
-    // One run of the program for every page that was read; `pagesDone` as it finishes them.
-    std::optional<EPdfExportStatus> Recognise(const std::function<void(int)>& pagesDone)
+    // The program on every page that was read, a run for each batch of the plan;
+    // `picturesDone` as it finishes them.
+    std::optional<EPdfExportStatus> Recognise(const std::function<void(int)>& picturesDone)
     {
         if (m_inputs.isEmpty())
             return std::nullopt;
-        QByteArray tsv;
+        // Every core the export may run on (what taskset gives it), busy or not: programs
+        // of one thread each never wait for each other, so on a busy machine each still
+        // gets its fair share of a core, where the threads of one program lose their time
+        // waiting for the slowest.
+        const int cores = m_request.cores > 0 ? m_request.cores : QThread::idealThreadCount();
+        CRecognitionPlan plan =
+            PlanRecognition(Languages(), cores,
+                            RunsMemoryHolds(AvailableMemoryBytes(), RecognitionRunBytes(m_largestPixels)));
+        // Threads only where the cores outnumber the runs, and only as many as the load
+        // leaves idle: those of one program do wait for each other.
+        plan.threads = qMin(plan.threads, RecognitionThreadCount());
+        m_recognised.assign(m_inputs.size(), false);
+        QList<QByteArray> tsv;
         const EPageRecognition recognised = RecognizePages(
-            {m_request.program, m_folder.Path(), m_inputs, m_request.language}, m_stop,
-            [&](int done) { pagesDone(PicturesDoneWith(done)); }, tsv);
+            {m_request.program, m_folder.Path(), m_inputs, plan}, m_stop,
+            [&](int batch, int done) {
+                for (int page = 0; page < done; ++page)
+                    m_recognised[plan.batches[batch].pages[page]] = true;
+                picturesDone(PicturesDone());
+            },
+            tsv);
         if (recognised != EPageRecognition::Done)
             return StatusOf(recognised);
-        m_words = ParseTsvPages(tsv);
-        // A page the program never reported (it gave up half way) has no word list.
-        for (int page = 1; page <= m_inputs.size(); ++page) {
-            if (!m_words.contains(page))
-                return EPdfExportStatus::ProgramFailed;
+        m_words.resize(m_inputs.size());
+        for (qsizetype batch = 0; batch < plan.batches.size(); ++batch) {
+            const QMap<int, QList<COcrLine>> pages = ParseTsvPages(tsv[batch]);
+            const QList<int>& inputs = plan.batches[batch].pages;
+            // A page the program never reported (it gave up half way) has no word list.
+            for (int page = 1; page <= inputs.size(); ++page) {
+                if (!pages.contains(page))
+                    return EPdfExportStatus::ProgramFailed;
+                m_words[inputs[page - 1]] = pages[page];
+            }
         }
         return std::nullopt;
     }
@@ -138,9 +167,9 @@ public:
                 m_document.AddBlankPage(kBlankPageSize);
                 continue;
             }
-            m_document.AddPage(page->size, page->image,
-                               TextLayerOperators(m_words.value(page->recognised), page->image.size,
-                                                  page->size, kTextFontName));
+            m_document.AddPage(
+                page->size, page->image,
+                TextLayerOperators(m_words[page->input], page->image.size, page->size, kTextFontName));
         }
     }
 
@@ -154,15 +183,28 @@ public:
     }
 
 private:
-    // How many pictures are done once the program finished `recognised` of its pages: those
-    // up to the next one it still has to read (unreadable ones are done at once).
-    int PicturesDoneWith(int recognised) const
+    // Each copy's language: the one its picture was recognised in before, else the dialog's.
+    QList<int> Languages() const
     {
-        for (size_t i = 0; i < m_pages.size(); ++i) {
-            if (m_pages[i] && m_pages[i]->recognised > recognised)
-                return int(i);
+        QList<int> languages;
+        for (const std::optional<int>& recorded :
+             CResultRecord(m_request.record).LanguagesOf(m_inputPictures))
+            languages << recorded.value_or(m_request.language);
+        return languages;
+    }
+
+    // How many pictures are done: those recognised, and an unreadable one once the picture
+    // before it is (at once when it leads).
+    int PicturesDone() const
+    {
+        int done = 0;
+        bool previousDone = true;
+        for (const std::optional<CReadPage>& page : m_pages) {
+            if (page)
+                previousDone = m_recognised[page->input];
+            done += previousDone ? 1 : 0;
         }
-        return int(m_pages.size());
+        return done;
     }
 
     const CPdfExportRequest& m_request;
@@ -170,8 +212,11 @@ private:
     CRecognitionWorkFolder m_folder;
     CPdfDocument m_document;
     std::vector<std::optional<CReadPage>> m_pages;  // nothing: the picture can't be read
-    QStringList m_inputs;                           // the copies the program reads, in order
-    QMap<int, QList<COcrLine>> m_words;             // by the program's page number
+    QStringList m_inputs;                           // the copies the program reads
+    QStringList m_inputPictures;                    // each copy's picture
+    qint64 m_largestPixels = 0;
+    std::vector<bool> m_recognised;  // by copy: the program has finished it
+    QList<QList<COcrLine>> m_words;  // by copy
 };
 
 }  // namespace

@@ -15,8 +15,13 @@ QString GlyphlessFontPath();
 struct CPdfExportRequest {
     QString program;  // the recognition program
     QStringList pictures;
-    int language = 0;  // the language dialog's choice
-    QString target;    // the PDF file to write
+    int language = 0;  // the language dialog's choice, for pictures not recognised before
+    // The record of recognition's results (ocr/ResultRecord.h): a picture recognised before
+    // is read in the language it was recognised in. Empty: every picture in `language`.
+    QString record;
+    // The cores to spread the pages over; 0: those this process may run on.
+    int cores = 0;
+    QString target;  // the PDF file to write
     QString font = GlyphlessFontPath();
 };
 

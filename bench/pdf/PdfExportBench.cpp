@@ -8,7 +8,9 @@
 // - the longest time the GUI thread's event loop went without turning during an export;
 // - the file's size against the PDF the program writes itself for the same pictures;
 // - memory over a 50-page export of small pictures: what the process holds after 10 pages
-//   and after 50.
+//   and after 50;
+// - 20 pages through the window on 8 and on 2 cores (the process's affinity limited, as
+//   `taskset -c` does), against `tesseract list.txt out -l chi_sim pdf` on the same cores.
 
 #include "GuiStallMeter.h"
 #include "LanguageChoice.h"
@@ -24,6 +26,7 @@
 #include "res/ResourceIds.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sched.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -45,6 +49,11 @@ constexpr int kTickMs = 1;
 constexpr double kCostGoal = 1.10;
 constexpr double kSizeGoal = 1.05;
 constexpr double kGapGoalMs = 50.0;
+constexpr int kCorePages = 20;
+constexpr int kCoreRounds = 3;
+const QSize kCorePageSize(1200, 900);
+constexpr int kCoreTextPixels = 32;
+constexpr int kCoreLines = 10;
 
 double Median(std::vector<double> values)
 {
@@ -185,8 +194,8 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
         if (round % 2 == 0)
             direct.push_back(RunDirectly(list, base, language.arguments));
         ratios.push_back(window.back() / direct.back());
-        // The same, with the thread count the export gives: what one run for the whole
-        // export saves, apart from the threads.
+        // The same, with recognition's thread count for the load: what the export's runs
+        // save beyond the threads.
         sameThreads.push_back(RunDirectly(list, base, language.arguments, RecognitionThreadCount()));
         sameRatios.push_back(window.back() / sameThreads.back());
     }
@@ -194,9 +203,9 @@ void MeasureTimeAndSize(CScannerDlg& dialog, RecordingModalSeam& user, const QTe
                 kRounds);
     std::printf("  export through the window        median %8.1f ms\n", Median(window));
     std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
-    std::printf("  program alone, the export's threads median %8.1f ms\n", Median(sameThreads));
+    std::printf("  program alone, recognition's threads median %8.1f ms\n", Median(sameThreads));
     PrintRatios("export / program alone", ratios, kCostGoal);
-    PrintRatios("export / program alone, same threads", sameRatios, kCostGoal);
+    PrintRatios("export / program, recognition's threads", sameRatios, kCostGoal);
     std::printf("  longest GUI event-loop gap       %8.1f ms (goal <= %.0f ms: %s)\n", Max(gaps), kGapGoalMs,
                 Max(gaps) <= kGapGoalMs ? "met" : "NOT met");
     const double ours = QFileInfo(target).size();
@@ -234,16 +243,102 @@ void MeasureMemory(const QTemporaryDir& folder)
         result.status == EPdfExportStatus::Saved ? "saved" : "FAILED");
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// The first `count` cores of the process's own, for this thread and what it starts from now
+// on (the export's worker and the programs); false when there are fewer.
+bool LimitCores(const cpu_set_t& all, int count)
 {
-    // Both ways run as they would for a user: the program alone with its own thread count,
-    // the export with the one this program gives it.
-    qunsetenv("OMP_THREAD_LIMIT");
-    QApplication application(argc, argv);
-    QTemporaryDir folder;
-    RecordingModalSeam user;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int core = 0, taken = 0; core < CPU_SETSIZE && taken < count; ++core) {
+        if (CPU_ISSET(core, &all)) {
+            CPU_SET(core, &some);
+            ++taken;
+        }
+    }
+    return CPU_COUNT(&some) == count && ::sched_setaffinity(0, sizeof(some), &some) == 0;
+}
+
+// Fuller pages than the five above: ten lines of Chinese each, no two pages alike.
+QStringList MakeFullPages(const QTemporaryDir& folder)
+{
+    QStringList pictures;
+    const QStringList lines = ChineseLines();
+    for (int i = 0; i < kCorePages; ++i) {
+        QStringList text;
+        for (int line = 0; line < kCoreLines; ++line)
+            text << lines[(i + line) % lines.size()].mid(line % 3) + lines[(i + 2 * line) % lines.size()];
+        pictures << folder.filePath(QStringLiteral("full%1.jpg").arg(i));
+        RenderTextPage(text, kCoreTextPixels, kCorePageSize).image.save(pictures.last(), "JPEG", 85);
+    }
+    return pictures;
+}
+
+// 20 pages on `cores` cores: the export through the window against the program alone on
+// the list, as a user runs it, alternating which goes first.
+void MeasureCores(CScannerDlg& dialog, RecordingModalSeam& user, const QTemporaryDir& folder,
+                  const QStringList& pictures, int cores, double goal)
+{
+    const QString target = folder.filePath(QStringLiteral("cores-export.pdf"));
+    const QString base = folder.filePath(QStringLiteral("cores-own"));
+    const QString list = WriteList(folder, QStringLiteral("cores"), pictures);
+    const QStringList language{QStringLiteral("-l"), QStringLiteral("chi_sim")};
+    std::vector<double> window, direct, ratios, single, singleRatios;
+    for (int round = 0; round < kCoreRounds; ++round) {
+        if (round % 2)
+            direct.push_back(RunDirectly(list, base, language));
+        window.push_back(ExportThroughTheWindow(dialog, user, target, res::IDC_SIMPLIFIED_CHINESE).ms);
+        if (round % 2 == 0)
+            direct.push_back(RunDirectly(list, base, language));
+        ratios.push_back(window.back() / direct.back());
+        // One program of one thread: what spreading the pages gains beyond the threads.
+        single.push_back(RunDirectly(list, base, language, 1));
+        singleRatios.push_back(window.back() / single.back());
+    }
+    std::printf("%d pages of %dx%d in Chinese on %d cores, %d rounds, side by side:\n", kCorePages,
+                kCorePageSize.width(), kCorePageSize.height(), cores, kCoreRounds);
+    std::printf("  export through the window        median %8.1f ms\n", Median(window));
+    std::printf("  program alone on the list, PDF   median %8.1f ms\n", Median(direct));
+    std::printf("  program alone, one thread        median %8.1f ms\n", Median(single));
+    PrintRatios("export / program alone", ratios, goal);
+    std::printf("  export / program alone, one thread   min %.3f  median %.3f  max %.3f\n", Min(singleRatios),
+                Median(singleRatios), Max(singleRatios));
+    std::fflush(stdout);
+}
+
+void MeasureOnCores(RecordingModalSeam& user, const QTemporaryDir& folder)
+{
+    struct CCores {
+        int count;
+        double goal;
+    };
+    constexpr CCores kCores[] = {{8, 0.5}, {2, 1.0}};
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (::sched_getaffinity(0, sizeof(all), &all) != 0)
+        return;
+    const QStringList pictures = MakeFullPages(folder);
+    QFile::remove(StripStatePath());
+    CScannerDlg dialog;
+    platform::SetMainWindow(&dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+        for (const QString& picture : pictures)
+            dialog.AddPicture(picture);
+        for (const CCores& cores : kCores) {
+            if (!LimitCores(all, cores.count)) {
+                std::printf("%d cores: not available to this process\n", cores.count);
+                continue;
+            }
+            MeasureCores(dialog, user, folder, pictures, cores.count, cores.goal);
+        }
+        ::sched_setaffinity(0, sizeof(all), &all);
+        dialog.done(platform::IDC_OK);
+    });
+    dialog.DoModal();
+    platform::SetMainWindow(nullptr);
+}
+
+void MeasureLanguages(RecordingModalSeam& user, const QTemporaryDir& folder)
+{
     const CLanguage languages[] = {
         {"chi_sim",
          res::IDC_SIMPLIFIED_CHINESE,
@@ -253,6 +348,8 @@ int main(int argc, char* argv[])
     };
     // A main window of its own for each language, so its strip holds that language's pages.
     for (const CLanguage& language : languages) {
+        // Each window's strip holds only its own pages, not the strip the last one kept.
+        QFile::remove(StripStatePath());
         CScannerDlg dialog;
         platform::SetMainWindow(&dialog);
         QTimer::singleShot(0, &dialog, [&] {
@@ -262,6 +359,28 @@ int main(int argc, char* argv[])
         dialog.DoModal();
         platform::SetMainWindow(nullptr);
     }
-    MeasureMemory(folder);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // Both ways run as they would for a user: the program alone with its own thread count,
+    // the export with the one this program gives it.
+    qunsetenv("OMP_THREAD_LIMIT");
+    // A home of its own: the windows keep their strip, and recognition its record, in the
+    // program's folder there, never in the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QDir().mkpath(ScannerFolder());
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    RecordingModalSeam user;
+    // `--cores`: only the 20 pages on 8 and 2 cores.
+    if (!application.arguments().contains(QStringLiteral("--cores"))) {
+        MeasureLanguages(user, folder);
+        MeasureMemory(folder);
+    }
+    MeasureOnCores(user, folder);
     return 0;
 }

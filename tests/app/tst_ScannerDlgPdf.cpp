@@ -57,6 +57,7 @@ class TestScannerDlgPdf : public QObject {
 
 private Q_SLOTS:
     void exportsTheSelectedPicturesIntoOneSearchableFile();
+    void aPageRecognisedBeforeIsReadInItsLanguage();
     void emptyStripAsksForPictures();
     void missingProgramIsToldAndLeavesNoFile();
     void whileRunningTheBarIsRefusedAndClosingStopsEverything();
@@ -131,6 +132,50 @@ void TestScannerDlgPdf::exportsTheSelectedPicturesIntoOneSearchableFile()
         WordsOf(EnglishLines().mid(0, 2).join(u' ') + u' ' + EnglishLines().mid(2, 2).join(u' '));
     QVERIFY2(WordsInOrder(printed, words) >= printed.size() * 9 / 10, qPrintable(words.join(u' ')));
     QCOMPARE(Entries(folder.path()).size(), 5);
+}
+
+// A page recognised in 繁体中文 with "识别", then exported beside a Simplified page with
+// 简体中文 chosen in the export's dialog: each page's layer in its own script.
+void TestScannerDlgPdf::aPageRecognisedBeforeIsReadInItsLanguage()
+{
+    constexpr double kOwnScript = 0.9;
+    QTemporaryDir folder;
+    const QString traditional = folder.filePath(QStringLiteral("traditional.jpg"));
+    const QString simplified = folder.filePath(QStringLiteral("simplified.jpg"));
+    QVERIFY(
+        WriteFile(traditional, EncodeJpeg(RenderTextPage(TraditionalLines(), 36, QSize(1000, 700)).image)));
+    QVERIFY(WriteFile(simplified, EncodeJpeg(RenderTextPage(ChineseLines(), 36, QSize(1000, 700)).image)));
+    const QString target = folder.filePath(QStringLiteral("handout.pdf"));
+
+    RecordingModalSeam user;
+    user.answerFileDialogs({target});
+    LanguageAnswer language;
+    CScannerDlg dialog;
+    platform::SetMainWindow(&dialog);
+    const auto forget = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+    RunModal(dialog, [&] {
+        dialog.AddPicture(traditional);
+        dialog.AddPicture(simplified);
+        ClickItem(dialog, 0);
+        language.answerNext(res::IDC_TRADITIONAL_CHINESE, platform::IDC_OK);
+        QTest::mouseClick(dialog.control(res::IDC_RECOGNIZE), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsRecognizing(), kExportTimeoutMs);
+        QVERIFY(dialog.control<QPlainTextEdit>(res::IDC_RECOGNIZED_TEXT)->toPlainText().contains(u'數'));
+
+        ClickItem(dialog, 1, Qt::ControlModifier);
+        language.answerNext(0, platform::IDC_OK);  // 简体中文, as the dialog opens
+        ChooseMenuItem(dialog, res::IDC_FILE_MENU, QStringLiteral("导出PDF文件"));
+        QTRY_VERIFY_WITH_TIMEOUT(!user.boxes().isEmpty(), kExportTimeoutMs);
+        QCOMPARE(language.seen().checked, 0);
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("PDF已保存：") + target);
+    });
+
+    const QList<CPdfPageText> pages = PdfWords(target);
+    QCOMPARE(pages.size(), 2);
+    const double traditionalShare = ShareOfCharactersInOrder(TraditionalLines(), pages[0].words);
+    const double simplifiedShare = ShareOfCharactersInOrder(ChineseLines(), pages[1].words);
+    QVERIFY2(traditionalShare >= kOwnScript && simplifiedShare >= kOwnScript,
+             qPrintable(QStringLiteral("%1 and %2").arg(traditionalShare).arg(simplifiedShare)));
 }
 
 void TestScannerDlgPdf::emptyStripAsksForPictures()

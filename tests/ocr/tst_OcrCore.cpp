@@ -19,6 +19,9 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -140,6 +143,7 @@ private Q_SLOTS:
     void missingResultFileFails();
 
     void recordKnowsOnlyUntouchedResultsOfThePicture();
+    void recordKeepsTheLanguageEachPictureWasReadIn();
     void recordKeepsTheFormOfStoredRecords();
     void examinesWhatLiesAtTheResultsName();
     void ownFilesReplaceALinkNeverWhatItNames_data();
@@ -482,6 +486,55 @@ void TestOcrCore::missingResultFileFails()
     QVERIFY(!ReadUtf8TextFile(m_dir.path(), read));  // a folder
 }
 
+// The PDF export reads a page in the language it was recognised in; a record written before
+// languages were kept still reads, and its entries only name no language.
+void TestOcrCore::recordKeepsTheLanguageEachPictureWasReadIn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("record.json"));
+    const CResultRecord record(path);
+    const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+    const QString bmp = dir.filePath(QStringLiteral("photo.bmp"));
+    const QString result = dir.filePath(QStringLiteral("photo.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.jpg"));
+    const QString otherResult = dir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(WriteFile(result, "text"));
+    QVERIFY(WriteFile(otherResult, "text"));
+    QCOMPARE(record.LanguageOf(jpeg), std::nullopt);
+
+    QVERIFY(record.Remember(result, jpeg, kTraditionalChinese));
+    QVERIFY(record.Remember(otherResult, other, kEnglish));
+    QCOMPARE(record.LanguageOf(jpeg), std::optional<int>(kTraditionalChinese));
+    QCOMPARE(record.LanguageOf(other), std::optional<int>(kEnglish));
+    // Read again in another language: the latest one counts.
+    QVERIFY(record.Remember(result, jpeg, kSimplifiedChinese));
+    QCOMPARE(record.LanguageOf(jpeg), std::optional<int>(kSimplifiedChinese));
+    // photo.bmp's result takes the name photo.txt: photo.jpg's result is no longer known.
+    QVERIFY(record.Remember(result, bmp, kTraditionalChinese));
+    QCOMPARE(record.LanguageOf(jpeg), std::nullopt);
+    QCOMPARE(record.LanguageOf(bmp), std::optional<int>(kTraditionalChinese));
+
+    // An earlier version's record: no language, and its results still ours.
+    QJsonArray entries = QJsonDocument::fromJson(ReadFileBytes(path)).array();
+    QJsonArray older;
+    for (const QJsonValue& entry : entries) {
+        QJsonObject object = entry.toObject();
+        object.remove(QStringLiteral("language"));
+        older.append(object);
+    }
+    QVERIFY(WriteFile(path, QJsonDocument(older).toJson()));
+    QCOMPARE(record.LanguageOf(bmp), std::nullopt);
+    QVERIFY(record.IsEarlierResult(result, bmp));
+    // A language this version does not know counts as none; a known one beside it reads.
+    QJsonObject known = older.first().toObject();
+    QJsonObject unknown = older.last().toObject();
+    known.insert(QStringLiteral("language"), QStringLiteral("chi_tra"));
+    unknown.insert(QStringLiteral("language"), QStringLiteral("kor"));
+    QVERIFY(WriteFile(path, QJsonDocument(QJsonArray{known, unknown}).toJson()));
+    QCOMPARE(record.LanguageOf(other), std::optional<int>(kTraditionalChinese));
+    QCOMPARE(record.LanguageOf(bmp), std::nullopt);
+}
+
 void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
 {
     QTemporaryDir dir;
@@ -491,7 +544,7 @@ void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
     QVERIFY(WriteFile(result, "the user's notes"));
     QVERIFY(!record.IsEarlierResult(result, picture));
 
-    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.Remember(result, picture, kSimplifiedChinese));
     QVERIFY(record.IsEarlierResult(result, picture));
     // The same name is the result of another picture too (receipt one.bmp).
     QVERIFY(!record.IsEarlierResult(result, dir.filePath(QStringLiteral("receipt one.bmp"))));
@@ -501,16 +554,16 @@ void TestOcrCore::recordKnowsOnlyUntouchedResultsOfThePicture()
     QVERIFY(!record.IsEarlierResult(result, picture));
 
     // Replaced by another file of the same content.
-    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.Remember(result, picture, kSimplifiedChinese));
     QVERIFY(QFile::remove(result));
     QVERIFY(WriteFile(result, "the user's NOTES"));
     QVERIFY(!record.IsEarlierResult(result, picture));
 
     // A record that is no JSON, or that is gone, knows nothing and is started afresh.
-    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.Remember(result, picture, kSimplifiedChinese));
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("record.json")), "\xFF not a record"));
     QVERIFY(!record.IsEarlierResult(result, picture));
-    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.Remember(result, picture, kSimplifiedChinese));
     QVERIFY(record.IsEarlierResult(result, picture));
 }
 
@@ -525,25 +578,31 @@ void TestOcrCore::recordKeepsTheFormOfStoredRecords()
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(result).constData(), &status), 0);
     const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-    // Byte for byte what earlier runs wrote, and what the record of a user's home holds.
+    // Byte for byte what earlier runs wrote, and what the record of a user's home holds;
+    // this one adds the language the picture was read in.
     const QString form =
-        QStringLiteral(R"([{"picture":"%1","result":"%2","stamp":{"changedNs":"%3","device":"%4",)"
+        QStringLiteral(R"([{%8"picture":"%1","result":"%2","stamp":{"changedNs":"%3","device":"%4",)"
                        R"("exists":true,"inode":"%5","modifiedNs":"%6","size":"%7"}}])");
-    const QByteArray stored = form.arg(picture, result)
-                                  .arg(ns(status.st_ctim))
-                                  .arg(quint64(status.st_dev))
-                                  .arg(quint64(status.st_ino))
-                                  .arg(ns(status.st_mtim))
-                                  .arg(qint64(status.st_size))
-                                  .toUtf8();
+    const auto storedWith = [&](const QString& language) {
+        return form.arg(picture, result)
+            .arg(ns(status.st_ctim))
+            .arg(quint64(status.st_dev))
+            .arg(quint64(status.st_ino))
+            .arg(ns(status.st_mtim))
+            .arg(qint64(status.st_size))
+            .arg(language)
+            .toUtf8();
+    };
+    const QByteArray earlier = storedWith(QString());
 
-    QVERIFY(record.Remember(result, picture));
-    QCOMPARE(ReadAll(path), stored);
+    QVERIFY(record.Remember(result, picture, kTraditionalChinese));
+    QCOMPARE(ReadAll(path), storedWith(QStringLiteral(R"("language":"chi_tra",)")));
 
-    // A record written so before is read as this run's own.
+    // A record written so before is read as this run's own, without a language.
     QVERIFY(QFile::remove(path));
-    QVERIFY(WriteFile(path, stored));
+    QVERIFY(WriteFile(path, earlier));
     QVERIFY(record.IsEarlierResult(result, picture));
+    QCOMPARE(record.LanguageOf(picture), std::nullopt);
 }
 
 void TestOcrCore::examinesWhatLiesAtTheResultsName()
@@ -555,7 +614,7 @@ void TestOcrCore::examinesWhatLiesAtTheResultsName()
     QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::Free);
     QVERIFY(WriteFile(result, "notes"));
     QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::OtherFile);
-    QVERIFY(record.Remember(result, picture));
+    QVERIFY(record.Remember(result, picture, kSimplifiedChinese));
     QCOMPARE(ExamineResultTarget(result, picture, record), EResultTarget::EarlierResult);
     QVERIFY(QFile::remove(result));
     // A link is looked at as the link, whether its target exists or not.
@@ -598,7 +657,8 @@ void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
     if (record) {
         const QString result = dir.filePath(QStringLiteral("p.txt"));
         QVERIFY(WriteFile(result, "words"));
-        QVERIFY(CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg"))));
+        QVERIFY(
+            CResultRecord(own).Remember(result, dir.filePath(QStringLiteral("p.jpg")), kSimplifiedChinese));
         QVERIFY(CResultRecord(own).IsEarlierResult(result, dir.filePath(QStringLiteral("p.jpg"))));
     } else {
         const QString picture = dir.filePath(QStringLiteral("p.jpg"));

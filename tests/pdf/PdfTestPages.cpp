@@ -68,6 +68,12 @@ QStringList ChineseLines()
             QStringLiteral("保存为可以搜索的文件")};
 }
 
+QStringList TraditionalLines()
+{
+    return {QStringLiteral("數碼掃描儀把書頁拍成圖片"), QStringLiteral("再識別圖片裡的文字內容"),
+            QStringLiteral("保存為可以搜尋的檔案"), QStringLiteral("這臺機器讓學習變得輕鬆")};
+}
+
 QByteArray RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess tool;
@@ -171,4 +177,28 @@ int WordsInOrder(const QStringList& expected, const QStringList& found)
         previous = row;
     }
     return previous.last();
+}
+
+namespace {
+
+// Every character of `text` but spaces, one an entry, for WordsInOrder.
+QStringList CharactersOf(const QString& text)
+{
+    QStringList characters;
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            characters << QString(character);
+    }
+    return characters;
+}
+
+}  // namespace
+
+double ShareOfCharactersInOrder(const QStringList& lines, const QList<CPdfWord>& words)
+{
+    QString found;
+    for (const CPdfWord& word : words)
+        found += word.text;
+    const QStringList expected = CharactersOf(lines.join(QString()));
+    return expected.isEmpty() ? 0.0 : double(WordsInOrder(expected, CharactersOf(found))) / expected.size();
 }

@@ -27,6 +27,8 @@ CTextPage RenderTextPage(const QStringList& lines, int pixelSize, QSize size);
 // A few lines of ordinary English and of Simplified Chinese.
 QStringList EnglishLines();
 QStringList ChineseLines();
+// Lines of Traditional Chinese, most of their characters written otherwise in Simplified.
+QStringList TraditionalLines();
 
 struct CPdfWord {
     QString text;
@@ -59,3 +61,5 @@ QList<QByteArray> PdfJpegs(const QString& pdf, const QString& folder);
 QStringList WordsOf(const QString& text);
 // How many of `expected` appear in `found` in the same order (a common subsequence).
 int WordsInOrder(const QStringList& expected, const QStringList& found);
+// The share of the characters of `lines` (spaces aside) that `words` hold in the same order.
+double ShareOfCharactersInOrder(const QStringList& lines, const QList<CPdfWord>& words);

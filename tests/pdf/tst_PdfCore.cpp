@@ -7,12 +7,14 @@
 #include "PictureFixtures.h"
 
 #include "library/PictureReader.h"
+#include "ocr/OcrRun.h"
 #include "ocr/RecognitionWorkFolder.h"
 #include "pdf/PageImage.h"
 #include "pdf/PageRecognition.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfTargetFile.h"
+#include "pdf/RecognitionPlan.h"
 #include "pdf/TextLayer.h"
 #include "pdf/WordBoxes.h"
 
@@ -78,6 +80,9 @@ private Q_SLOTS:
     void readsTheWordListsOfEveryPage();
     void followsThePagesTheProgramReports_data();
     void followsThePagesTheProgramReports();
+    void sharesThePagesAmongRuns_data();
+    void sharesThePagesAmongRuns();
+    void boundsTheRunsByMemory();
     void spacesOnlyWhereTheyBelong_data();
     void spacesOnlyWhereTheyBelong();
     void sizesPagesFromRealDensities_data();
@@ -171,6 +176,78 @@ void TestPdfCore::followsThePagesTheProgramReports()
     QFETCH(QByteArray, output);
     QFETCH(int, done);
     QCOMPARE(PagesBegunBefore(output), done);
+}
+
+void TestPdfCore::sharesThePagesAmongRuns_data()
+{
+    constexpr int S = kSimplifiedChinese;
+    constexpr int T = kTraditionalChinese;
+    constexpr int E = kEnglish;
+    QTest::addColumn<QList<int>>("languages");
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("slots");         // how many runs the memory holds
+    QTest::addColumn<QStringList>("runs");  // "language:page,page,..."
+    QTest::addColumn<int>("parallel");
+    QTest::addColumn<int>("threads");
+    const QList<int> twenty(20, S);
+    QTest::newRow("20 pages, 8 cores")
+        << twenty << 8 << 100 << QStringList{"0:0,1,2", "0:3,4,5", "0:6,7,8", "0:9,10,11",
+                                             "0:12,13", "0:14,15", "0:16,17", "0:18,19"}
+        << 8 << 1;
+    QTest::newRow("20 pages, 2 cores")
+        << twenty << 2 << 100 << QStringList{"0:0,1,2,3,4,5,6,7,8,9", "0:10,11,12,13,14,15,16,17,18,19"} << 2
+        << 1;
+    QTest::newRow("memory for two") << twenty << 8 << 2
+                                    << QStringList{"0:0,1,2,3,4,5,6,7,8,9", "0:10,11,12,13,14,15,16,17,18,19"}
+                                    << 2 << 4;
+    QTest::newRow("fewer pages than cores")
+        << QList<int>{S, S, S} << 8 << 100 << QStringList{"0:0", "0:1", "0:2"} << 3 << 2;
+    QTest::newRow("one page takes the threads") << QList<int>{E} << 8 << 100 << QStringList{"2:0"} << 1 << 4;
+    QTest::newRow("one core") << QList<int>{S, S, S} << 1 << 100 << QStringList{"0:0,1,2"} << 1 << 1;
+    QTest::newRow("a language a batch, in page order")
+        << QList<int>{S, T, S, T, S} << 1 << 100 << QStringList{"0:0,2,4", "1:1,3"} << 1 << 1;
+    QTest::newRow("the larger batch gets more runs")
+        << QList<int>{T, S, S, S, S, S, S, S, S, S} << 4 << 100
+        << QStringList{"1:0", "0:1,2,3", "0:4,5,6", "0:7,8,9"} << 4 << 1;
+    QTest::newRow("more languages than cores")
+        << QList<int>{S, T, E} << 2 << 100 << QStringList{"0:0", "1:1", "2:2"} << 2 << 1;
+    QTest::newRow("no pages") << QList<int>{} << 8 << 100 << QStringList{} << 1 << 4;
+}
+
+void TestPdfCore::sharesThePagesAmongRuns()
+{
+    QFETCH(QList<int>, languages);
+    QFETCH(int, cores);
+    QFETCH(int, slots);
+    QFETCH(QStringList, runs);
+    QFETCH(int, parallel);
+    QFETCH(int, threads);
+    const CRecognitionPlan plan = PlanRecognition(languages, cores, slots);
+    QStringList got;
+    for (const CRecognitionBatch& batch : plan.batches) {
+        QStringList pages;
+        for (const int page : batch.pages)
+            pages << QString::number(page);
+        got << QStringLiteral("%1:%2").arg(batch.language).arg(pages.join(u','));
+    }
+    QCOMPARE(got, runs);
+    QCOMPARE(plan.parallel, parallel);
+    QCOMPARE(plan.threads, threads);
+}
+
+void TestPdfCore::boundsTheRunsByMemory()
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    // An 8 MP page: what the program was measured to hold, within a third.
+    const qint64 run = RecognitionRunBytes(3264 * 2448);
+    QVERIFY2(run > 151 * kMiB && run < 200 * kMiB, qPrintable(QString::number(run / kMiB)));
+    QVERIFY(RecognitionRunBytes(0) < RecognitionRunBytes(1000 * 1000));
+    // Half of what is available goes to the runs; at least one runs, memory unknown or not.
+    QCOMPARE(RunsMemoryHolds(16 * run, run), 8);
+    QCOMPARE(RunsMemoryHolds(run, run), 1);
+    QCOMPARE(RunsMemoryHolds(0, run), 1);
+    QCOMPARE(RunsMemoryHolds(-1, run), 1);
+    QVERIFY(AvailableMemoryBytes() > 0);
 }
 
 void TestPdfCore::spacesOnlyWhereTheyBelong_data()

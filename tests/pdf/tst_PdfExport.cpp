@@ -8,6 +8,7 @@
 
 #include "ocr/OcrRun.h"
 #include "ocr/RecognitionWorkFolder.h"
+#include "ocr/ResultRecord.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfExporter.h"
 
@@ -92,6 +93,20 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
+// Word lists as the recognition program writes them for `pages` pictures, page by page.
+QByteArray WordListOfPages(int pages)
+{
+    QByteArray tsv =
+        "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+    for (int page = 1; page <= pages; ++page) {
+        const QByteArray number = QByteArray::number(page);
+        tsv += "1\t" + number + "\t0\t0\t0\t0\t0\t0\t64\t64\t-1\t\n";
+        tsv += "4\t" + number + "\t1\t1\t1\t0\t4\t4\t40\t10\t-1\t\n";
+        tsv += "5\t" + number + "\t1\t1\t1\t1\t4\t4\t40\t10\t90\tword\n";
+    }
+    return tsv;
+}
+
 }  // namespace
 
 class TestPdfExport : public QObject {
@@ -103,8 +118,13 @@ private Q_SLOTS:
     void unreadablePictureBecomesPageWithoutText();
     void failuresLeaveNoFileAtTheTarget_data();
     void failuresLeaveNoFileAtTheTarget();
-    void stopEndsTheChildAndLeavesNothing();
+    void eachPageIsReadInTheLanguageItWasRecognisedIn_data();
+    void eachPageIsReadInTheLanguageItWasRecognisedIn();
+    void aProgramCutShortSavesNoFile_data();
+    void aProgramCutShortSavesNoFile();
+    void stopEndsTheChildrenAndLeavesNothing();
     void progressFollowsThePagesTheProgramReports();
+    void progressCountsThePagesOfRunsSideBySide();
     void killedExportLeavesNothingOnceTheNextRunStarts_data();
     void killedExportLeavesNothingOnceTheNextRunStarts();
 };
@@ -314,16 +334,127 @@ void TestPdfExport::failuresLeaveNoFileAtTheTarget()
     QVERIFY(temp.Left().isEmpty());
 }
 
-void TestPdfExport::stopEndsTheChildAndLeavesNothing()
+// A page recognised before in Traditional Chinese is read so again, beside a Simplified page
+// read in the dialog's language, each layer in its own script; a record from before the
+// language was kept reads that page in the dialog's language.
+void TestPdfExport::eachPageIsReadInTheLanguageItWasRecognisedIn_data()
 {
+    QTest::addColumn<bool>("languageKept");
+    QTest::newRow("recognised in Traditional before") << true;
+    QTest::newRow("record without its language") << false;
+}
+
+void TestPdfExport::eachPageIsReadInTheLanguageItWasRecognisedIn()
+{
+    QFETCH(bool, languageKept);
+    // Read in the script it was printed in, almost every character is found; read in the
+    // other, far fewer (the Simplified model writes Simplified characters).
+    constexpr double kOwnScript = 0.9;
+    constexpr double kOtherScript = 0.6;
+    QTemporaryDir folder;
+    const QString traditional = Saved(folder, QStringLiteral("traditional.jpg"),
+                                      RenderTextPage(TraditionalLines(), kTextPixels, kPageSize).image);
+    const QString simplified = Saved(folder, QStringLiteral("simplified.jpg"),
+                                     RenderTextPage(ChineseLines(), kTextPixels, kPageSize).image);
+    // What recognition notes once it has put its result beside the picture.
+    const QString record = folder.filePath(QLatin1String(kResultRecordName));
+    const QString result = folder.filePath(QStringLiteral("traditional.txt"));
+    QVERIFY(WriteFile(result, "數碼掃描儀"));
+    QVERIFY(CResultRecord(record).Remember(result, traditional, kTraditionalChinese));
+    if (!languageKept) {
+        QByteArray older = ReadFileBytes(record);
+        older.replace("\"language\":\"chi_tra\",", "");
+        QVERIFY(WriteFile(record, older));
+        QCOMPARE(CResultRecord(record).LanguageOf(traditional), std::nullopt);
+    }
+
+    CPdfExportRequest request;
+    request.program = kTesseract;
+    request.pictures = {traditional, simplified};
+    request.language = kSimplifiedChinese;
+    request.record = record;
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    const std::atomic<bool> stop{false};
+    QCOMPARE(ExportSearchablePdf(request, stop).status, EPdfExportStatus::Saved);
+    const QList<CPdfPageText> pages = PdfWords(request.target);
+    QCOMPARE(pages.size(), 2);
+    const double traditionalShare = ShareOfCharactersInOrder(TraditionalLines(), pages[0].words);
+    const double simplifiedShare = ShareOfCharactersInOrder(ChineseLines(), pages[1].words);
+    const QString shares = QStringLiteral("%1 and %2").arg(traditionalShare).arg(simplifiedShare);
+    QVERIFY2(simplifiedShare >= kOwnScript, qPrintable(shares));
+    if (languageKept)
+        QVERIFY2(traditionalShare >= kOwnScript, qPrintable(shares));
+    else
+        QVERIFY2(traditionalShare < kOtherScript, qPrintable(shares));
+}
+
+// A program that ends before its last page, fails, or is killed after its word list saves
+// nothing: the file would lack pages' text while looking whole.
+void TestPdfExport::aProgramCutShortSavesNoFile_data()
+{
+    QTest::addColumn<int>("pagesListed");
+    QTest::addColumn<QByteArray>("exit");
+    QTest::addColumn<int>("status");
+    QTest::newRow("every page, ends well") << 3 << QByteArray("0") << int(EPdfExportStatus::Saved);
+    QTest::newRow("last page missing") << 2 << QByteArray("0") << int(EPdfExportStatus::ProgramFailed);
+    QTest::newRow("every page, then fails") << 3 << QByteArray("1") << int(EPdfExportStatus::ProgramFailed);
+    QTest::newRow("every page, then killed")
+        << 3 << QByteArray("kill") << int(EPdfExportStatus::ProgramFailed);
+}
+
+void TestPdfExport::aProgramCutShortSavesNoFile()
+{
+    QFETCH(int, pagesListed);
+    QFETCH(QByteArray, exit);
+    QFETCH(int, status);
+    QTemporaryDir folder;
+    CPrivateTemp temp;
+    const QString tsv = folder.filePath(QStringLiteral("words.tsv"));
+    QVERIFY(WriteFile(tsv, WordListOfPages(pagesListed)));
+    qputenv("FAKE_OCR_TSV", tsv.toUtf8());
+    qputenv("FAKE_OCR_EXIT", exit);
+    // It also tells of pages it was never given, a while before it ends, which changes
+    // nothing.
+    qputenv("FAKE_OCR_STDERR", "Page 0 : 0.jpg\\nPage 7 : 7.jpg\\n");
+    qputenv("FAKE_OCR_SLEEP", "0.2");
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_TSV");
+        qunsetenv("FAKE_OCR_EXIT");
+        qunsetenv("FAKE_OCR_STDERR");
+        qunsetenv("FAKE_OCR_SLEEP");
+    });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    request.cores = 1;  // one program for the three pages
+    for (int i = 0; i < 3; ++i) {
+        request.pictures << folder.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(), NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    const std::atomic<bool> stop{false};
+    QCOMPARE(int(ExportSearchablePdf(request, stop).status), status);
+    QCOMPARE(QFile::exists(request.target), status == int(EPdfExportStatus::Saved));
+    if (QFile::exists(request.target))
+        QCOMPARE(PdfWords(request.target).size(), 3);
+    QVERIFY(temp.Left().isEmpty());
+}
+
+// Several programs at once, one for each share of the pages: a stop kills every one.
+void TestPdfExport::stopEndsTheChildrenAndLeavesNothing()
+{
+    constexpr int kRuns = 3;
     QTemporaryDir folder;
     QTemporaryDir pictures;
     CPrivateTemp temp;
     const QString pidFile = pictures.filePath(QStringLiteral("pid"));
+    const QString pidsFile = pictures.filePath(QStringLiteral("pids"));
     const CHangingRecognizer hanging(pidFile);
+    qputenv("FAKE_OCR_PIDS", pidsFile.toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_PIDS"); });
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
-    for (int i = 0; i < 3; ++i) {
+    request.cores = kRuns;
+    for (int i = 0; i < 2 * kRuns; ++i) {
         request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
         QVERIFY(WriteFile(request.pictures.last(), NoisyJpeg(QSize(64, 64))));
     }
@@ -335,22 +466,30 @@ void TestPdfExport::stopEndsTheChildAndLeavesNothing()
         result = got;
         finished.store(true);
     });
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(pidFile), "the recognition program never started", kWaitMs);
-    const pid_t child = ReadFileBytes(pidFile).trimmed().toInt();
-    QVERIFY(child > 0);
+    const auto children = [&] {
+        QList<pid_t> pids;
+        for (const QByteArray& line : ReadFileBytes(pidsFile).split('\n')) {
+            if (line.toInt() > 0)
+                pids << line.toInt();
+        }
+        return pids;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(children().size() == kRuns, "the recognition programs never started", kWaitMs);
     QElapsedTimer stopping;
     stopping.start();
     exporter.Stop();
-    QVERIFY2(stopping.elapsed() < kWaitMs, "stopping waited for the hanging program");
+    QVERIFY2(stopping.elapsed() < kWaitMs, "stopping waited for the hanging programs");
     QVERIFY(finished.load());
     QCOMPARE(result.status, EPdfExportStatus::Stopped);
-    QVERIFY2(::kill(child, 0) != 0, "the recognition program is still running");
+    QCOMPARE(children().size(), kRuns);
+    for (const pid_t child : children())
+        QVERIFY2(::kill(child, 0) != 0, "a recognition program is still running");
     QVERIFY(Entries(folder.path()).isEmpty());
     QVERIFY(temp.Left().isEmpty());
 }
 
-// The bar moves while the one program of the export works, page by page as it reports
-// them, an unreadable picture together with the page before it; not all at the end.
+// The bar moves while a program of the export works, page by page as it reports them, an
+// unreadable picture together with the page before it; not all at the end.
 void TestPdfExport::progressFollowsThePagesTheProgramReports()
 {
     QTemporaryDir folder;
@@ -360,6 +499,8 @@ void TestPdfExport::progressFollowsThePagesTheProgramReports()
     const auto unset = qScopeGuard([] { qunsetenv("FAKE_OCR_STDERR"); });
     CPdfExportRequest request;
     request.program = QStringLiteral(FAKE_RECOGNIZER);
+    // One program for all the pages, which tells of them one by one.
+    request.cores = 1;
     for (int i = 0; i < 5; ++i) {
         request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
         QVERIFY(WriteFile(request.pictures.last(),
@@ -383,6 +524,49 @@ void TestPdfExport::progressFollowsThePagesTheProgramReports()
     };
     QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
     QVERIFY(QFile::exists(pictures.filePath(QStringLiteral("pid"))));
+    exporter.Stop();
+    QCOMPARE(seen(), (QList<int>{1, 2, 3}));
+}
+
+// Two programs side by side, each on its share of the pages, each done with its first page:
+// the bar counts both, and the unreadable picture after the second one's first page.
+void TestPdfExport::progressCountsThePagesOfRunsSideBySide()
+{
+    QTemporaryDir folder;
+    QTemporaryDir pictures;
+    const QString pids = pictures.filePath(QStringLiteral("pids"));
+    const CHangingRecognizer hanging(pictures.filePath(QStringLiteral("pid")));
+    qputenv("FAKE_OCR_STDERR", "Page 0 : first\\nPage 1 : second\\n");
+    qputenv("FAKE_OCR_PIDS", pids.toUtf8());
+    const auto unset = qScopeGuard([] {
+        qunsetenv("FAKE_OCR_STDERR");
+        qunsetenv("FAKE_OCR_PIDS");
+    });
+    CPdfExportRequest request;
+    request.program = QStringLiteral(FAKE_RECOGNIZER);
+    request.cores = 2;  // pictures 0, 1, 2 and 3, 5: picture 4 can't be read
+    for (int i = 0; i < 6; ++i) {
+        request.pictures << pictures.filePath(QStringLiteral("%1.jpg").arg(i));
+        QVERIFY(WriteFile(request.pictures.last(),
+                          i == 4 ? QByteArray("not a picture") : NoisyJpeg(QSize(64, 64))));
+    }
+    request.target = folder.filePath(QStringLiteral("out.pdf"));
+    QMutex mutex;
+    QList<int> progress;
+    CPdfExporter exporter;
+    exporter.Start(
+        request,
+        [&](int done) {
+            const QMutexLocker lock(&mutex);
+            progress << done;
+        },
+        [](const CPdfExportResult&) {});
+    const auto seen = [&] {
+        const QMutexLocker lock(&mutex);
+        return progress;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seen(), (QList<int>{1, 2, 3}), kWaitMs);
+    QCOMPARE(ReadFileBytes(pids).count('\n'), 2);
     exporter.Stop();
     QCOMPARE(seen(), (QList<int>{1, 2, 3}));
 }
