@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <future>
 #include <thread>
 
@@ -649,6 +650,7 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart_data()
     QTest::newRow("another program's") << QStringLiteral("foreign");
     QTest::newRow("a folder in its place: unreadable and unwritable") << QStringLiteral("folder");
     QTest::newRow("a link") << QStringLiteral("link");
+    QTest::newRow("a FIFO, whose open would block") << QStringLiteral("fifo");
 }
 
 void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
@@ -670,6 +672,10 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
                        : QByteArray(R"json({"format":"another program","camera":1})json"));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(SettingsFile()));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600), 0);
+        const CWatchdog watchdog(QStringLiteral("the settings read from a FIFO"));
+        QVERIFY(!capture::CCameraSettings::Load().LastCamera());
     } else {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -689,12 +695,16 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
         QCOMPARE(dialog.Capture()->VideoDeviceName(), Items(CameraBox(dialog))[1 - started]);
         QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
     });
-    // The choice made is written over whatever was there, except over a folder; through
-    // a link nothing is written: the link itself is replaced.
+    // The choice made is written over whatever was there, except over a folder or a FIFO;
+    // through a link nothing is written: the link itself is replaced.
     QVERIFY(seam.boxes().isEmpty());
     const QFileInfo written(SettingsFile());
     if (kind == QLatin1String("folder")) {
         QVERIFY(written.isDir());
+        return;
+    }
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(!written.isFile() && written.exists());
         return;
     }
     QVERIFY(written.isFile() && !written.isSymLink());
