@@ -2,6 +2,7 @@
 // and the stills, and that it comes apart cleanly whatever state it is in.
 
 #include "CameraTests.h"
+#include "FakeCameraDocument.h"
 #include "RecordingModalSeam.h"
 
 #include "capture/CameraFormat.h"
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void jpegFramesGiveAReducedLiveViewAndWholeStills_data();
     void jpegFramesGiveAReducedLiveViewAndWholeStills();
     void chosenSizeOfARawCameraGivesStillsOfThatSize();
+    void damagedCameraFramesNeverBecomeStills_data();
+    void damagedCameraFramesNeverBecomeStills();
     void stillAndPreviewShowTheCameraUprightInItsColours();
     void stillIsByteForByteTheStillOfTheFrameBottomFirst();
     void blackWhiteStillIsGreyFromTheNextFrame();
@@ -551,6 +554,47 @@ void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()
     QCOMPARE(still.size(), QSize(320, 240));
     QString why;
     QVERIFY2(ShowsHalves(still, false, kStillTolerance, &why), qPrintable(why));
+}
+
+void TestCaptureGraph::damagedCameraFramesNeverBecomeStills_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("frames cut short") << QByteArray("cut");
+    QTest::newRow("corrupt frames") << QByteArray("corrupt");
+}
+
+// The document camera sends three frames of every four damaged, the first ones among them:
+// libjpeg fills what it can't decode with grey. Each still is of a frame that decoded
+// whole, so the desk below the page is the desk down to the last row; the live view shows
+// every frame.
+void TestCaptureGraph::damagedCameraFramesNeverBecomeStills()
+{
+    QFETCH(QByteArray, damage);
+    qputenv("SCANNER_FAKE_DAMAGED_FRAMES", damage);
+    const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_DAMAGED_FRAMES"); });
+    UseCameras("docam");
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
+    graph.SetChosenSize(QSize(1280, 960));
+    QVERIFY(graph.Build(window.preview, 1, 1) != CCaptureGraph::kNoCamera);
+    QVERIFY(graph.SendsJpeg());
+    QCOMPARE(graph.Connect(), capture::S_OK);
+    graph.Run();
+    QVERIFY(ShowsFrames(window.preview));
+    constexpr int kStills = 4;
+    for (int still = 1; still <= kStills; ++still) {
+        graph.RequestStill(m_dir->filePath(QStringLiteral("still-%1.jpg").arg(still)));
+        QVERIFY(WaitFor([&] { return reports.WrittenCount() == still; }));
+        const QImage picture(reports.LastWritten().second);
+        QCOMPARE(picture.size(), QSize(1280, 960));
+        // The desk at the left edge, from the middle down: brown, not a decoder's grey.
+        for (const double down : {0.5, 0.75, 0.99}) {
+            const QColor desk = picture.pixelColor(8, int(down * (picture.height() - 1)));
+            QVERIFY2(
+                desk.red() - desk.blue() >= (fakecam::kDocumentDesk.r - fakecam::kDocumentDesk.b) / 2,
+                qPrintable(QStringLiteral("still %1, %2 down: %3").arg(still).arg(down).arg(desk.name())));
+        }
+    }
 }
 
 void TestCaptureGraph::noCameraBuildsNothingAndTearsDown()
