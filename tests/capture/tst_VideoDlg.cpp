@@ -211,6 +211,7 @@ private Q_SLOTS:
     void cameraAndSizeRowFollowsTheButtons();
     void secondCameraChosenWithTheKeysIsUsedAndKept();
     void sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept();
+    void laterSizeChoiceForTheSameCameraIsTheOneKept();
     void documentCameraChosenAtItsFullSizeIsKept_data();
     void documentCameraChosenAtItsFullSizeIsKept();
     void keptCameraOrSizeThatIsGoneFallsBackToTheDefault();
@@ -525,6 +526,36 @@ void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
         });
     }
     QCOMPARE(m_main->paths.size(), 3);
+}
+
+// Two sizes chosen one after the other for one camera: the second is the one it comes back
+// to, after another camera in this opening and at the next start.
+void TestVideoDlg::laterSizeChoiceForTheSameCameraIsTheOneKept()
+{
+    UseCameras("pages,halves");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                QCOMPARE(Items(SizeBox(dialog)), (QStringList{"1920×1080", "1280×960", "640×480"}));
+                ChooseWithTheMouse(SizeBox(dialog), 0);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(1920, 1080));
+                ChooseWithTheMouse(SizeBox(dialog), 1);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(1280, 960));
+                ChooseWithTheMouse(CameraBox(dialog), 1);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+                ChooseWithTheMouse(CameraBox(dialog), 0);
+            }
+            QCOMPARE(CameraBox(dialog)->currentIndex(), 0);
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("1280×960"));
+            QCOMPARE(dialog.Capture()->FrameSize(), QSize(1280, 960));
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(1280, 960); }));
+        });
+    }
+    const capture::CCameraSettings kept = capture::CCameraSettings::Load();
+    QCOMPARE(kept.SizeOf({QStringLiteral("fake:1"), QStringLiteral("Fake Camera 1 (pages)")}),
+             QSize(1280, 960));
 }
 
 void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept_data()
