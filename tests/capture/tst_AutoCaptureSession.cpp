@@ -198,6 +198,7 @@ private Q_SLOTS:
         const auto unsetMain = qScopeGuard([] { platform::SetMainWindow(nullptr); });
         RecordingModalSeam seam;
         std::optional<CLockedCaptureFolder> lock;
+        const qsizetype filesBefore = QDir(CaptureFolder()).entryList(QDir::Files).size();
         CVideoDlg dialog;
         // Unlocked while the hand crosses before the fourth page (page 3) comes to rest.
         constexpr quint64 kUnlockAt = CameraFramesOf(fakecam::PageRestsAt(3) - 0.5);
@@ -220,7 +221,7 @@ private Q_SLOTS:
             taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
         QVERIFY2(main.paths.size() == 3, qPrintable(QStringLiteral("stills of pages ") + taken));
         QCOMPARE(seam.boxes().size(), 2);
-        QCOMPARE(QDir(CaptureFolder()).entryList(QDir::Files).size(), main.paths.size());
+        QCOMPARE(QDir(CaptureFolder()).entryList(QDir::Files).size() - filesBefore, main.paths.size());
         const int pages[] = {0, 3, 4};
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(SessionPageOf(QImage(main.paths[i]), scenes), pages[i]);
