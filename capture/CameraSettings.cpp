@@ -3,7 +3,6 @@
 #include "library/CapturePaths.h"
 #include "library/PictureFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,10 +63,12 @@ QString CCameraSettings::DefaultFilePath()
 CCameraSettings CCameraSettings::Load(const QString& file)
 {
     CCameraSettings settings;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly) || input.size() > kLargestFile)
+    // Read as the program's other state files are: a FIFO or a device at the name would
+    // block an ordinary open, and with it the window, for good.
+    const std::optional<QByteArray> bytes = ReadPictureFile(file, kLargestFile);
+    if (!bytes)
         return settings;
-    const QJsonDocument document = QJsonDocument::fromJson(input.read(kLargestFile));
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     const QJsonObject root = document.object();
     if (!document.isObject() || root.value(kFormatKey).toString() != kFormat ||
         root.value(kVersionKey).toInt(0) != kVersion)

@@ -248,8 +248,10 @@ GstFlowReturn DecodeForPreview(GstPad*, GstObject* parent, GstBuffer* jpeg)
         GstMapInfo outMap;
         bool decoded = false;
         if (out && gst_buffer_map(out, &outMap, GST_MAP_WRITE)) {
+            // The live view shows a damaged frame as it came, as a camera's own view does.
             decoded = self->decoder->Decode(map.data, map.size, size, outMap.data,
-                                            GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), false, true);
+                                            GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), false,
+                                            true) != capture::CJpegFrameDecoder::Result::Failed;
             gst_buffer_unmap(out, &outMap);
         }
         if (!decoded && out) {

@@ -349,12 +349,17 @@ HRESULT CGrabberCallback::FrameCB(double time, const CFrameView& frame)
         m_rowOrder = order;
         return result;
     }
+    int width = 0;
+    int height = 0;
+    bool damaged = false;
+    StillBuffer image = FullSizeStill(frame, &width, &height, &damaged);
+    // A frame the camera sent damaged (cut short, corrupt: often the first after a start)
+    // would be a still with a grey band; the request waits for the next frame instead.
+    if (damaged)
+        return S_OK;
     Request request;
     if (!TakeRequest(&request))
         return S_OK;
-    int width = 0;
-    int height = 0;
-    StillBuffer image = FullSizeStill(frame, &width, &height);
     const bool resize = image && request.width > 0 && request.height > 0 &&
                         (request.width != width || request.height != height);
     if (resize) {
@@ -374,19 +379,24 @@ HRESULT CGrabberCallback::FrameCB(double time, const CFrameView& frame)
 }
 
 CGrabberCallback::StillBuffer CGrabberCallback::FullSizeStill(const CFrameView& frame, int* width,
-                                                              int* height)
+                                                              int* height, bool* damaged)
 {
     if (frame.jpeg) {
         if (!m_decoder)
             m_decoder = std::make_unique<CJpegFrameDecoder>();
         const QSize size = m_decoder->FrameSize(frame.jpeg, std::size_t(std::max(frame.jpegLength, 0)));
+        // Headers that can't be read are a damaged frame too, as is one that won't decode.
+        *damaged = size.isEmpty();
         if (!SizeFits(size.width(), size.height()))
             return nullptr;
         const std::size_t stride = UprightRowBytes(size.width());
         StillBuffer image(AllocateUpright(size.width(), size.height()));
-        if (!image || stride > std::size_t(std::numeric_limits<int>::max()) ||
-            !m_decoder->Decode(frame.jpeg, std::size_t(frame.jpegLength), size, image.get(), int(stride),
-                               false, false))
+        if (!image || stride > std::size_t(std::numeric_limits<int>::max()))
+            return nullptr;
+        const CJpegFrameDecoder::Result decoded = m_decoder->Decode(
+            frame.jpeg, std::size_t(frame.jpegLength), size, image.get(), int(stride), false, false);
+        *damaged = decoded != CJpegFrameDecoder::Result::Whole;
+        if (*damaged)
             return nullptr;
         // The live view's decode was made grey by the transform; the still's is made here.
         if (g_blackWhite.load(std::memory_order_relaxed) != 0)

@@ -118,7 +118,9 @@ public:
     capture::HRESULT BufferCB(double time, const unsigned char* buffer, qint32 length);
 
     // Streaming thread, once per frame of any size: as BufferCB, for a frame that says how
-    // it lies. Nothing past `length` bytes (or the JPEG's own length) is ever read.
+    // it lies. Nothing past `length` bytes (or the JPEG's own length) is ever read. A
+    // camera's JPEG frame that decodes only with a warning (cut short, corrupt) or not at
+    // all gives no still: the request stays pending for the next frame.
     capture::HRESULT FrameCB(double time, const capture::CFrameView& frame);
 
     // GUI thread.
@@ -142,8 +144,9 @@ private:
 
     bool TakeRequest(Request* request);
     bool CopyFrame(const unsigned char* buffer, qint32 length);
-    // The still at the frame's own size, upright.
-    StillBuffer FullSizeStill(const capture::CFrameView& frame, int* width, int* height);
+    // The still at the frame's own size, upright; none, and `damaged` set, when the
+    // camera's JPEG frame did not decode cleanly.
+    StillBuffer FullSizeStill(const capture::CFrameView& frame, int* width, int* height, bool* damaged);
     // Writes the still under a name of its own, and tells a failure: the writer's own box
     // where it shows one, else one box here; a file it could not write whole is removed.
     void WriteStill(const Request& request, qint32 length);

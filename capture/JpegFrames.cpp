@@ -43,19 +43,21 @@ QSize CJpegFrameDecoder::ReducedSize(QSize full, QSize atLeast)
     return best;
 }
 
-bool CJpegFrameDecoder::Decode(const unsigned char* jpeg, std::size_t length, QSize size, unsigned char* out,
-                               int stride, bool bottomUp, bool fast)
+CJpegFrameDecoder::Result CJpegFrameDecoder::Decode(const unsigned char* jpeg, std::size_t length, QSize size,
+                                                    unsigned char* out, int stride, bool bottomUp, bool fast)
 {
     if (!m_handle || !jpeg || length == 0 || !out || size.isEmpty())
-        return false;
+        return Result::Failed;
     int flags = bottomUp ? TJFLAG_BOTTOMUP : 0;
     if (fast)
         flags |= TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
     // turbojpeg picks the scaling factor from the size asked for.
     const int result = tjDecompress2(m_handle, jpeg, static_cast<unsigned long>(length), out, size.width(),
                                      stride, size.height(), TJPF_BGR, flags);
-    // A warning (a frame cut short, say) still leaves a picture: what is missing is grey.
-    return result == 0 || tjGetErrorCode(m_handle) == TJERR_WARNING;
+    if (result == 0)
+        return Result::Whole;
+    // A warning (a frame cut short, corrupt data) still leaves a picture: what is missing is grey.
+    return tjGetErrorCode(m_handle) == TJERR_WARNING ? Result::Damaged : Result::Failed;
 }
 
 }  // namespace capture

@@ -28,11 +28,14 @@ public:
     // of 1, 2, 4, 8 that keeps both sides at least that large (full size when smaller).
     static QSize ReducedSize(QSize full, QSize atLeast);
 
+    // How a decode went. A damaged frame (cut short, corrupt) still gives a picture, what
+    // is missing grey, but the decoder warned about it.
+    enum class Result { Failed, Damaged, Whole };
+
     // Decodes into `out`, `size` (the full size or a ReducedSize of it) of packed blue-
-    // green-red pixels, rows `stride` bytes apart, bottom row first when `bottomUp`. False
-    // when the frame can't be decoded at all; a frame cut short still gives its top rows.
-    bool Decode(const unsigned char* jpeg, std::size_t length, QSize size, unsigned char* out, int stride,
-                bool bottomUp, bool fast);
+    // green-red pixels, rows `stride` bytes apart, bottom row first when `bottomUp`.
+    Result Decode(const unsigned char* jpeg, std::size_t length, QSize size, unsigned char* out, int stride,
+                  bool bottomUp, bool fast);
 
 private:
     void* m_handle;

@@ -183,6 +183,51 @@ private Q_SLOTS:
         QCOMPARE(SessionPageOf(QImage(main.paths[0]), scenes), 0);
         QCOMPARE(SessionPageOf(QImage(main.paths[1]), scenes), 2);
     }
+
+    // The folder can't be written for two pages in a row, as a full or failing disk
+    // behaves: each page's still fails and its box is answered; then it can be written
+    // again while the hand brings the next page. Every page laid down gives one still at
+    // most, the failed ones none, and none is of the hand.
+    void folderLockedForPagesGivesOneStillAPageOnceWritable()
+    {
+        MakeSureCaptureFolderExists();
+        const std::vector<capture::Thumbnail> scenes = SessionSceneThumbnails();
+        AnnouncedPictures main;
+        main.show();
+        platform::SetMainWindow(&main);
+        const auto unsetMain = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+        RecordingModalSeam seam;
+        std::optional<CLockedCaptureFolder> lock;
+        const qsizetype filesBefore = QDir(CaptureFolder()).entryList(QDir::Files).size();
+        CVideoDlg dialog;
+        // Unlocked while the hand crosses before the fourth page (page 3) comes to rest.
+        constexpr quint64 kUnlockAt = CameraFramesOf(fakecam::PageRestsAt(3) - 0.5);
+        RunModal(dialog, [&] {
+            QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
+            const auto given = [&] { return dialog.Preview()->FrameSource()->FramesPut(); };
+            QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
+            QVERIFY2(WaitForFrames([&] { return main.paths.size() == 1; }, given, kUnlockAt),
+                     "no still of the first page");
+            lock.emplace();
+            QVERIFY(lock->Locked());
+            QVERIFY(WaitForFrames(given, kUnlockAt));
+            lock.reset();
+            WaitForFrames([&] { return main.paths.size() >= 3; }, given,
+                          kSessionEndsFrames + kSlowFinderFrames);
+            QVERIFY(WaitForFrames(given, given() + kQuietAfterFrames));
+        });
+        QString taken;
+        for (const QString& path : main.paths)
+            taken += QString::number(SessionPageOf(QImage(path), scenes)) + QLatin1Char(' ');
+        QVERIFY2(main.paths.size() == 3, qPrintable(QStringLiteral("stills of pages ") + taken));
+        QCOMPARE(seam.boxes().size(), 2);
+        QCOMPARE(QDir(CaptureFolder()).entryList(QDir::Files).size() - filesBefore, main.paths.size());
+        const int pages[] = {0, 3, 4};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(SessionPageOf(QImage(main.paths[i]), scenes), pages[i]);
+            QCOMPARE(HandPixels(QImage(main.paths[i])), 0);
+        }
+    }
 };
 
 QTEST_MAIN(TestAutoCaptureSession)

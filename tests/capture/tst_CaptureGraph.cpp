@@ -2,6 +2,7 @@
 // and the stills, and that it comes apart cleanly whatever state it is in.
 
 #include "CameraTests.h"
+#include "FakeCameraDocument.h"
 #include "RecordingModalSeam.h"
 
 #include "capture/CameraFormat.h"
@@ -9,6 +10,7 @@
 #include "capture/CaptureElements.h"
 #include "capture/CaptureGraph.h"
 #include "capture/GstHandle.h"
+#include "capture/JpegFrames.h"
 #include "capture/LatestFrame.h"
 #include "capture/VideoPreview.h"
 #include "platform/WindowChannel.h"
@@ -181,7 +183,11 @@ private Q_SLOTS:
     void camerasAreListedByNameWithPathAndSizes();
     void jpegFramesGiveAReducedLiveViewAndWholeStills_data();
     void jpegFramesGiveAReducedLiveViewAndWholeStills();
+    void liveViewOfAJpegCameraIsDecodedReduced_data();
+    void liveViewOfAJpegCameraIsDecodedReduced();
     void chosenSizeOfARawCameraGivesStillsOfThatSize();
+    void damagedCameraFramesNeverBecomeStills_data();
+    void damagedCameraFramesNeverBecomeStills();
     void stillAndPreviewShowTheCameraUprightInItsColours();
     void stillIsByteForByteTheStillOfTheFrameBottomFirst();
     void blackWhiteStillIsGreyFromTheNextFrame();
@@ -405,6 +411,40 @@ void TestCaptureGraph::formatChosenFromWhatTheCameraOffers_data()
         << QByteArray("image/jpeg, width=(int)1600, height=(int)1200, framerate=(fraction)30/1") << true;
     QTest::newRow("nothing told: its own formats")
         << QByteArray("ANY") << QSize(640, 480) << QByteArray() << false;
+
+    // Raw before JPEG at the classic size, whichever the camera lists first, and raw from
+    // exactly 15 a second up: at 14 the JPEG frames are taken.
+    const QByteArray jpegFirst =
+        "image/jpeg, width=(int)640, height=(int)480, framerate=(fraction){ 30/1, 15/1 }; "
+        "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction){ 15/1, 5/1 "
+        "}";
+    QTest::newRow("JPEG listed first, nothing chosen: 640 × 480 raw at 15")
+        << jpegFirst << QSize()
+        << QByteArray(
+               "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)15/1")
+        << false;
+    QTest::newRow("JPEG listed first, 640 × 480 chosen: raw at exactly 15")
+        << jpegFirst << QSize(640, 480)
+        << QByteArray(
+               "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)15/1")
+        << false;
+    QTest::newRow("raw at exactly 15 at a chosen size, JPEG faster: raw")
+        << QByteArray(
+               "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
+               "video/x-raw, format=(string)YUY2, width=(int)1280, height=(int)720, framerate=(fraction)15/1")
+        << QSize(1280, 720)
+        << QByteArray(
+               "video/x-raw, format=(string)YUY2, width=(int)1280, height=(int)720, framerate=(fraction)15/1")
+        << false;
+    QTest::newRow("raw at 14 at a chosen size: JPEG")
+        << QByteArray(
+               "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
+               "video/x-raw, format=(string)YUY2, width=(int)1280, height=(int)720, framerate=(fraction)14/1")
+        << QSize(1280, 720)
+        << QByteArray("image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1") << true;
+    QTest::newRow("640 × 480 only in JPEG at 15, nothing chosen: that JPEG")
+        << QByteArray("image/jpeg, width=(int)640, height=(int)480, framerate=(fraction)15/1") << QSize()
+        << QByteArray("image/jpeg, width=(int)640, height=(int)480, framerate=(fraction)15/1") << true;
 }
 
 void TestCaptureGraph::formatChosenFromWhatTheCameraOffers()
@@ -465,25 +505,39 @@ void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills_data()
 {
     QTest::addColumn<bool>("withoutTables");
     QTest::addColumn<bool>("grey");
-    QTest::newRow("frames with their Huffman tables") << false << false;
-    QTest::newRow("frames without Huffman tables") << true << false;
-    QTest::newRow("grey") << false << true;
+    QTest::addColumn<QSize>("camera");
+    QTest::addColumn<QSize>("liveSize");
+    const QSize large(1600, 1200);
+    const QSize half(800, 600);
+    QTest::newRow("frames with their Huffman tables") << false << false << large << half;
+    QTest::newRow("frames without Huffman tables") << true << false << large << half;
+    QTest::newRow("grey") << false << true << large << half;
+    // Half of 720 would be less than 480: the live view is the whole frame.
+    QTest::newRow("a 1280 × 720 camera: whole") << false << false << QSize(1280, 720) << QSize(1280, 720);
 }
 
 void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
 {
-    // A JPEG camera of 1600 × 1200 as the pipeline's own stages see it: the live view is
-    // decoded at half the size, the still from the camera's frame whole.
+    // A JPEG camera as the pipeline's own stages see it: the live view is decoded reduced
+    // (1600 × 1200 at half the size), the still from the camera's frame whole.
     QFETCH(bool, withoutTables);
     QFETCH(bool, grey);
+    QFETCH(QSize, camera);
+    QFETCH(QSize, liveSize);
     QVERIFY(capture::RegisterCaptureElements());
-    const capture::ElementHandle pipeline = capture::AdoptElement(gst_parse_launch(
-        "fakecamerasrc kind=halves ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert ! "
-        "videoscale ! "
-        "video/x-raw,format=RGB,width=1600,height=1200 ! jpegenc name=camera ! scannerjpegpreview ! "
-        "scannerframetransform name=transform ! scannerframegrabber name=grabber ! appsink name=frames "
-        "sync=false",
-        nullptr));
+    const QByteArray description =
+        QStringLiteral(
+            "fakecamerasrc kind=halves ! video/x-raw,width=640,height=480,framerate=15/1 ! videoconvert ! "
+            "videoscale ! video/x-raw,format=RGB,width=%1,height=%2,pixel-aspect-ratio=1/1 ! jpegenc "
+            "name=camera "
+            "! scannerjpegpreview ! scannerframetransform name=transform ! scannerframegrabber name=grabber "
+            "! "
+            "appsink name=frames sync=false")
+            .arg(camera.width())
+            .arg(camera.height())
+            .toLatin1();
+    const capture::ElementHandle pipeline =
+        capture::AdoptElement(gst_parse_launch(description.constData(), nullptr));
     QVERIFY(pipeline);
     const auto element = [&](const char* name) {
         return capture::ElementHandle(gst_bin_get_by_name(GST_BIN(pipeline.get()), name));
@@ -516,7 +570,7 @@ void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
     const GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(live.get()), 0);
     gst_structure_get_int(caps, "width", &width);
     gst_structure_get_int(caps, "height", &height);
-    QCOMPARE(QSize(width, height), QSize(800, 600));
+    QCOMPARE(QSize(width, height), liveSize);
     QVERIFY(WaitFor([&] { return reports.WrittenCount() == 1; }));
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     if (withoutTables)
@@ -524,10 +578,36 @@ void TestCaptureGraph::jpegFramesGiveAReducedLiveViewAndWholeStills()
 
     // Every reader takes the still: Qt's, and libjpeg's without a warning.
     const QImage still(path);
-    QCOMPARE(still.size(), QSize(1600, 1200));
+    QCOMPARE(still.size(), camera);
     QString why;
     QVERIFY2(ShowsHalves(still, grey, kStillTolerance, &why), qPrintable(why));
     QVERIFY2(JpegReadsCleanly(path, &why), qPrintable(why));
+}
+
+// The live view's decode of a JPEG camera's frame: the largest of 1/2, 1/4, 1/8 that keeps
+// both sides at least 640 × 480, the full size when none does; halves rounded up.
+void TestCaptureGraph::liveViewOfAJpegCameraIsDecodedReduced_data()
+{
+    QTest::addColumn<QSize>("camera");
+    QTest::addColumn<QSize>("live");
+    QTest::newRow("3264 × 2448: a quarter") << QSize(3264, 2448) << QSize(816, 612);
+    QTest::newRow("2592 × 1944: a quarter") << QSize(2592, 1944) << QSize(648, 486);
+    QTest::newRow("1920 × 1080: a half") << QSize(1920, 1080) << QSize(960, 540);
+    QTest::newRow("1280 × 960: a half, exactly 640 × 480") << QSize(1280, 960) << QSize(640, 480);
+    QTest::newRow("1280 × 720: whole, a half would be too low") << QSize(1280, 720) << QSize(1280, 720);
+    QTest::newRow("1279 × 959: a half, rounded up to 640 × 480") << QSize(1279, 959) << QSize(640, 480);
+    QTest::newRow("1278 × 958: whole, a half is too low") << QSize(1278, 958) << QSize(1278, 958);
+    QTest::newRow("1281 × 961: a half, rounded up") << QSize(1281, 961) << QSize(641, 481);
+    QTest::newRow("640 × 480: whole") << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("320 × 240: whole") << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("8000 × 6000: an eighth at most") << QSize(8000, 6000) << QSize(1000, 750);
+}
+
+void TestCaptureGraph::liveViewOfAJpegCameraIsDecodedReduced()
+{
+    QFETCH(QSize, camera);
+    QFETCH(QSize, live);
+    QCOMPARE(capture::CJpegFrameDecoder::ReducedSize(camera, capture::kLiveFrameAtLeast), live);
 }
 
 void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()
@@ -551,6 +631,47 @@ void TestCaptureGraph::chosenSizeOfARawCameraGivesStillsOfThatSize()
     QCOMPARE(still.size(), QSize(320, 240));
     QString why;
     QVERIFY2(ShowsHalves(still, false, kStillTolerance, &why), qPrintable(why));
+}
+
+void TestCaptureGraph::damagedCameraFramesNeverBecomeStills_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("frames cut short") << QByteArray("cut");
+    QTest::newRow("corrupt frames") << QByteArray("corrupt");
+}
+
+// The document camera sends three frames of every four damaged, the first ones among them:
+// libjpeg fills what it can't decode with grey. Each still is of a frame that decoded
+// whole, so the desk below the page is the desk down to the last row; the live view shows
+// every frame.
+void TestCaptureGraph::damagedCameraFramesNeverBecomeStills()
+{
+    QFETCH(QByteArray, damage);
+    qputenv("SCANNER_FAKE_DAMAGED_FRAMES", damage);
+    const auto restore = qScopeGuard([] { qunsetenv("SCANNER_FAKE_DAMAGED_FRAMES"); });
+    UseCameras("docam");
+    ReportedGraph setUp;
+    auto& [window, graph, reports] = setUp;
+    graph.SetChosenSize(QSize(1280, 960));
+    QVERIFY(graph.Build(window.preview, 1, 1) != CCaptureGraph::kNoCamera);
+    QVERIFY(graph.SendsJpeg());
+    QCOMPARE(graph.Connect(), capture::S_OK);
+    graph.Run();
+    QVERIFY(ShowsFrames(window.preview));
+    constexpr int kStills = 4;
+    for (int still = 1; still <= kStills; ++still) {
+        graph.RequestStill(m_dir->filePath(QStringLiteral("still-%1.jpg").arg(still)));
+        QVERIFY(WaitFor([&] { return reports.WrittenCount() == still; }));
+        const QImage picture(reports.LastWritten().second);
+        QCOMPARE(picture.size(), QSize(1280, 960));
+        // The desk at the left edge, from the middle down: brown, not a decoder's grey.
+        for (const double down : {0.5, 0.75, 0.99}) {
+            const QColor desk = picture.pixelColor(8, int(down * (picture.height() - 1)));
+            QVERIFY2(
+                desk.red() - desk.blue() >= (fakecam::kDocumentDesk.r - fakecam::kDocumentDesk.b) / 2,
+                qPrintable(QStringLiteral("still %1, %2 down: %3").arg(still).arg(down).arg(desk.name())));
+        }
+    }
 }
 
 void TestCaptureGraph::noCameraBuildsNothingAndTearsDown()

@@ -1,6 +1,7 @@
 // The frame grabber and the black-and-white transform, fed frames directly as the
 // streaming thread feeds them; stills are read back with a real JPEG decoder.
 
+#include "DamagedFrames.h"
 #include "Deadline.h"
 #include "FullDisk.h"
 #include "PictureFixtures.h"
@@ -534,27 +535,42 @@ void TestGrabberCallback::framesOfAnySizeGiveStillsOfTheirSizeWithoutReadingPast
 
 void TestGrabberCallback::jpegFramesGiveWholeStillsAndNeverReadPastTheirLength_data()
 {
-    QTest::addColumn<int>("keptPercent");  // of the camera's JPEG frame
-    QTest::addColumn<bool>("written");
-    QTest::newRow("a whole frame") << 100 << true;
-    QTest::newRow("a frame cut short: its top rows") << 60 << true;
-    QTest::newRow("a frame that is no JPEG") << 0 << false;
+    QTest::addColumn<QByteArray>("damage");  // of the camera's first frame after the request
+    QTest::newRow("a whole frame") << QByteArray("none");
+    QTest::newRow("a frame cut short") << QByteArray("cut");
+    QTest::newRow("a corrupt frame") << QByteArray("corrupt");
+    QTest::newRow("a frame that is no JPEG") << QByteArray("junk");
 }
 
+// A still is taken only from a frame that decodes cleanly: a damaged one (which would give
+// a still with a grey band) is skipped, the request kept for the next frame, and nothing
+// told; the still then is that next frame, whole.
 void TestGrabberCallback::jpegFramesGiveWholeStillsAndNeverReadPastTheirLength()
 {
-    QFETCH(int, keptPercent);
-    QFETCH(bool, written);
-    // The camera's frame, 960 × 720, and the live view's reduced decode beside it.
-    QImage picture(960, 720, QImage::Format_RGB32);
-    picture.fill(QColor(200, 60, 40));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPG", 90));
-    std::vector<unsigned char> camera(jpeg.begin(), jpeg.begin() + jpeg.size() * keptPercent / 100);
-    if (keptPercent == 0)
-        camera.assign(4096, 0x5A);
+    QFETCH(QByteArray, damage);
+    // The camera's frames, 960 × 720, and the live view's reduced decode beside them: a
+    // first frame as the row says, then a whole one of another colour.
+    const auto cameraFrame = [](QColor colour) {
+        QImage picture(960, 720, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 90);
+        return std::vector<unsigned char>(jpeg.begin(), jpeg.end());
+    };
+    const std::vector<unsigned char> whole = cameraFrame(QColor(200, 60, 40));
+    std::vector<unsigned char> first = cameraFrame(QColor(40, 60, 200));
+    if (damage == "junk")
+        first.assign(4096, 0x5A);
+    else
+        first =
+            fakecam::DamagedJpeg(first.data(), first.size(), *fakecam::DamageFromName(damage.toStdString()));
     std::vector<unsigned char> live(std::size_t(480) * 3 * 360, 0);
+    const auto view = [&](const std::vector<unsigned char>& camera) {
+        return CFrameView{live.data(),   qint32(live.size()),  480, 360, 480 * 3,
+                          camera.data(), qint32(camera.size())};
+    };
     CGrabberCallback grabber;
     QList<Done> done;
     grabber.SetStillDone([&](quint64 request, const QString& path, bool ok) {
@@ -563,23 +579,31 @@ void TestGrabberCallback::jpegFramesGiveWholeStillsAndNeverReadPastTheirLength()
     RecordingModalSeam user;
     const QString path = Path(QStringLiteral("whole.jpg"));
     grabber.RequestStill(path);
-    const CFrameView view{live.data(),   qint32(live.size()),  480, 360, 480 * 3,
-                          camera.data(), qint32(camera.size())};
-    QCOMPARE(grabber.FrameCB(0.0, view), S_OK);
-    QCOMPARE(done.size(), 1);
-    QCOMPARE(done[0].written, written);
-    if (!written) {
-        // Told once, and nothing left behind.
-        QCOMPARE(user.boxes().size(), 1);
-        QCOMPARE(user.boxes()[0].request.text, QStringLiteral("无法保存文件：") + path);
+    QCOMPARE(grabber.FrameCB(0.0, view(first)), S_OK);
+    const bool taken = damage == "none";
+    QCOMPARE(done.size(), taken ? 1 : 0);
+    if (!taken) {
         QVERIFY(!QFileInfo::exists(path));
-        return;
+        QCOMPARE(grabber.FrameCB(0.0, view(whole)), S_OK);
+        QCOMPARE(done.size(), 1);
     }
+    QVERIFY(done[0].written);
+    QCOMPARE(done[0].path, path);
     QVERIFY(user.boxes().isEmpty());
     const QImage still(path);
     QCOMPARE(still.size(), QSize(960, 720));
-    const QColor top = still.pixelColor(480, 10);
-    QVERIFY2(std::abs(top.red() - 200) <= 12 && std::abs(top.green() - 60) <= 12, qPrintable(top.name()));
+    // The first frame's colour when it was whole, the next one's else; top to bottom, no band.
+    const QColor expected = taken ? QColor(40, 60, 200) : QColor(200, 60, 40);
+    for (const int y : {10, 360, 710}) {
+        const QColor got = still.pixelColor(480, y);
+        QVERIFY2(std::abs(got.red() - expected.red()) <= 12 &&
+                     std::abs(got.green() - expected.green()) <= 12 &&
+                     std::abs(got.blue() - expected.blue()) <= 12,
+                 qPrintable(QStringLiteral("row %1: %2").arg(y).arg(got.name())));
+    }
+    // The request was one: no second still from a later frame.
+    QCOMPARE(grabber.FrameCB(0.0, view(whole)), S_OK);
+    QCOMPARE(done.size(), 1);
 }
 
 void TestGrabberCallback::blackWhiteAveragesGreenAndRed_data()

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <future>
 #include <thread>
 
@@ -210,6 +211,7 @@ private Q_SLOTS:
     void cameraAndSizeRowFollowsTheButtons();
     void secondCameraChosenWithTheKeysIsUsedAndKept();
     void sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept();
+    void laterSizeChoiceForTheSameCameraIsTheOneKept();
     void documentCameraChosenAtItsFullSizeIsKept_data();
     void documentCameraChosenAtItsFullSizeIsKept();
     void keptCameraOrSizeThatIsGoneFallsBackToTheDefault();
@@ -526,6 +528,36 @@ void TestVideoDlg::sizeChosenWithTheMouseGivesStillsOfThatSizeAndIsKept()
     QCOMPARE(m_main->paths.size(), 3);
 }
 
+// Two sizes chosen one after the other for one camera: the second is the one it comes back
+// to, after another camera in this opening and at the next start.
+void TestVideoDlg::laterSizeChoiceForTheSameCameraIsTheOneKept()
+{
+    UseCameras("pages,halves");
+    for (int opening = 0; opening < 2; ++opening) {
+        CVideoDlg dialog;
+        RunModal(dialog, [&] {
+            QVERIFY(Live(dialog));
+            if (opening == 0) {
+                QCOMPARE(Items(SizeBox(dialog)), (QStringList{"1920×1080", "1280×960", "640×480"}));
+                ChooseWithTheMouse(SizeBox(dialog), 0);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(1920, 1080));
+                ChooseWithTheMouse(SizeBox(dialog), 1);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(1280, 960));
+                ChooseWithTheMouse(CameraBox(dialog), 1);
+                QCOMPARE(dialog.Capture()->FrameSize(), QSize(640, 480));
+                ChooseWithTheMouse(CameraBox(dialog), 0);
+            }
+            QCOMPARE(CameraBox(dialog)->currentIndex(), 0);
+            QCOMPARE(SizeBox(dialog)->currentText(), QStringLiteral("1280×960"));
+            QCOMPARE(dialog.Capture()->FrameSize(), QSize(1280, 960));
+            QVERIFY(WaitFor([&] { return dialog.Preview()->ShownFrame().size() == QSize(1280, 960); }));
+        });
+    }
+    const capture::CCameraSettings kept = capture::CCameraSettings::Load();
+    QCOMPARE(kept.SizeOf({QStringLiteral("fake:1"), QStringLiteral("Fake Camera 1 (pages)")}),
+             QSize(1280, 960));
+}
+
 void TestVideoDlg::documentCameraChosenAtItsFullSizeIsKept_data()
 {
     QTest::addColumn<bool>("withoutTables");
@@ -649,6 +681,7 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart_data()
     QTest::newRow("another program's") << QStringLiteral("foreign");
     QTest::newRow("a folder in its place: unreadable and unwritable") << QStringLiteral("folder");
     QTest::newRow("a link") << QStringLiteral("link");
+    QTest::newRow("a FIFO, whose open would block") << QStringLiteral("fifo");
 }
 
 void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
@@ -670,6 +703,10 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
                        : QByteArray(R"json({"format":"another program","camera":1})json"));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(SettingsFile()));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600), 0);
+        const CWatchdog watchdog(QStringLiteral("the settings read from a FIFO"));
+        QVERIFY(!capture::CCameraSettings::Load().LastCamera());
     } else {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -689,12 +726,16 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
         QCOMPARE(dialog.Capture()->VideoDeviceName(), Items(CameraBox(dialog))[1 - started]);
         QVERIFY(WaitFor([&] { return !dialog.Preview()->ShownFrame().isNull(); }));
     });
-    // The choice made is written over whatever was there, except over a folder; through
-    // a link nothing is written: the link itself is replaced.
+    // The choice made is written over whatever was there, except over a folder or a FIFO;
+    // through a link nothing is written: the link itself is replaced.
     QVERIFY(seam.boxes().isEmpty());
     const QFileInfo written(SettingsFile());
     if (kind == QLatin1String("folder")) {
         QVERIFY(written.isDir());
+        return;
+    }
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(!written.isFile() && written.exists());
         return;
     }
     QVERIFY(written.isFile() && !written.isSymLink());

@@ -2,6 +2,8 @@
 // each device makes, and the device provider that lists them.
 #pragma once
 
+#include "DamagedFrames.h"
+
 #include <gst/base/gstpushsrc.h>
 #include <gst/gst.h>
 
@@ -28,6 +30,10 @@ constexpr int kDefaultUnplugFrames = 15;
 // Whether JPEG frames leave out their Huffman tables, as many USB cameras send them:
 // SCANNER_FAKE_NO_HUFFMAN_TABLES set to 1, true or yes.
 bool ConfiguredWithoutHuffmanTables();
+
+// Which damaged JPEG frames the cameras send (DamagedFrames.h): SCANNER_FAKE_DAMAGED_FRAMES
+// set to cut or corrupt; none when unset or unknown.
+Damage ConfiguredDamage();
 
 // Everything a camera of a kind can give, its frame rates included.
 GstCaps* NewKindCaps(Kind kind);

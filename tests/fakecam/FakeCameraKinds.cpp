@@ -130,6 +130,15 @@ bool ConfiguredWithoutHuffmanTables()
     return IsTrue(std::getenv("SCANNER_FAKE_NO_HUFFMAN_TABLES"));
 }
 
+Damage ConfiguredDamage()
+{
+    const char* value = std::getenv("SCANNER_FAKE_DAMAGED_FRAMES");
+    const std::optional<Damage> damage = DamageFromName(value ? value : "");
+    if (!damage)
+        GST_WARNING("SCANNER_FAKE_DAMAGED_FRAMES names no damage \"%s\"", value);
+    return damage.value_or(Damage::None);
+}
+
 GstCaps* NewKindCaps(Kind kind)
 {
     std::string caps;

@@ -30,7 +30,8 @@ GstElement* CreateElement(GstDevice* device, const gchar* name)
         return nullptr;
     g_object_set(element, "kind", fakecam::KindName(FAKECAM_DEVICE(device)->kind).data(), "unplug-frames",
                  fakecam::ConfiguredUnplugFrames(), "no-huffman-tables",
-                 gboolean(fakecam::ConfiguredWithoutHuffmanTables()), nullptr);
+                 gboolean(fakecam::ConfiguredWithoutHuffmanTables()), "damaged-frames",
+                 fakecam::DamageName(fakecam::ConfiguredDamage()).data(), nullptr);
     return element;
 }
 

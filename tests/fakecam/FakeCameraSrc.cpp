@@ -26,11 +26,13 @@ struct Stream {
     Kind kind = Kind::Halves;  // as the properties were when the camera started
     int unplugFrames = 0;
     bool withoutHuffmanTables = false;
+    fakecam::Damage damage = fakecam::Damage::None;
     std::vector<guint8> source;  // the page picture a page camera starts from
     std::vector<guint8> rgb;     // the upright picture, packed RGB at the negotiated size
     GstVideoInfo info{};
     std::vector<guint8> frame;  // in the negotiated raw format
-    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> jpeg{nullptr, &g_bytes_unref};  // or this, shared
+    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> jpeg{nullptr, &g_bytes_unref};     // or this, shared
+    std::unique_ptr<GBytes, decltype(&g_bytes_unref)> damaged{nullptr, &g_bytes_unref};  // that frame damaged
     guint64 frames = 0;       // frames given since start; an unplug counts these
     guint64 sinceAnchor = 0;  // frames timed from the anchor
     GstClockTime anchor = GST_CLOCK_TIME_NONE;
@@ -41,7 +43,7 @@ struct Stream {
         nullptr, &gst_video_converter_free};
 };
 
-enum Property { kPropKind = 1, kPropUnplugFrames, kPropNoHuffmanTables };
+enum Property { kPropKind = 1, kPropUnplugFrames, kPropNoHuffmanTables, kPropDamagedFrames };
 
 }  // namespace
 
@@ -50,6 +52,7 @@ struct _FakeCamSrc {
     Kind kind;  // the properties, under the object lock
     int unplugFrames;
     bool withoutHuffmanTables;
+    fakecam::Damage damage;
     Stream* stream;  // the streaming thread's own
     // For latency queries from any thread. Atomic rather than under the object lock, whose
     // futex ThreadSanitizer cannot see, so that the sanitizer checks this handover.
@@ -187,6 +190,13 @@ bool Prepare(Stream& s, GstCaps* caps)
         GST_VIDEO_INFO_FPS_D(&s.info) = rateD;
         s.frame.clear();
         s.jpeg.reset(fakecam::DocumentJpeg(width, height, s.withoutHuffmanTables));
+        s.damaged.reset();
+        if (s.jpeg && s.damage != fakecam::Damage::None) {
+            gsize length = 0;
+            const auto* bytes = static_cast<const unsigned char*>(g_bytes_get_data(s.jpeg.get(), &length));
+            const std::vector<unsigned char> damaged = fakecam::DamagedJpeg(bytes, length, s.damage);
+            s.damaged.reset(g_bytes_new(damaged.data(), damaged.size()));
+        }
         return s.jpeg != nullptr;
     }
     s.jpeg.reset();
@@ -222,6 +232,7 @@ gboolean Start(GstBaseSrc* base)
     stream.kind = self->kind;
     stream.unplugFrames = self->unplugFrames;
     stream.withoutHuffmanTables = self->withoutHuffmanTables;
+    stream.damage = self->damage;
     GST_OBJECT_UNLOCK(self);
     if (stream.kind != Kind::Page && stream.kind != Kind::Pages)
         return TRUE;
@@ -298,7 +309,8 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out)
         return GST_FLOW_NOT_NEGOTIATED;
     GstBuffer* buffer = nullptr;
     if (s.jpeg) {
-        buffer = gst_buffer_new_wrapped_bytes(s.jpeg.get());
+        const bool damaged = s.damaged && fakecam::IsDamagedFrame(s.damage, s.frames);
+        buffer = gst_buffer_new_wrapped_bytes(damaged ? s.damaged.get() : s.jpeg.get());
     } else {
         buffer = gst_buffer_new_allocate(nullptr, s.frame.size(), nullptr);
         gst_buffer_fill(buffer, 0, s.frame.data(), s.frame.size());
@@ -327,6 +339,13 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* par
         self->unplugFrames = g_value_get_int(value);
     } else if (id == kPropNoHuffmanTables) {
         self->withoutHuffmanTables = g_value_get_boolean(value);
+    } else if (id == kPropDamagedFrames) {
+        const char* name = g_value_get_string(value);
+        const auto damage = fakecam::DamageFromName(name ? name : "");
+        if (damage)
+            self->damage = *damage;
+        else
+            GST_WARNING_OBJECT(self, "no damage \"%s\"", name ? name : "");
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
@@ -343,6 +362,8 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param)
         g_value_set_int(value, self->unplugFrames);
     else if (id == kPropNoHuffmanTables)
         g_value_set_boolean(value, self->withoutHuffmanTables);
+    else if (id == kPropDamagedFrames)
+        g_value_set_string(value, fakecam::DamageName(self->damage).data());
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     GST_OBJECT_UNLOCK(self);
@@ -379,6 +400,13 @@ static void fakecam_src_class_init(FakeCamSrcClass* klass)
             "no-huffman-tables", "No Huffman tables",
             "JPEG frames leave out their Huffman tables, the decoder to take the standard ones", FALSE,
             GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
+    g_object_class_install_property(
+        object, kPropDamagedFrames,
+        g_param_spec_string(
+            "damaged-frames", "Damaged frames",
+            "JPEG frames sent damaged, all but one in four: none, cut (ending early) or corrupt (a stray "
+            "marker)",
+            "none", GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Fake camera", "Source/Video",
@@ -409,6 +437,7 @@ static void fakecam_src_init(FakeCamSrc* self)
     self->kind = Kind::Halves;
     self->unplugFrames = fakecam::kDefaultUnplugFrames;
     self->withoutHuffmanTables = false;
+    self->damage = fakecam::Damage::None;
     self->stream = nullptr;
     new (&self->frameInterval) std::atomic<GstClockTime>(GST_CLOCK_TIME_NONE);
     gst_base_src_set_live(GST_BASE_SRC(self), TRUE);

@@ -1,6 +1,7 @@
 // The fake camera plugin as the program meets it: through a device monitor, and through
 // real pipelines from each camera's own element to an application sink.
 
+#include "DamagedFrames.h"
 #include "FakeCameraDocument.h"
 #include "FakeCameraEnvironment.h"
 #include "FakeCameraPicture.h"
@@ -19,6 +20,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
+#include <turbojpeg.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +36,7 @@ namespace {
 constexpr const char* kCamerasVariable = "SCANNER_FAKE_CAMERAS";
 constexpr const char* kUnplugVariable = "SCANNER_FAKE_UNPLUG_FRAMES";
 constexpr const char* kNoHuffmanVariable = "SCANNER_FAKE_NO_HUFFMAN_TABLES";
+constexpr const char* kDamagedFramesVariable = "SCANNER_FAKE_DAMAGED_FRAMES";
 constexpr const char* kFakePrefix = "Fake Camera ";
 // A frame that is due comes within a frame interval; a pipeline's first one, at a large size
 // under ThreadSanitizer on a loaded machine, takes seconds. The wait ends with the frame.
@@ -95,6 +98,7 @@ struct Frame {
     QSize size;
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     int fps = 0;
+    guint64 number = 0;  // the camera's count of its frames
 };
 
 // Takes each frame on the streaming thread and hands a copy over under a lock of its own,
@@ -166,6 +170,7 @@ private:
             result.size = QSize(width, height);
             result.fps = rateD != 0 ? rateN / rateD : 0;
             result.pts = GST_BUFFER_PTS(buffer);
+            result.number = GST_BUFFER_OFFSET(buffer);
             return result;
         }
         if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) ||
@@ -343,6 +348,21 @@ JpegLayout ReadLayout(const QByteArray& jpeg)
 QImage Decode(const QByteArray& jpeg)
 {
     return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+}
+
+// How libjpeg-turbo takes a JPEG: whole, only with a warning (damaged), or not at all.
+enum class Decoded { Whole, Damaged, Failed };
+
+Decoded DecodeWarnings(const QByteArray& jpeg, QSize size)
+{
+    tjhandle decoder = tjInitDecompress();
+    std::vector<unsigned char> pixels(std::size_t(size.width()) * std::size_t(size.height()) * 3);
+    const int result = tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                     static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(), 0,
+                                     size.height(), TJPF_RGB, 0);
+    const bool warned = result != 0 && tjGetErrorCode(decoder) == TJERR_WARNING;
+    tjDestroy(decoder);
+    return result == 0 ? Decoded::Whole : warned ? Decoded::Damaged : Decoded::Failed;
 }
 
 // The standard Huffman tables, as a baseline encoder writes them when it is not asked to
@@ -854,6 +874,43 @@ private Q_SLOTS:
         QCOMPARE(Decode(mended), reference);
         // libjpeg-turbo itself takes the standard tables for a frame that has none.
         QCOMPARE(picture, reference);
+    }
+
+    // Asked for damaged frames, the document camera sends each frame but one in four
+    // damaged, the first ones among them: libjpeg decodes them only with a warning.
+    void docamSendsDamagedFramesWhenAsked_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("byProperty");
+        QTest::newRow("cut short, by the variable") << QByteArray("cut") << false;
+        QTest::newRow("corrupt, by the variable") << QByteArray("corrupt") << false;
+        QTest::newRow("corrupt, by the property") << QByteArray("corrupt") << true;
+        QTest::newRow("none") << QByteArray("none") << false;
+    }
+
+    void docamSendsDamagedFramesWhenAsked()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, byProperty);
+        if (!byProperty)
+            qputenv(kDamagedFramesVariable, damage);
+        const auto restore = qScopeGuard([] { qunsetenv(kDamagedFramesVariable); });
+        DevicePtr camera = OnlyCamera("docam");
+        QVERIFY(camera);
+        GstElement* element = gst_device_create_element(camera.get(), nullptr);
+        if (byProperty)
+            g_object_set(element, "damaged-frames", damage.constData(), nullptr);
+        const QSize size(1280, 960);
+        const Run run = PlayElement(element, "image/jpeg,width=1280,height=960", nullptr);
+        const auto expected = fakecam::DamageFromName(damage.toStdString());
+        QVERIFY(expected);
+        for (guint64 number = 0; number < 2 * fakecam::kCleanFrameEvery; ++number) {
+            const std::optional<Frame> frame = run.frames->Next(kFirstJpegWait);
+            QVERIFY(frame);
+            QCOMPARE(frame->number, number);
+            const Decoded decoded = DecodeWarnings(frame->jpeg, size);
+            QCOMPARE(decoded, fakecam::IsDamagedFrame(*expected, number) ? Decoded::Damaged : Decoded::Whole);
+        }
     }
 
     void docamSendsRawFramesOfThePage_data()
