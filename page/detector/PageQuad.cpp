@@ -18,6 +18,9 @@ namespace {
 // The page is looked for in a copy about this long on its longer side: enough to see a
 // page's edges, small enough to look at many edge maps within a frame's time.
 constexpr int kWorkingSide = 500;
+// How far inside the page's found edge, in pixels of the straightened page, its outer
+// pixels are taken from (WarpQuad).
+constexpr float kEdgeInset = 2.0f;
 // A page covers between these shares of the frame: smaller is a card or a stamp on the
 // desk, larger leaves no desk around it to tell its edges by.
 constexpr double kMinAreaShare = 0.05;
@@ -184,8 +187,17 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
 
 void WarpQuad(const cv::Mat& source, const Quad& quad, cv::Mat& target)
 {
-    const cv::Point2f rectangle[4] = {
-        {0, 0}, {float(target.cols), 0}, {float(target.cols), float(target.rows)}, {0, float(target.rows)}};
+    // OpenCV puts a pixel's centre at its whole coordinates, so the page's rectangle runs
+    // from half a pixel before the first centre to half a pixel past the last: mapped onto
+    // 0 … width instead, the first column would sit on the page's very edge and the last a
+    // whole pixel inside it. Beyond that, the page's outermost pixel of the photo is the
+    // lens's blend of paper and desk, a dark line along every side once the scan look
+    // whitens the paper around it: the rectangle reaches kEdgeInset pixels past the
+    // picture, so that its outer pixels are taken from inside the page.
+    const float left = -0.5f - kEdgeInset;
+    const float right = float(target.cols) - 0.5f + kEdgeInset;
+    const float bottom = float(target.rows) - 0.5f + kEdgeInset;
+    const cv::Point2f rectangle[4] = {{left, left}, {right, left}, {right, bottom}, {left, bottom}};
     const cv::Mat transform = cv::getPerspectiveTransform(quad.data(), rectangle);
     cv::warpPerspective(source, target, transform, target.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
 }
