@@ -1,0 +1,27 @@
+#pragma once
+// The paper's light on a reduced copy of a photographed document, with the print closed
+// over and every solid area (a seal's filled face, a highlighter's stroke, a shaded table
+// row, a printed photograph, the desk beside the page) left out and filled in from the
+// paper around it: divided by its own colour, such an area would come out white.
+
+#include <opencv2/core.hpp>
+
+namespace pagedetector {
+
+struct PaperLight {
+    cv::Mat paper;  // CV_32FC3 (or the copy's channels): the paper's level, at least 1
+    cv::Mat solid;  // CV_32F, 0 … 1: how much of each pixel is a solid area, not paper
+};
+
+// `closed` is the copy with its print closed over (8 bits, three channels).
+PaperLight PaperLightOf(const cv::Mat& closed);
+
+// The solid areas of `picture` (8 bits, one or three channels) on a copy of about twice the
+// working copy's size, as shares 0 … 1 (CV_32F): those of `solidOfCopy` and the light ones
+// too thin for the working copy, which closes them over as print (a highlighter's stroke
+// over a line, a shaded table row). `paperOfCopy` is the working copy's paper, `paperLevel`
+// the paper's level relative to it, `noise` the camera's in grey levels.
+cv::Mat SolidAtFinerSize(const cv::Mat& picture, const cv::Mat& paperOfCopy, const cv::Mat& solidOfCopy,
+                         float paperLevel, float noise);
+
+}  // namespace pagedetector
