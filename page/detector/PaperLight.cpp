@@ -48,8 +48,11 @@ constexpr int kEvenSide = 5;
 constexpr float kEvenDeviations = 3.0f;
 constexpr float kEvenFloor = 0.02f;
 constexpr float kLightestInk = 0.45f;
-constexpr float kDarkestPaper = 0.93f;
+constexpr float kDarkestPaper = 0.95f;
 constexpr float kLeastChroma = 0.08f;
+// A thin area is at least this many pixels of the copy across (a shaded row, a line of
+// text highlighted): specks of even noise in deep shadow are not.
+constexpr int kLeastThinSide = 7;
 // The square's test fails along an area's edges: the area is grown back over them.
 constexpr int kEdgeGrowth = 5;
 
@@ -282,6 +285,8 @@ cv::Mat SolidAtFinerSize(const cv::Mat& picture, const cv::Mat& paperOfCopy, con
     allowed += kEvenFloor;
     cv::Mat thin =
         (spread < allowed) & (mean > kLightestInk) & ((mean < kDarkestPaper) | (meanChroma > kLeastChroma));
+    cv::morphologyEx(thin, thin, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(kLeastThinSide, kLeastThinSide)));
     cv::dilate(thin, thin, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(kEdgeGrowth, kEdgeGrowth)));
     cv::Mat solid;
     cv::resize(solidOfCopy, solid, size, 0, 0, cv::INTER_LINEAR);

@@ -20,6 +20,8 @@ constexpr int kWorkingSide = 512;
 // shadow's soft edge.
 constexpr double kClosingShare = 0.03;
 constexpr int kMedianSide = 5;
+constexpr double kWiderClosing = 1.6;
+constexpr double kBandStep = 0.03;
 // A copy's pixel counts as coloured when its channels, each relative to its paper, differ
 // by this much; a picture with fewer such pixels than kColourPixels is grey.
 constexpr float kColourSpread = 0.15f;
@@ -90,6 +92,18 @@ PaperLight PaperOfCopy(const cv::Mat& small)
     const cv::Mat shape = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side));
     cv::Mat closed;
     cv::morphologyEx(small, closed, cv::MORPH_CLOSE, shape, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    // A band just wider than the ellipse (a shaded table row) keeps a faint line down its
+    // middle through the closing, a dip in the paper that would lighten it: a wider closing
+    // takes such bands away where it makes the paper lighter by more than kBandStep.
+    const int wider = OddAtLeastThree(side * kWiderClosing);
+    cv::Mat widely;
+    cv::morphologyEx(small, widely, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(wider, wider)), cv::Point(-1, -1),
+                     1, cv::BORDER_REPLICATE);
+    cv::Mat band;
+    cv::Mat(widely > closed * (1.0 + kBandStep)).reshape(1, small.rows * small.cols).copyTo(band);
+    cv::reduce(band, band, 1, cv::REDUCE_MAX);
+    widely.copyTo(closed, band.reshape(1, small.rows));
     cv::medianBlur(closed, closed, kMedianSide);
     PaperLight light = PaperLightOf(closed);
     cv::GaussianBlur(light.paper, light.paper, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);

@@ -27,10 +27,10 @@ struct DocumentRecipe {
     int jpegQuality = 75;
     bool stamp = true;
     bool pen = true;
-    bool grey = false;       // the camera in black and white
-    QString family;          // empty: a family of the script chosen by the seed
-    double pointSize = 0.0;  // 0: chosen by the seed
-    int lines = 0;           // 0: the whole page
+    bool grey = false;                // the camera in black and white
+    QString family;                   // empty: a family of the script chosen by the seed
+    double pointSize = 0.0;           // 0: chosen by the seed
+    int lines = 0;                    // 0: the whole page
     QColor ink = QColor(20, 20, 24);  // the text's
     // Solid colour areas below the text and a highlighter over a line (DrawSolidAreas), in
     // the colours of `solidPalette`.
@@ -51,7 +51,7 @@ struct DocumentPhoto {
     QColor stampColour;  // the stamp's ink on white paper
     QImage penCore;      // Grayscale8: 255 where only the pen's ink lies
     QColor penColour;
-    QImage textCore;     // Grayscale8: 255 where the text's ink covers the page fully
+    QImage textCore;  // Grayscale8: 255 where the text's ink covers the page fully
     QList<SolidArea> solids;
     QImage desk;  // Grayscale8: 255 where the desk shows; the other masks are of the photo's size
 };

@@ -23,10 +23,18 @@ struct Palette {
 };
 
 const Palette kPalettes[] = {
-    {{350, 365}, {52, 62}, 160, {QColor::fromHsv(205, 45, 250), QColor(226, 226, 226)},
-     QColor::fromHsv(205, 110, 235), QColor::fromHsv(100, 150, 150)},
-    {{2, 16}, {95, 115}, 120, {QColor::fromHsv(120, 38, 245), QColor::fromHsv(38, 50, 238)},
-     QColor::fromHsv(25, 150, 240), QColor::fromHsv(215, 170, 140)},
+    {{350, 365},
+     {52, 62},
+     160,
+     {QColor::fromHsv(205, 45, 250), QColor(226, 226, 226)},
+     QColor::fromHsv(205, 110, 235),
+     QColor::fromHsv(100, 150, 150)},
+    {{2, 16},
+     {95, 115},
+     120,
+     {QColor::fromHsv(120, 38, 245), QColor::fromHsv(38, 50, 238)},
+     QColor::fromHsv(25, 150, 240),
+     QColor::fromHsv(215, 170, 140)},
 };
 
 // A solid area's core: its mask shrunk away from its edges, without print near it.
@@ -59,7 +67,10 @@ QColor RelativeToPaper(const QImage& page, const QImage& core, const QColor& pap
 class SolidPainter {
 public:
     SolidPainter(QImage& page, const QImage& print, int dpi)
-        : m_page(page), m_print(print), m_dpi(dpi), m_paper(page.pixelColor(0, 0))
+        : m_page(page),
+          m_print(print),
+          m_dpi(dpi),
+          m_paper(page.pixelColor(0, 0))
     {
     }
 
@@ -154,15 +165,13 @@ QList<SolidArea> DrawSolidAreas(QImage& picture, double textEnd, const QRectF& l
         auto words = [&, row](QPainter& p, bool onMask) {
             p.setFont(font);
             p.setPen(onMask ? QColor(Qt::white) : kCellInk);
-            p.drawText(box.adjusted(0.1 * inch, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       ItemText(row));
-            p.drawText(box.adjusted(0, 0, -0.1 * inch, 0), Qt::AlignVCenter | Qt::AlignRight,
-                       PriceText(row));
+            p.drawText(box.adjusted(0.1 * inch, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ItemText(row));
+            p.drawText(box.adjusted(0, 0, -0.1 * inch, 0), Qt::AlignVCenter | Qt::AlignRight, PriceText(row));
         };
         if (row % 2 == 0) {
             painter.Add(
-                QStringLiteral("shaded row"), colours.rows[row / 2 % 2], [&](QPainter& p) { p.drawRect(box); },
-                words);
+                QStringLiteral("shaded row"), colours.rows[row / 2 % 2],
+                [&](QPainter& p) { p.drawRect(box); }, words);
         } else {
             QPainter text(&page);
             text.setRenderHint(QPainter::TextAntialiasing);
@@ -173,8 +182,8 @@ QList<SolidArea> DrawSolidAreas(QImage& picture, double textEnd, const QRectF& l
     // The seal: a filled disc with its characters cut out in the paper's white.
     const double radius = (0.42 + random.bounded(0.12)) * inch;
     const QPointF centre(margin + tableWidth + 0.5 * inch + radius, top + 2.5 * rowHeight);
-    const QColor seal = QColor::fromHsv(Between(random, colours.sealHues) % 360, 200 + int(random.bounded(40)),
-                                        190 + int(random.bounded(40)));
+    const QColor seal = QColor::fromHsv(Between(random, colours.sealHues) % 360,
+                                        200 + int(random.bounded(40)), 190 + int(random.bounded(40)));
     QFont sealFont(QStringLiteral("Noto Sans CJK SC"));
     sealFont.setPixelSize(int(radius * 0.7));
     painter.Add(
@@ -182,8 +191,8 @@ QList<SolidArea> DrawSolidAreas(QImage& picture, double textEnd, const QRectF& l
         [&](QPainter& p, bool onMask) {
             p.setFont(sealFont);
             p.setPen(onMask ? QColor(Qt::white) : painter.Paper());
-            p.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
-                       QStringLiteral("印"));
+            p.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                       Qt::AlignCenter, QStringLiteral("印"));
         });
 
     // The photograph: a sky over a field, each with a gentle gradient.
@@ -199,8 +208,8 @@ QList<SolidArea> DrawSolidAreas(QImage& picture, double textEnd, const QRectF& l
         return fade;
     };
     painter.Add(
-        QStringLiteral("photo"), colours.sky, [&](QPainter& p) { p.fillRect(sky, gradient(sky, colours.sky)); },
-        [](QPainter&, bool) {});
+        QStringLiteral("photo"), colours.sky,
+        [&](QPainter& p) { p.fillRect(sky, gradient(sky, colours.sky)); }, [](QPainter&, bool) {});
     painter.Add(
         QStringLiteral("photo"), colours.field,
         [&](QPainter& p) { p.fillRect(field, gradient(field, colours.field)); }, [](QPainter&, bool) {});

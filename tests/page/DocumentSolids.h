@@ -14,8 +14,8 @@
 namespace documenttest {
 
 struct SolidArea {
-    QString kind;  // "seal", "highlighter", "shaded row", "photo"
-    QImage core;   // Grayscale8: 255 well inside the area, away from its edges and any print
+    QString kind;   // "seal", "highlighter", "shaded row", "photo"
+    QImage core;    // Grayscale8: 255 well inside the area, away from its edges and any print
     QColor colour;  // the area's mean colour on the flat page, relative to its paper (paper white)
 };
 
