@@ -296,10 +296,11 @@ cv::Mat SolidAtFinerSize(const cv::Mat& picture, const cv::Mat& paperOfCopy, con
     return solid;
 }
 
-PaperLight PaperLightOf(const cv::Mat& closed)
+PaperLight PaperLightOf(const cv::Mat& closed, const cv::Mat& banded)
 {
     PaperLight light;
     closed.convertTo(light.paper, CV_32F);
+    banded.convertTo(light.banded, CV_32F);
     const cv::Mat level = LogLevel(closed);
     const cv::Mat open = (SharpEdges(level) | ColouredAreas(closed)) == 0;
     const cv::Mat solid = SolidRegions(level, open);
@@ -309,6 +310,7 @@ PaperLight PaperLightOf(const cv::Mat& closed)
     cv::Mat paperWeights;
     cv::Mat(solid == 0).convertTo(paperWeights, CV_32F, 1.0 / 255);
     light.paper = FilledIn(light.paper, paperWeights);
+    light.banded = FilledIn(light.banded, paperWeights);
     solid.convertTo(light.solid, CV_32F, 1.0 / 255);
     return light;
 }

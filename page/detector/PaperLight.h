@@ -10,11 +10,15 @@ namespace pagedetector {
 
 struct PaperLight {
     cv::Mat paper;  // CV_32FC3 (or the copy's channels): the paper's level, at least 1
+    // The same with the bands just wider than the closing taken away too (see `banded`).
+    cv::Mat banded;
     cv::Mat solid;  // CV_32F, 0 … 1: how much of each pixel is a solid area, not paper
 };
 
-// `closed` is the copy with its print closed over (8 bits, three channels).
-PaperLight PaperLightOf(const cv::Mat& closed);
+// `closed` is the copy with its print closed over (8 bits, three channels); `banded` the same
+// with a wider closing where that takes away a band (a shaded table row) that the closing
+// leaves a faint line of. The solid areas are told on `closed`, and left out of both.
+PaperLight PaperLightOf(const cv::Mat& closed, const cv::Mat& banded);
 
 // The solid areas of `picture` (8 bits, one or three channels) on a copy of about twice the
 // working copy's size, as shares 0 … 1 (CV_32F): those of `solidOfCopy` and the light ones

@@ -92,22 +92,28 @@ PaperLight PaperOfCopy(const cv::Mat& small)
     const cv::Mat shape = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side));
     cv::Mat closed;
     cv::morphologyEx(small, closed, cv::MORPH_CLOSE, shape, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    cv::medianBlur(closed, closed, kMedianSide);
     // A band just wider than the ellipse (a shaded table row) keeps a faint line down its
     // middle through the closing, a dip in the paper that would lighten it: a wider closing
-    // takes such bands away where it makes the paper lighter by more than kBandStep.
+    // takes such bands away where it makes the paper lighter by more than kBandStep. Only
+    // the thin light areas are divided by that paper (MakeLook): elsewhere the wider
+    // closing would also lighten the paper in a shadow's narrower parts.
     const int wider = OddAtLeastThree(side * kWiderClosing);
     cv::Mat widely;
     cv::morphologyEx(small, widely, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(wider, wider)), cv::Point(-1, -1),
                      1, cv::BORDER_REPLICATE);
+    cv::medianBlur(widely, widely, kMedianSide);
     cv::Mat band;
     cv::Mat(widely > closed * (1.0 + kBandStep)).reshape(1, small.rows * small.cols).copyTo(band);
     cv::reduce(band, band, 1, cv::REDUCE_MAX);
-    widely.copyTo(closed, band.reshape(1, small.rows));
-    cv::medianBlur(closed, closed, kMedianSide);
-    PaperLight light = PaperLightOf(closed);
-    cv::GaussianBlur(light.paper, light.paper, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);
-    cv::max(light.paper, 1.0, light.paper);
+    cv::Mat banded = closed.clone();
+    widely.copyTo(banded, band.reshape(1, small.rows));
+    PaperLight light = PaperLightOf(closed, banded);
+    for (cv::Mat* paper : {&light.paper, &light.banded}) {
+        cv::GaussianBlur(*paper, *paper, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);
+        cv::max(*paper, 1.0, *paper);
+    }
     return light;
 }
 
@@ -439,15 +445,23 @@ private:
 };
 
 template <int Channels>
-void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, const cv::Mat& solidOfCopy, cv::Mat& look)
+void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, const cv::Mat& bandedOfCopy,
+              const cv::Mat& solidOfCopy, cv::Mat& look)
 {
-    CopyRows paper = PaperInverse(paperOfCopy, picture.size());
+    CopyRows measuredPaper = PaperInverse(paperOfCopy, picture.size());
     CopyRows solidOfCopyRows({solidOfCopy}, picture.size());
-    const Tones tones = MeasureTones<Channels>(picture, paper, solidOfCopyRows);
-    cv::Mat finerSolid = SolidAtFinerSize(picture, paperOfCopy, solidOfCopy, tones.paper, tones.noise);
+    const Tones tones = MeasureTones<Channels>(picture, measuredPaper, solidOfCopyRows);
+    cv::Mat finerSolid = SolidAtFinerSize(picture, bandedOfCopy, solidOfCopy, tones.paper, tones.noise);
     cv::GaussianBlur(finerSolid, finerSolid, cv::Size(), kSolidSoftening, kSolidSoftening,
                      cv::BORDER_REPLICATE);
     CopyRows solid({finerSolid}, picture.size());
+    // The solid areas are divided by the paper without the bands, the rest as measured.
+    cv::Mat share;
+    cv::resize(finerSolid, share, paperOfCopy.size(), 0, 0, cv::INTER_AREA);
+    std::vector<cv::Mat> shares(std::size_t(paperOfCopy.channels()), share);
+    cv::merge(shares, share);
+    cv::Mat lookPaper = paperOfCopy + (bandedOfCopy - paperOfCopy).mul(share);
+    CopyRows paper = PaperInverse(lookPaper, picture.size());
     look.create(picture.size(), picture.type());
     // A picture too small to average keeps the colour of each pixel.
     const int step = std::min({kColourSide, picture.cols, picture.rows});
@@ -475,15 +489,17 @@ ELook MakeScanLook(const cv::Mat& picture, cv::Mat& look)
     cv::Mat solid;
     cv::GaussianBlur(light.solid, solid, cv::Size(), kSolidSoftening, kSolidSoftening, cv::BORDER_REPLICATE);
     if (HasColour(small, paper)) {
-        MakeLook<3>(picture, paper, solid, look);
+        MakeLook<3>(picture, paper, light.banded, solid, look);
         return ELook::Colour;
     }
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     cv::Mat greyPaper;
     cv::cvtColor(paper, greyPaper, cv::COLOR_BGR2GRAY);
+    cv::Mat greyBanded;
+    cv::cvtColor(light.banded, greyBanded, cv::COLOR_BGR2GRAY);
     cv::Mat greyLook;
-    MakeLook<1>(grey, greyPaper, solid, greyLook);
+    MakeLook<1>(grey, greyPaper, greyBanded, solid, greyLook);
     cv::cvtColor(greyLook, look, cv::COLOR_GRAY2BGR);
     return ELook::Grey;
 }
