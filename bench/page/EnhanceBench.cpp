@@ -465,8 +465,9 @@ int main(int argc, char** argv)
     for (const auto& [key, row] : rows) {
         const bool solidsMet =
             !row.solids || (row.worstSolid[1].Met() && row.worstDesk[1] <= kDeskContrastGoal);
-        // On the pages with solid areas tesseract also reads the seal's character and the
-        // photograph's shapes as letters: their error rate is shown, not held to the goal.
+        // On the pages with solid areas tesseract at times leaves out the highlighted line
+        // though its text is as dark as the rest: their error rate is shown, not held to the
+        // goal.
         const bool rowMet = (row.solids || Max(row.cer[2]) <= kCerGoal) &&
                             row.worstPaper[1] <= kPaperSpreadGoal && row.worstStamp[1] <= kHueGoal &&
                             row.worstPen[1] <= kHueGoal && row.greyKept == row.greyPages && solidsMet;
