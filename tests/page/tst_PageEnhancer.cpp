@@ -3,6 +3,7 @@
 // text read by tesseract almost without fault where the photo as taken is not; and its
 // file: a new JPEG beside the untouched picture, numbered on a clash.
 
+#include "DocumentMasks.h"
 #include "DocumentPhoto.h"
 #include "PictureFixtures.h"
 
@@ -32,6 +33,13 @@ constexpr double kSolidHueLimit = 10.0;
 constexpr double kSolidSaturationLimit = 0.1;
 constexpr int kSolidLightnessLimit = 10;
 constexpr double kLeastHuedSaturation = 0.08;
+// The paper round a seal, from 3 to 8 pixels beyond its edge (its core lies 4 inside it), is
+// white and has no colour: no halo.
+constexpr int kCoreInset = 4;
+constexpr int kHaloNear = 3;
+constexpr int kHaloFar = 8;
+constexpr int kHaloLeastLightness = 240;
+constexpr double kHaloMostSaturation = 0.06;
 // The desk's contrast (5th to 95th percentile) is never raised more than this, and
 // tesseract finds no more text on it than on the photo's.
 constexpr double kDeskContrastLimit = 1.5;
@@ -197,6 +205,13 @@ void TestPageEnhancer::solidAreasKeepTheirColourAndTone()
             hue <= kSolidHueLimit && saturation <= kSolidSaturationLimit && lightness <= kSolidLightnessLimit,
             qPrintable(
                 QStringLiteral("%1 %2 came out as %3").arg(area.kind, area.colour.name(), seen.name())));
+        if (area.kind != QStringLiteral("seal"))
+            continue;
+        const QImage ring = documenttest::Without(documenttest::Grown(area.core, kCoreInset + kHaloFar),
+                                                  documenttest::Grown(area.core, kCoreInset + kHaloNear));
+        const QColor halo = documenttest::MeanColourWhere(look, ring);
+        QVERIFY2(halo.lightness() >= kHaloLeastLightness && halo.hsvSaturationF() <= kHaloMostSaturation,
+                 qPrintable(QStringLiteral("round the seal: %1").arg(halo.name())));
     }
     QVERIFY(checked >= 3);
     // The paper around them is as white as ever.
