@@ -6,6 +6,7 @@
 #include "PdfTestPages.h"
 #include "PictureFixtures.h"
 
+#include "jpeg/JfifDensity.h"
 #include "ocr/OcrRun.h"
 #include "page/PageEnhancer.h"
 #include "page/PageStraightener.h"
@@ -62,10 +63,50 @@ class TestPagePaperSize : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void densityIsReadFromTheJfifHeader_data();
+    void densityIsReadFromTheJfifHeader();
     void sheetsAreToldByTheirProportions_data();
     void sheetsAreToldByTheirProportions();
     void straightenedSheetsKeepTheirSizeInThePdf();
 };
+
+void TestPagePaperSize::densityIsReadFromTheJfifHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSizeF>("dotsPerInch");  // empty: none
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    page::SetDotsPerInch(picture, QSizeF(150, 120));
+    const QByteArray perInch = EncodeJpeg(picture);
+    constexpr int kUnits = 13;
+    QByteArray perCentimetre = perInch;
+    perCentimetre[kUnits] = 2;
+    perCentimetre[14] = 0, perCentimetre[15] = 59, perCentimetre[16] = 0, perCentimetre[17] = 59;
+    QByteArray aspectOnly = perInch;
+    aspectOnly[kUnits] = 0;
+    QByteArray zero = perInch;
+    zero[14] = 0, zero[15] = 0;
+    QTest::newRow("per inch, unequal") << perInch << QSizeF(150, 120);
+    QTest::newRow("per centimetre") << perCentimetre << QSizeF(59 * 2.54, 59 * 2.54);
+    QTest::newRow("aspect ratio only") << aspectOnly << QSizeF();
+    QTest::newRow("zero across") << zero << QSizeF();
+    QTest::newRow("cut short") << perInch.left(12) << QSizeF();
+    QTest::newRow("no JFIF header") << QByteArray("\xFF\xD8\xFF\xE1\x00\x10Exif\x00\x00 padding", 24)
+                                    << QSizeF();
+}
+
+void TestPagePaperSize::densityIsReadFromTheJfifHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSizeF, dotsPerInch);
+    const std::optional<QSizeF> read = jpegwriter::JfifDotsPerInch(bytes);
+    QCOMPARE(read.has_value(), !dotsPerInch.isEmpty());
+    if (read) {
+        QVERIFY2(Near(read->width(), dotsPerInch.width(), 0.001), qPrintable(QString::number(read->width())));
+        QVERIFY2(Near(read->height(), dotsPerInch.height(), 0.001),
+                 qPrintable(QString::number(read->height())));
+    }
+}
 
 void TestPagePaperSize::sheetsAreToldByTheirProportions_data()
 {
