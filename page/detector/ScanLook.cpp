@@ -1,6 +1,7 @@
 #include "ScanLook.h"
 
 #include "PaperLight.h"
+#include "ThinAreas.h"
 
 #include <opencv2/imgproc.hpp>
 
