@@ -2,6 +2,9 @@
 
 #include "page/NewPicture.h"
 #include "page/PageModule.h"
+#include "page/PaperSize.h"
+
+#include "jpeg/JfifDensity.h"
 
 #include "library/PictureReader.h"
 
@@ -40,9 +43,13 @@ EnhanceOutcome EnhancePictureFile(const QString& picture)
     const QImage image = reader.Read();
     if (image.isNull())
         return {EEnhanceResult::NoPicture, {}};
-    const QImage enhanced = EnhancedPicture(image);
+    QImage enhanced = EnhancedPicture(image);
     if (enhanced.isNull())
         return {EEnhanceResult::NotWritten, {}};
+    // The same page at the same size: a straightened A4 sheet stays A4 in a PDF.
+    if (reader.Format() == EPictureFormat::Jpeg)
+        if (const std::optional<QSizeF> dotsPerInch = jpegwriter::JfifDotsPerInch(reader.Bytes()))
+            SetDotsPerInch(enhanced, *dotsPerInch);
     const QString path = WriteNewJpeg(EnhancedPictureName(picture), enhanced, kEnhancedQuality);
     if (path.isEmpty())
         return {EEnhanceResult::NotWritten, {}};

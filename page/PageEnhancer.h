@@ -27,7 +27,8 @@ struct EnhanceOutcome {
 QString EnhancedPictureName(const QString& picture);
 
 // Reads `picture` and writes its scanned look as a new JPEG beside it
-// (EnhancedPictureName, or the first free "-2", "-3" … of it). The picture itself is
+// (EnhancedPictureName, or the first free "-2", "-3" … of it), with the density of the
+// picture's JFIF header when it gives one in inches or centimetres. The picture itself is
 // never written; nothing is left behind unless the whole new file was written.
 EnhanceOutcome EnhancePictureFile(const QString& picture);
 

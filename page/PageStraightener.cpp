@@ -2,6 +2,7 @@
 
 #include "page/NewPicture.h"
 #include "page/PageModule.h"
+#include "page/PaperSize.h"
 
 #include "library/PictureReader.h"
 
@@ -82,9 +83,10 @@ StraightenOutcome StraightenPictureFile(const QString& picture)
     const std::optional<PageCorners> corners = FindPageIn(image);
     if (!corners)
         return {EStraightenResult::NoPage, {}};
-    const QImage straightened = StraightenedPage(image, *corners);
+    QImage straightened = StraightenedPage(image, *corners);
     if (straightened.isNull())
         return {EStraightenResult::NotWritten, {}};
+    SetPaperDensity(straightened);
     const QString path = WriteNewJpeg(StraightenedPageName(picture), straightened, kStraightenedQuality);
     if (path.isEmpty())
         return {EStraightenResult::NotWritten, {}};

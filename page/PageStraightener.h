@@ -38,8 +38,9 @@ struct StraightenOutcome {
 QString StraightenedPageName(const QString& picture);
 
 // Reads `picture`, finds its page, and writes the straightened page as a new JPEG beside
-// it (StraightenedPageName, or the first free "-2", "-3" … of it). The picture itself is
-// never written; nothing is left behind unless the whole new file was written.
+// it (StraightenedPageName, or the first free "-2", "-3" … of it). A page of an A4 or
+// Letter sheet's proportions carries that sheet's density (PaperSize.h). The picture itself
+// is never written; nothing is left behind unless the whole new file was written.
 StraightenOutcome StraightenPictureFile(const QString& picture);
 
 }  // namespace page

@@ -18,6 +18,8 @@ namespace {
 // The page is looked for in a copy about this long on its longer side: enough to see a
 // page's edges, small enough to look at many edge maps within a frame's time.
 constexpr int kWorkingSide = 500;
+// The straightened page's outer pixels that repeat the one just inside them (WarpQuad).
+constexpr int kEdgeInset = 2;
 // A page covers between these shares of the frame: smaller is a card or a stamp on the
 // desk, larger leaves no desk around it to tell its edges by.
 constexpr double kMinAreaShare = 0.05;
@@ -184,10 +186,24 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
 
 void WarpQuad(const cv::Mat& source, const Quad& quad, cv::Mat& target)
 {
-    const cv::Point2f rectangle[4] = {
-        {0, 0}, {float(target.cols), 0}, {float(target.cols), float(target.rows)}, {0, float(target.rows)}};
+    // OpenCV puts a pixel's centre at its whole coordinates, so the page's rectangle runs
+    // from half a pixel before the first centre to half a pixel past the last: mapped onto
+    // 0 … width instead, the first column sat on the page's very edge and the last a whole
+    // pixel inside it.
+    const float right = float(target.cols) - 0.5f;
+    const float bottom = float(target.rows) - 0.5f;
+    const cv::Point2f rectangle[4] = {{-0.5f, -0.5f}, {right, -0.5f}, {right, bottom}, {-0.5f, bottom}};
     const cv::Mat transform = cv::getPerspectiveTransform(quad.data(), rectangle);
     cv::warpPerspective(source, target, transform, target.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    // Even so, the page's outermost pixels in the photo are the lens's blend of paper and
+    // desk, a dark line along every side once the scan look whitens the paper beside it:
+    // they repeat the page just inside them instead.
+    if (target.cols <= 2 * kEdgeInset || target.rows <= 2 * kEdgeInset)
+        return;
+    const cv::Mat inside =
+        target(cv::Rect(kEdgeInset, kEdgeInset, target.cols - 2 * kEdgeInset, target.rows - 2 * kEdgeInset))
+            .clone();
+    cv::copyMakeBorder(inside, target, kEdgeInset, kEdgeInset, kEdgeInset, kEdgeInset, cv::BORDER_REPLICATE);
 }
 
 }  // namespace pagedetector

@@ -1,5 +1,8 @@
 #include "ScanLook.h"
 
+#include "PaperLight.h"
+#include "ThinAreas.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -18,6 +21,8 @@ constexpr int kWorkingSide = 512;
 // shadow's soft edge.
 constexpr double kClosingShare = 0.03;
 constexpr int kMedianSide = 5;
+constexpr double kWiderClosing = 1.6;
+constexpr double kBandStep = 0.03;
 // A copy's pixel counts as coloured when its channels, each relative to its paper, differ
 // by this much; a picture with fewer such pixels than kColourPixels is grey.
 constexpr float kColourSpread = 0.15f;
@@ -53,6 +58,11 @@ constexpr float kChromaFloor = 0.04f;
 constexpr float kFullScale = 255.0f;
 // Below this a level counts as none, for the ratios of colours.
 constexpr float kLeastLevel = 1.0f / 1024;
+// A pixel this much of a solid area is left out of the paper's and the ink's statistics.
+constexpr float kSolidShare = 0.5f;
+// The solid areas' map is softened by this much (in pixels of the working copy), so that
+// the look passes from paper to area without a seam.
+constexpr double kSolidSoftening = 1.0;
 
 int OddAtLeastThree(double size)
 {
@@ -75,19 +85,37 @@ cv::Mat WorkingCopy(const cv::Mat& picture)
 }
 
 // The paper of a working copy: the print closed over, stray bright or dark specks taken
-// out by a median, the blocks the closing leaves smoothed away. Grey levels as floats.
-cv::Mat PaperOfCopy(const cv::Mat& small)
+// out by a median, the solid areas left out and filled in from the paper around them
+// (PaperLight.h), the blocks the closing leaves smoothed away. Grey levels as floats.
+PaperLight PaperOfCopy(const cv::Mat& small)
 {
     const int side = OddAtLeastThree(std::max(small.cols, small.rows) * kClosingShare);
     const cv::Mat shape = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side));
     cv::Mat closed;
     cv::morphologyEx(small, closed, cv::MORPH_CLOSE, shape, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
     cv::medianBlur(closed, closed, kMedianSide);
-    cv::Mat paper;
-    closed.convertTo(paper, CV_32F);
-    cv::GaussianBlur(paper, paper, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);
-    cv::max(paper, 1.0, paper);
-    return paper;
+    // A band just wider than the ellipse (a shaded table row) keeps a faint line down its
+    // middle through the closing, a dip in the paper that would lighten it: a wider closing
+    // takes such bands away where it makes the paper lighter by more than kBandStep. Only
+    // the thin light areas are divided by that paper (MakeLook): elsewhere the wider
+    // closing would also lighten the paper in a shadow's narrower parts.
+    const int wider = OddAtLeastThree(side * kWiderClosing);
+    cv::Mat widely;
+    cv::morphologyEx(small, widely, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(wider, wider)), cv::Point(-1, -1),
+                     1, cv::BORDER_REPLICATE);
+    cv::medianBlur(widely, widely, kMedianSide);
+    cv::Mat band;
+    cv::Mat(widely > closed * (1.0 + kBandStep)).reshape(1, small.rows * small.cols).copyTo(band);
+    cv::reduce(band, band, 1, cv::REDUCE_MAX);
+    cv::Mat banded = closed.clone();
+    widely.copyTo(banded, band.reshape(1, small.rows));
+    PaperLight light = PaperLightOf(closed, banded);
+    for (cv::Mat* paper : {&light.paper, &light.banded}) {
+        cv::GaussianBlur(*paper, *paper, cv::Size(side, side), 0, 0, cv::BORDER_REPLICATE);
+        cv::max(*paper, 1.0, *paper);
+    }
+    return light;
 }
 
 bool HasColour(const cv::Mat& small, const cv::Mat& paper)
@@ -108,41 +136,40 @@ bool HasColour(const cv::Mat& small, const cv::Mat& paper)
     return false;
 }
 
-// The inverse of the paper's level at the picture's size, a row at a time, read bilinearly
-// from the working copy's as a resize would, so that no map of the picture's size is made.
-template <int Channels>
-class PaperInverse {
+// Planes of the working copy at the picture's size, a row at a time, read bilinearly as a
+// resize would, so that no map of the picture's size is made.
+class CopyRows {
 public:
-    PaperInverse(const cv::Mat& paperOfCopy, cv::Size size) : m_width(std::size_t(size.width))
+    CopyRows(std::vector<cv::Mat> planes, cv::Size size)
+        : m_planes(std::move(planes)),
+          m_width(std::size_t(size.width))
     {
-        cv::Mat inverse;
-        cv::divide(1.0, paperOfCopy, inverse);
-        cv::split(inverse, m_small);
-        m_scaleY = double(inverse.rows) / size.height;
-        const double scaleX = double(inverse.cols) / size.width;
+        const cv::Size copy = m_planes.front().size();
+        m_scaleY = double(copy.height) / size.height;
+        const double scaleX = double(copy.width) / size.width;
         m_left.resize(m_width);
         m_right.resize(m_width);
         m_weight.resize(m_width);
         for (std::size_t x = 0; x < m_width; ++x) {
-            const double at = std::clamp((double(x) + 0.5) * scaleX - 0.5, 0.0, double(inverse.cols - 1));
+            const double at = std::clamp((double(x) + 0.5) * scaleX - 0.5, 0.0, double(copy.width - 1));
             m_left[x] = int(at);
-            m_right[x] = std::min(m_left[x] + 1, inverse.cols - 1);
+            m_right[x] = std::min(m_left[x] + 1, copy.width - 1);
             m_weight[x] = float(at - m_left[x]);
         }
-        m_row.resize(std::size_t(inverse.cols));
+        m_row.resize(std::size_t(copy.width));
     }
 
-    // Fills each channel's line with the inverse of the paper along row `y`.
-    void Row(int y, float* const (&lines)[Channels])
+    // Fills each plane's line with its values along row `y`.
+    void Row(int y, float* const* lines)
     {
-        const int rows = m_small[0].rows;
+        const int rows = m_planes.front().rows;
         const double at = std::clamp((double(y) + 0.5) * m_scaleY - 0.5, 0.0, double(rows - 1));
         const int top = int(at);
         const int bottom = std::min(top + 1, rows - 1);
         const float down = float(at - top);
-        for (int c = 0; c < Channels; ++c) {
-            const float* upper = m_small[c].ptr<float>(top);
-            const float* lower = m_small[c].ptr<float>(bottom);
+        for (std::size_t c = 0; c < m_planes.size(); ++c) {
+            const float* upper = m_planes[c].ptr<float>(top);
+            const float* lower = m_planes[c].ptr<float>(bottom);
             for (std::size_t x = 0; x < m_row.size(); ++x)
                 m_row[x] = upper[x] + down * (lower[x] - upper[x]);
             float* line = lines[c];
@@ -154,14 +181,24 @@ public:
     }
 
 private:
+    std::vector<cv::Mat> m_planes;
     std::size_t m_width;
-    std::vector<cv::Mat> m_small;
     double m_scaleY = 1.0;
     std::vector<int> m_left;
     std::vector<int> m_right;
     std::vector<float> m_weight;
     std::vector<float> m_row;
 };
+
+// The inverse of the paper's level, a plane a channel.
+CopyRows PaperInverse(const cv::Mat& paperOfCopy, cv::Size size)
+{
+    cv::Mat inverse;
+    cv::divide(1.0, paperOfCopy, inverse);
+    std::vector<cv::Mat> planes;
+    cv::split(inverse, planes);
+    return CopyRows(std::move(planes), size);
+}
 
 // What the tone curve needs: the paper's level relative to its estimate, the ink's, and
 // the camera's noise in grey levels (as it was before any division).
@@ -180,8 +217,9 @@ float Quantile(std::vector<float>& values, double share)
     return *at;
 }
 
+// The solid areas are neither paper nor ink: they are left out.
 template <int Channels>
-Tones MeasureTones(const cv::Mat& picture, PaperInverse<Channels>& paper)
+Tones MeasureTones(const cv::Mat& picture, CopyRows& paper, CopyRows& solid)
 {
     std::vector<float> relative;
     std::vector<float> level;
@@ -193,10 +231,15 @@ Tones MeasureTones(const cv::Mat& picture, PaperInverse<Channels>& paper)
         inverses[c].resize(std::size_t(picture.cols));
         lines[c] = inverses[c].data();
     }
+    std::vector<float> solidity(std::size_t(picture.cols));
+    float* const solidLine[1] = {solidity.data()};
     for (int y = 0; y < picture.rows; y += kSampleStep) {
         const uchar* pixels = picture.ptr<uchar>(y);
         paper.Row(y, lines);
+        solid.Row(y, solidLine);
         for (int x = 0; x < picture.cols; x += kSampleStep, ++samples) {
+            if (solidity[std::size_t(x)] >= kSolidShare)
+                continue;
             float brightest = 0.0f;
             float light = 1.0f;
             for (int c = 0; c < Channels; ++c) {
@@ -254,6 +297,8 @@ public:
             m_inverseLines[c] = m_inverse[c].data();
             m_out[c].resize(m_width);
         }
+        m_solid.resize(m_width);
+        m_solidLine[0] = m_solid.data();
         m_tone.resize(m_width);
         m_deviation.resize(m_width);
         m_brightest.resize(m_width);
@@ -262,6 +307,8 @@ public:
 
     // Each channel's line for the inverse of the paper, for the caller to fill.
     float* const (&InverseLines() const)[Channels] { return m_inverseLines; }
+    // The line for how much each pixel is of a solid area (PaperLight), for the caller to fill.
+    float* const (&SolidLine() const)[1] { return m_solidLine; }
 
     void ApplyToRow(const uchar* pixels, const uchar* smooth, uchar* out)
     {
@@ -327,12 +374,16 @@ private:
                 lightest[x] = Smaller(lightest[x], inverse[x]);
             }
         }
+        const float* __restrict solid = m_solid.data();
+        const float plainScale = 1.0f / paper;
         for (std::size_t x = 0; x < m_width; ++x) {
             // The paper's brightest channel tells how much the noise was amplified.
             deviation[x] = noise * lightest[x];
             const float white = Larger(paper - kWhiteDeviations * deviation[x], least);
-            const float stretched = (brightest[x] - black) / (white - black);
-            tone[x] = kFullScale * Smaller(1.0f, Larger(0.0f, stretched));
+            const float stretched = Smaller(1.0f, Larger(0.0f, (brightest[x] - black) / (white - black)));
+            // A solid area keeps its own tone: only the paper's light is divided out.
+            const float plain = Smaller(1.0f, brightest[x] * plainScale);
+            tone[x] = kFullScale * (stretched + solid[x] * (plain - stretched));
         }
     }
 
@@ -360,10 +411,13 @@ private:
         float* __restrict keep = m_pixel[0].data();
         float* __restrict inverse = m_pixel[1].data();
         const float* __restrict deviation = m_deviation.data();
+        const float* __restrict solid = m_solid.data();
         for (std::size_t x = 0; x < m_width; ++x) {
             inverse[x] = 1.0f / Larger(top[x], kLeastLevel);
             const float saturation = 1.0f - bottom[x] * inverse[x];
-            const float threshold = kChromaDeviations * deviation[x] * inverse[x] + kChromaFloor;
+            // A solid area's colour is the mean of many pixels: its noise is no colour.
+            const float threshold =
+                (1.0f - solid[x]) * (kChromaDeviations * deviation[x] * inverse[x] + kChromaFloor);
             keep[x] = Larger(0.0f, saturation - threshold) / Larger(saturation, kLeastLevel);
         }
         const float* __restrict tone = m_tone.data();
@@ -383,6 +437,8 @@ private:
     std::vector<float> m_inverse[Channels];
     float* m_inverseLines[Channels];
     std::vector<float> m_out[Channels];
+    std::vector<float> m_solid;
+    float* m_solidLine[1];
     std::vector<float> m_tone;
     std::vector<float> m_deviation;
     std::vector<float> m_brightest;
@@ -390,10 +446,23 @@ private:
 };
 
 template <int Channels>
-void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
+void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, const cv::Mat& bandedOfCopy,
+              const cv::Mat& solidOfCopy, cv::Mat& look)
 {
-    PaperInverse<Channels> paper(paperOfCopy, picture.size());
-    const Tones tones = MeasureTones<Channels>(picture, paper);
+    CopyRows measuredPaper = PaperInverse(paperOfCopy, picture.size());
+    CopyRows solidOfCopyRows({solidOfCopy}, picture.size());
+    const Tones tones = MeasureTones<Channels>(picture, measuredPaper, solidOfCopyRows);
+    cv::Mat finerSolid = SolidAtFinerSize(picture, bandedOfCopy, solidOfCopy, tones.paper, tones.noise);
+    cv::GaussianBlur(finerSolid, finerSolid, cv::Size(), kSolidSoftening, kSolidSoftening,
+                     cv::BORDER_REPLICATE);
+    CopyRows solid({finerSolid}, picture.size());
+    // The solid areas are divided by the paper without the bands, the rest as measured.
+    cv::Mat share;
+    cv::resize(finerSolid, share, paperOfCopy.size(), 0, 0, cv::INTER_AREA);
+    std::vector<cv::Mat> shares(std::size_t(paperOfCopy.channels()), share);
+    cv::merge(shares, share);
+    cv::Mat lookPaper = paperOfCopy + (bandedOfCopy - paperOfCopy).mul(share);
+    CopyRows paper = PaperInverse(lookPaper, picture.size());
     look.create(picture.size(), picture.type());
     // A picture too small to average keeps the colour of each pixel.
     const int step = std::min({kColourSide, picture.cols, picture.rows});
@@ -405,6 +474,7 @@ void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
     ToneCurve<Channels> curve(tones, picture.cols, step);
     for (int y = 0; y < picture.rows; ++y) {
         paper.Row(y, curve.InverseLines());
+        solid.Row(y, curve.SolidLine());
         const int colourRow = std::min(y / step, colourSize.height - 1);
         curve.ApplyToRow(picture.ptr<uchar>(y), colour.ptr<uchar>(colourRow), look.ptr<uchar>(y));
     }
@@ -415,17 +485,22 @@ void MakeLook(const cv::Mat& picture, const cv::Mat& paperOfCopy, cv::Mat& look)
 ELook MakeScanLook(const cv::Mat& picture, cv::Mat& look)
 {
     const cv::Mat small = WorkingCopy(picture);
-    const cv::Mat paper = PaperOfCopy(small);
+    const PaperLight light = PaperOfCopy(small);
+    const cv::Mat& paper = light.paper;
+    cv::Mat solid;
+    cv::GaussianBlur(light.solid, solid, cv::Size(), kSolidSoftening, kSolidSoftening, cv::BORDER_REPLICATE);
     if (HasColour(small, paper)) {
-        MakeLook<3>(picture, paper, look);
+        MakeLook<3>(picture, paper, light.banded, solid, look);
         return ELook::Colour;
     }
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     cv::Mat greyPaper;
     cv::cvtColor(paper, greyPaper, cv::COLOR_BGR2GRAY);
+    cv::Mat greyBanded;
+    cv::cvtColor(light.banded, greyBanded, cv::COLOR_BGR2GRAY);
     cv::Mat greyLook;
-    MakeLook<1>(grey, greyPaper, greyLook);
+    MakeLook<1>(grey, greyPaper, greyBanded, solid, greyLook);
     cv::cvtColor(greyLook, look, cv::COLOR_GRAY2BGR);
     return ELook::Grey;
 }

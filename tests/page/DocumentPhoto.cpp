@@ -1,5 +1,8 @@
 #include "DocumentPhoto.h"
 
+#include "DocumentMasks.h"
+#include "DocumentSolids.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -193,59 +196,6 @@ QStringList WrapSentences(Script script, const QFont& font, double width, int li
     return wrapped;
 }
 
-QImage BlankMask(QSize size)
-{
-    QImage mask(size, QImage::Format_Grayscale8);
-    mask.fill(0);
-    return mask;
-}
-
-// Grows the set part of a mask by `reach` pixels each way (a square's maximum).
-QImage Grown(const QImage& mask, int reach)
-{
-    QImage rows = mask.copy();
-    for (int y = 0; y < mask.height(); ++y) {
-        const uchar* from = mask.constScanLine(y);
-        uchar* to = rows.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x) {
-            uchar v = 0;
-            for (int k = std::max(0, x - reach); k <= std::min(mask.width() - 1, x + reach) && !v; ++k)
-                v = from[k];
-            to[x] = v;
-        }
-    }
-    QImage grown = rows.copy();
-    for (int y = 0; y < mask.height(); ++y) {
-        uchar* to = grown.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x) {
-            uchar v = 0;
-            for (int k = std::max(0, y - reach); k <= std::min(mask.height() - 1, y + reach) && !v; ++k)
-                v = rows.constScanLine(k)[x];
-            to[x] = v;
-        }
-    }
-    return grown;
-}
-
-QImage Inverted(QImage mask)
-{
-    mask.invertPixels();
-    return mask;
-}
-
-// Where `first` is set and `second` is not.
-QImage Without(const QImage& first, const QImage& second)
-{
-    QImage result = first.copy();
-    for (int y = 0; y < result.height(); ++y) {
-        uchar* row = result.scanLine(y);
-        const uchar* other = second.constScanLine(y);
-        for (int x = 0; x < result.width(); ++x)
-            row[x] = row[x] && !other[x] ? 255 : 0;
-    }
-    return result;
-}
-
 QImage PrintMask(const QImage& page)
 {
     QImage mask = BlankMask(page.size());
@@ -300,7 +250,28 @@ struct PrintedPage {
     QImage penInk;
     QColor stampColour;
     QColor penColour;
+    QImage textCore;
+    QList<SolidArea> solids;
 };
+
+// The solid areas take this much of the page below the text, and draw from a generator of
+// their own, so that a page without them is drawn as it always was.
+constexpr double kSolidsInches = 3.4;
+constexpr quint32 kSolidsSeedFactor = 2654435761u;
+
+// Where the text's ink covers the page fully, away from the edges of its strokes.
+QImage FullInk(const QImage& page, const QColor& ink)
+{
+    QImage mask = BlankMask(page.size());
+    const int level = qGray(ink.rgb()) + 6;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar* row = page.constScanLine(y);
+        uchar* out = mask.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            out[x] = qGray(row[3 * x], row[3 * x + 1], row[3 * x + 2]) <= level ? 255 : 0;
+    }
+    return Shrunk(mask, 1);
+}
 
 PrintedPage PrintPage(const DocumentRecipe& recipe, QRandomGenerator& random)
 {
@@ -316,22 +287,37 @@ PrintedPage PrintPage(const DocumentRecipe& recipe, QRandomGenerator& random)
     font.setPixelSize(int(std::lround(points * recipe.dpi / kPointsPerInch)));
     const double margin = kMarginInches * recipe.dpi;
     const double lineHeight = font.pixelSize() * kLineSpacing;
-    const int pageLines = int((size.height() - 2 * margin - 1.8 * recipe.dpi) / lineHeight);
+    const double reserved = 1.8 + (recipe.solids ? kSolidsInches : 0.0);
+    const int pageLines = int((size.height() - 2 * margin - reserved * recipe.dpi) / lineHeight);
     const int lines = recipe.lines > 0 ? std::min(recipe.lines, pageLines) : pageLines;
     const QStringList text = WrapSentences(recipe.script, font, size.width() - 2 * margin, lines, random);
     printed.text = text.join(QLatin1Char('\n'));
 
+    {
+        QPainter painter(&printed.page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(recipe.ink);
+        for (int i = 0; i < text.size(); ++i)
+            painter.drawText(QPointF(margin, margin + (i + 1) * lineHeight), text.at(i));
+    }
+    printed.textCore = FullInk(printed.page, recipe.ink);
+    const double textEnd = margin + (text.size() + 0.5) * lineHeight;
+    if (recipe.solids) {
+        QRandomGenerator solids(recipe.seed * kSolidsSeedFactor + 1);
+        const int marked = std::min(1, int(text.size()) - 1);
+        const QRectF line(margin - 0.03 * recipe.dpi, margin + (marked + 1) * lineHeight - font.pixelSize(),
+                          size.width() - 2 * margin, font.pixelSize() * 1.3);
+        printed.solids = DrawSolidAreas(printed.page, textEnd, line, PrintMask(printed.page), recipe.dpi,
+                                        recipe.solidPalette, solids);
+        printed.text += QLatin1Char('\n') + SolidAreasText().join(QLatin1Char('\n'));
+    }
+
     QPainter painter(&printed.page);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(QColor(20, 20, 24));
-    for (int i = 0; i < text.size(); ++i)
-        painter.drawText(QPointF(margin, margin + (i + 1) * lineHeight), text.at(i));
-
     // The stamp lies under the text's end, where a signature goes; the pen's strokes in
     // the left margin.
-    const double textEnd = margin + (text.size() + 0.5) * lineHeight;
     const double radius = (0.55 + random.bounded(0.25)) * recipe.dpi;
     const QPointF stampCentre(size.width() - margin - radius - random.bounded(1.5) * recipe.dpi,
                               std::min(textEnd + radius * 1.1, size.height() - margin * 0.6 - radius));
@@ -484,18 +470,30 @@ DocumentPhoto MakeDocumentPhoto(const DocumentRecipe& recipe)
     photo.text = printed.text;
     photo.stampColour = printed.stampColour;
     photo.penColour = printed.penColour;
+    QImage taken = printed.page;
+    if (recipe.deskBand > 0) {
+        QRandomGenerator desk(recipe.seed * kSolidsSeedFactor + 2);
+        taken = WithDeskBand(taken, recipe.deskBand, desk);
+    }
     QBuffer buffer(&photo.jpeg);
     buffer.open(QIODevice::WriteOnly);
-    Photograph(recipe, printed.page, random).save(&buffer, "JPEG", recipe.jpegQuality);
+    Photograph(recipe, taken, random).save(&buffer, "JPEG", recipe.jpegQuality);
     photo.photo = QImage::fromData(photo.jpeg, "JPEG");
 
     const int clearance = std::max(2, int(std::lround(kPaperClearanceInches * recipe.dpi)));
     const QImage print = PrintMask(printed.page);
-    photo.paper = Inverted(Grown(print, clearance));
     const QImage text = Without(Without(print, printed.stampInk), printed.penInk);
     const QImage inkNearText = Grown(text, clearance);
-    photo.stampCore = Without(Inverted(Grown(Inverted(printed.stampInk), 2)), inkNearText);
-    photo.penCore = Without(Inverted(Grown(Inverted(printed.penInk), 1)), inkNearText);
+    const QSize size = photo.photo.size();
+    photo.paper = PaddedMask(Inverted(Grown(print, clearance)), size);
+    photo.stampCore = PaddedMask(Without(Shrunk(printed.stampInk, 2), inkNearText), size);
+    photo.penCore = PaddedMask(Without(Shrunk(printed.penInk, 1), inkNearText), size);
+    photo.textCore = PaddedMask(printed.textCore, size);
+    for (SolidArea area : printed.solids) {
+        area.core = PaddedMask(area.core, size);
+        photo.solids.append(area);
+    }
+    photo.desk = DeskMask(printed.page.size(), size);
     return photo;
 }
 

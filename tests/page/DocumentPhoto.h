@@ -4,8 +4,11 @@
 // strokes), lit from one side so that the light falls off across it, partly in a hand's
 // soft shadow, with the camera's blur and noise, as a JPEG.
 
+#include "DocumentSolids.h"
+
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace documenttest {
@@ -24,10 +27,18 @@ struct DocumentRecipe {
     int jpegQuality = 75;
     bool stamp = true;
     bool pen = true;
-    bool grey = false;       // the camera in black and white
-    QString family;          // empty: a family of the script chosen by the seed
-    double pointSize = 0.0;  // 0: chosen by the seed
-    int lines = 0;           // 0: the whole page
+    bool grey = false;                // the camera in black and white
+    QString family;                   // empty: a family of the script chosen by the seed
+    double pointSize = 0.0;           // 0: chosen by the seed
+    int lines = 0;                    // 0: the whole page
+    QColor ink = QColor(20, 20, 24);  // the text's
+    // Solid colour areas below the text and a highlighter over a line (DrawSolidAreas), in
+    // the colours of `solidPalette`.
+    bool solids = false;
+    int solidPalette = 0;
+    // The desk beside the page, this share of its width at its right and of its height
+    // below it (WithDeskBand): the photo of a page that was not straightened.
+    double deskBand = 0.0;
 };
 
 struct DocumentPhoto {
@@ -40,6 +51,9 @@ struct DocumentPhoto {
     QColor stampColour;  // the stamp's ink on white paper
     QImage penCore;      // Grayscale8: 255 where only the pen's ink lies
     QColor penColour;
+    QImage textCore;  // Grayscale8: 255 where the text's ink covers the page fully
+    QList<SolidArea> solids;
+    QImage desk;  // Grayscale8: 255 where the desk shows; the other masks are of the photo's size
 };
 
 DocumentPhoto MakeDocumentPhoto(const DocumentRecipe& recipe);

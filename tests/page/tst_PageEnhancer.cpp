@@ -3,6 +3,7 @@
 // text read by tesseract almost without fault where the photo as taken is not; and its
 // file: a new JPEG beside the untouched picture, numbered on a clash.
 
+#include "DocumentMasks.h"
 #include "DocumentPhoto.h"
 #include "PictureFixtures.h"
 
@@ -26,6 +27,23 @@ constexpr double kTakenErrorRateAtLeast = 0.02;
 // A mark still shows its colour: no grey.
 constexpr int kLeastSaturation = 40;
 constexpr int kRecognitionDeadlineMs = 240000;
+// A solid area keeps the flat page's colour (relative to its paper): hue in degrees (where
+// it has one), HSV saturation, HSL lightness in grey levels.
+constexpr double kSolidHueLimit = 10.0;
+constexpr double kSolidSaturationLimit = 0.1;
+constexpr int kSolidLightnessLimit = 10;
+constexpr double kLeastHuedSaturation = 0.08;
+// The paper round a seal, from 3 to 8 pixels beyond its edge (its core lies 4 inside it), is
+// white and has no colour: no halo.
+constexpr int kCoreInset = 4;
+constexpr int kHaloNear = 3;
+constexpr int kHaloFar = 8;
+constexpr int kHaloLeastLightness = 240;
+constexpr double kHaloMostSaturation = 0.06;
+// The desk's contrast (5th to 95th percentile) is never raised more than this, and
+// tesseract finds no more text on it than on the photo's.
+constexpr double kDeskContrastLimit = 1.5;
+constexpr int kDeskCharactersLimit = 4;
 
 DocumentRecipe RecipeOf(Script script, double falloff, quint32 seed)
 {
@@ -56,6 +74,20 @@ QString Recognize(const QImage& picture, const QString& language)
     return QString::fromUtf8(tesseract.readAllStandardOutput());
 }
 
+int GreySpread(const QImage& picture, const QImage& mask)
+{
+    const auto [low, high] = documenttest::GreyQuantilesWhere(picture, mask, 0.05, 0.95);
+    return std::max(1, high - low);
+}
+
+// The mean grey of `picture` where `mask` is set.
+double MeanGreyWhere(const QImage& picture, const QImage& mask)
+{
+    const QColor mean = documenttest::MeanColourWhere(
+        picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB888), mask);
+    return mean.red();
+}
+
 }  // namespace
 
 class TestPageEnhancer : public QObject {
@@ -64,6 +96,11 @@ class TestPageEnhancer : public QObject {
 private Q_SLOTS:
     void paperIsWhiteAndMarksKeepTheirHue_data();
     void paperIsWhiteAndMarksKeepTheirHue();
+    void solidAreasKeepTheirColourAndTone_data();
+    void solidAreasKeepTheirColourAndTone();
+    void deskBesideThePageIsNotMadeIntoText();
+    void blackPointStaysWithinItsBounds_data();
+    void blackPointStaysWithinItsBounds();
     void greyPictureStaysGrey();
     void textIsReadAlmostWithoutFault_data();
     void textIsReadAlmostWithoutFault();
@@ -110,6 +147,148 @@ void TestPageEnhancer::paperIsWhiteAndMarksKeepTheirHue()
         QVERIFY2(error <= kHueLimit && seen.hsvSaturation() >= kLeastSaturation,
                  qPrintable(QStringLiteral("%1 came out as %2").arg(colour.name(), seen.name())));
     }
+}
+
+void TestPageEnhancer::solidAreasKeepTheirColourAndTone_data()
+{
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<int>("script");
+    QTest::addColumn<double>("falloff");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("handShadow");
+    // Under a hand's shadow, a thin light area (a shaded row, a highlighter's stroke) can
+    // lose some of its tone where the shadow's edge runs along it: there only the seal and
+    // the photograph are held to the flat page's colour.
+    QTest::newRow("red seal, yellow highlighter, blue and grey rows; lamp losing 0.6")
+        << 0 << int(Script::English) << 0.6 << 150 << false;
+    QTest::newRow("vermilion seal, green highlighter, green and beige rows; lamp losing 0.8")
+        << 1 << int(Script::Chinese) << 0.8 << 150 << false;
+    QTest::newRow("red seal at 200 dpi, lamp losing 0.3, a hand's shadow")
+        << 0 << int(Script::Chinese) << 0.3 << 200 << true;
+    QTest::newRow("vermilion seal, lamp losing 0.6, a hand's shadow")
+        << 1 << int(Script::English) << 0.6 << 170 << true;
+}
+
+// A seal's filled face, a highlighter's stroke, shaded table rows and a photograph on the
+// page come out in the flat page's colour: not bleached to a pale tint by dividing them by
+// themselves, nor lightened by the stretch that whitens the paper.
+void TestPageEnhancer::solidAreasKeepTheirColourAndTone()
+{
+    QFETCH(int, palette);
+    QFETCH(int, script);
+    QFETCH(double, falloff);
+    QFETCH(int, dpi);
+    QFETCH(bool, handShadow);
+    DocumentRecipe recipe = RecipeOf(Script(script), falloff, 23 + quint32(palette));
+    recipe.solids = true;
+    recipe.solidPalette = palette;
+    recipe.dpi = dpi;
+    recipe.noise = 4;
+    recipe.handShadow = handShadow;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
+    QCOMPARE(photo.solids.size(), 7);
+    const QImage look = page::EnhancedPicture(photo.photo);
+    QVERIFY(!look.isNull());
+    int checked = 0;
+    for (const documenttest::SolidArea& area : photo.solids) {
+        if (handShadow && area.kind != QStringLiteral("seal") && area.kind != QStringLiteral("photo"))
+            continue;
+        ++checked;
+        const QColor seen = documenttest::MeanColourWhere(look, area.core);
+        const double hue =
+            area.colour.hsvSaturationF() < kLeastHuedSaturation
+                ? 0.0
+                : documenttest::HueDistance(documenttest::HueOf(seen), documenttest::HueOf(area.colour));
+        const double saturation = qAbs(seen.hsvSaturationF() - area.colour.hsvSaturationF());
+        const int lightness = qAbs(seen.lightness() - area.colour.lightness());
+        QVERIFY2(
+            hue <= kSolidHueLimit && saturation <= kSolidSaturationLimit && lightness <= kSolidLightnessLimit,
+            qPrintable(
+                QStringLiteral("%1 %2 came out as %3").arg(area.kind, area.colour.name(), seen.name())));
+        if (area.kind != QStringLiteral("seal"))
+            continue;
+        const QImage ring = documenttest::Without(documenttest::Grown(area.core, kCoreInset + kHaloFar),
+                                                  documenttest::Grown(area.core, kCoreInset + kHaloNear));
+        const QColor halo = documenttest::MeanColourWhere(look, ring);
+        QVERIFY2(halo.lightness() >= kHaloLeastLightness && halo.hsvSaturationF() <= kHaloMostSaturation,
+                 qPrintable(QStringLiteral("round the seal: %1").arg(halo.name())));
+    }
+    QVERIFY(checked >= 3);
+    // The paper around them is as white as ever.
+    const auto [low, high] = documenttest::GreyQuantilesWhere(look, photo.paper, 0.01, 0.99);
+    QVERIFY2(low >= 255 - kPaperSpreadLimit,
+             qPrintable(QStringLiteral("paper from %1 to %2").arg(low).arg(high)));
+}
+
+// A page photographed with the desk beside it and not straightened first: the desk's grain
+// is not divided into dark bands on white that tesseract reads as lines of letters.
+void TestPageEnhancer::deskBesideThePageIsNotMadeIntoText()
+{
+    DocumentRecipe recipe = RecipeOf(Script::English, 0.6, 31);
+    recipe.deskBand = 0.08;
+    recipe.lines = 10;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
+    const QImage look = page::EnhancedPicture(photo.photo);
+    QVERIFY(!look.isNull());
+    const double contrast = double(GreySpread(look, photo.desk)) / GreySpread(photo.photo, photo.desk);
+    QVERIFY2(contrast <= kDeskContrastLimit,
+             qPrintable(QStringLiteral("desk contrast raised %1 times").arg(contrast)));
+    // Tesseract reads a few letters into wood grain as photographed; never more in the look.
+    const QRect band(photo.flat.width(), 0, look.width() - photo.flat.width(), photo.flat.height());
+    const int taken =
+        int(documenttest::CountedCharacters(Recognize(photo.photo.copy(band), QStringLiteral("eng"))).size());
+    const QString read = documenttest::CountedCharacters(Recognize(look.copy(band), QStringLiteral("eng")));
+    QVERIFY2(
+        read.size() <= std::max(taken, kDeskCharactersLimit),
+        qPrintable(QStringLiteral("read on the desk: %1 (as taken, %2 characters)").arg(read).arg(taken)));
+    // The page itself is still made white.
+    const auto [low, high] = documenttest::GreyQuantilesWhere(look, photo.paper, 0.01, 0.99);
+    QVERIFY2(low >= 255 - kPaperSpreadLimit, qPrintable(QString::number(low)));
+}
+
+void TestPageEnhancer::blackPointStaysWithinItsBounds_data()
+{
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<double>("highestTop");
+    QTest::addColumn<double>("pointSize");
+    // A light pencil's strokes are darkened, but the black point stops short of their own
+    // level: they keep a tone rather than turning into blots of black.
+    QTest::newRow("light pencil") << QColor(100, 100, 104) << 15.0 << 110.0 << 255.0 << 14.0;
+    // Very dark ink in large print, where the strokes' cores outnumber their edges: solid
+    // black, its noise and all, since the black point sits above the ink's own level (at
+    // the ink's level, the noise above it would show as grey specks).
+    QTest::newRow("very dark ink") << QColor(0, 0, 0) << 0.0 << 1.0 << 1.0 << 40.0;
+}
+
+// The black point is the ink's level within fixed bounds: neither a light pencil page nor a
+// very dark ink page moves it past them.
+void TestPageEnhancer::blackPointStaysWithinItsBounds()
+{
+    QFETCH(QColor, ink);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    QFETCH(double, highestTop);
+    QFETCH(double, pointSize);
+    DocumentRecipe recipe = RecipeOf(Script::Chinese, 0.3, 41);
+    recipe.ink = ink;
+    recipe.dpi = 200;
+    recipe.pointSize = pointSize;
+    recipe.lines = 10;
+    recipe.stamp = false;
+    recipe.pen = false;
+    recipe.handShadow = false;
+    const documenttest::DocumentPhoto photo = documenttest::MakeDocumentPhoto(recipe);
+    const QImage look = page::EnhancedPicture(photo.photo);
+    QVERIFY(!look.isNull());
+    const double mean = MeanGreyWhere(look, photo.textCore);
+    const auto [bottom, top] = documenttest::GreyQuantilesWhere(look, photo.textCore, 0.01, 0.99);
+    QVERIFY2(mean >= lowest && mean <= highest && top <= highestTop,
+             qPrintable(QStringLiteral("the ink's core: mean %1, 99th percentile %2 (in the photo %3)")
+                            .arg(mean)
+                            .arg(top)
+                            .arg(MeanGreyWhere(photo.photo, photo.textCore))));
 }
 
 void TestPageEnhancer::greyPictureStaysGrey()

@@ -6,6 +6,7 @@
 #include "PageScene.h"
 #include "PictureFixtures.h"
 
+#include "page/PageEnhancer.h"
 #include "page/PageStraightener.h"
 
 #include <QDeadlineTimer>
@@ -60,6 +61,24 @@ bool IsWholeJpeg(const QByteArray& bytes)
     return bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9");
 }
 
+// The mean grey of the line of pixels `inset` pixels in from side `side` (0 top, 1 right,
+// 2 bottom, 3 left), over the middle half of that side.
+double SideGrey(const QImage& image, int side, int inset)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const bool across = side % 2 == 0;
+    const int length = across ? grey.width() : grey.height();
+    const int line = side == 0 || side == 3 ? inset : (across ? grey.height() : grey.width()) - 1 - inset;
+    qint64 sum = 0;
+    for (int i = length / 4; i < 3 * length / 4; ++i)
+        sum += across ? grey.constScanLine(line)[i] : grey.constScanLine(i)[line];
+    return double(sum) / (3 * length / 4 - length / 4);
+}
+
+// An outer line of the page's pictures may be this much darker than the paper just inside.
+constexpr double kEdgeDarkeningLimit = 12.0;
+constexpr int kPaperInset = 5;
+
 constexpr int kCommandDeadlineMs = 120000;
 constexpr int kKillAttempts = 5;
 
@@ -74,6 +93,8 @@ private Q_SLOTS:
     void sizeKeepsTheLongerOfEachPairOfSides();
     void straightenedPageIsUprightAndWholeBesideTheUntouchedPicture();
     void clashingNamesAreNumberedAndNothingIsReplaced();
+    void noDarkLineAlongTheSidesOfThePageOrItsScanLook_data();
+    void noDarkLineAlongTheSidesOfThePageOrItsScanLook();
     void withoutAPageOrAPictureNothingIsWritten();
     void killedWhileWritingLeavesNoFile_data();
     void killedWhileWritingLeavesNoFile();
@@ -158,6 +179,53 @@ void TestPageStraightener::clashingNamesAreNumberedAndNothingIsReplaced()
     QCOMPARE(third.path, m_folder.filePath(QStringLiteral("clash-页面-3.jpg")));
     QCOMPARE(ReadFileBytes(taken), QByteArray("someone else's"));
     QVERIFY(!QImage(third.path).isNull());
+}
+
+void TestPageStraightener::noDarkLineAlongTheSidesOfThePageOrItsScanLook_data()
+{
+    QTest::addColumn<int>("desk");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("narrowing");
+    QTest::newRow("dark desk, upright") << int(pagetest::DeskKind::Dark) << 0.7 << 0.0 << 0.0;
+    QTest::newRow("wooden desk, turned") << int(pagetest::DeskKind::Wood) << 0.65 << -12.0 << 8.0;
+    QTest::newRow("plain desk, turned the other way") << int(pagetest::DeskKind::Plain) << 0.6 << 9.0 << 0.0;
+}
+
+// The page's outer pixels are paper, not the lens's blend of paper and desk along its edge:
+// no dark line down the left side (nor along any other) of the straightened page, nor of
+// the scan look made of it, which whitens the paper beside such a line and so shows it.
+void TestPageStraightener::noDarkLineAlongTheSidesOfThePageOrItsScanLook()
+{
+    QFETCH(int, desk);
+    QFETCH(double, scale);
+    QFETCH(double, degrees);
+    QFETCH(double, narrowing);
+    QTemporaryDir folder;
+    const QImage photo = pagetest::PhotoOfPage(
+        pagetest::Desk(kFrame, pagetest::DeskKind(desk)), pagetest::FlatPage(kPage.toSize()),
+        pagetest::PlacedPage(kPage, QPointF(320, 240), scale, degrees, narrowing));
+    const QString picture = folder.filePath(QStringLiteral("edges.jpg"));
+    QVERIFY(WriteFile(picture, EncodeJpeg(photo)));
+    const page::StraightenOutcome straightened = page::StraightenPictureFile(picture);
+    QCOMPARE(straightened.result, page::EStraightenResult::Written);
+    const page::EnhanceOutcome enhanced = page::EnhancePictureFile(straightened.path);
+    QCOMPARE(enhanced.result, page::EEnhanceResult::Written);
+
+    for (const QString& path : {straightened.path, enhanced.path}) {
+        const QImage written(path, "JPEG");
+        QVERIFY(!written.isNull());
+        for (int side = 0; side < 4; ++side) {
+            const double outer = SideGrey(written, side, 0);
+            const double paper = SideGrey(written, side, kPaperInset);
+            QVERIFY2(paper - outer <= kEdgeDarkeningLimit,
+                     qPrintable(QStringLiteral("%1, side %2: outer line %3, paper %4")
+                                    .arg(QFileInfo(path).fileName())
+                                    .arg(side)
+                                    .arg(outer)
+                                    .arg(paper)));
+        }
+    }
 }
 
 void TestPageStraightener::withoutAPageOrAPictureNothingIsWritten()
