@@ -1,5 +1,6 @@
 #include "page/PageStraightener.h"
 
+#include "page/BookPages.h"
 #include "page/NewPicture.h"
 #include "page/PageModule.h"
 
@@ -79,10 +80,14 @@ StraightenOutcome StraightenPictureFile(const QString& picture)
     const QImage image = reader.Read();
     if (image.isNull())
         return {EStraightenResult::NoPicture, {}};
-    const std::optional<PageCorners> corners = FindPageIn(image);
+    // A book's page that fills the frame or runs off it has no four edges to find: its
+    // print tells where it lies.
+    std::optional<PageCorners> corners = FindPageIn(image);
+    if (!corners)
+        corners = FindTextPageIn(image);
     if (!corners)
         return {EStraightenResult::NoPage, {}};
-    const QImage straightened = StraightenedPage(image, *corners);
+    const QImage straightened = FlattenedPage(StraightenedPage(image, *corners));
     if (straightened.isNull())
         return {EStraightenResult::NotWritten, {}};
     const QString path = WriteNewJpeg(StraightenedPageName(picture), straightened, kStraightenedQuality);

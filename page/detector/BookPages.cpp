@@ -1,0 +1,92 @@
+#include "BookPages.h"
+
+#include "ModulePictures.h"
+#include "PrintBlocks.h"
+#include "SheetModel.h"
+#include "TextLines.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Enough to tell a book's lines and their gaps apart, small enough for a frame's time.
+constexpr int kLayoutSide = 1000;
+// The flattening fits its sheet to the lines' middles: finer, for straighter lines.
+constexpr int kFlattenSide = 1400;
+
+// A working rectangle as the corners of the picture's page, clockwise from top-left.
+void ToCorners(const cv::Rect& box, double scale, double* corners)
+{
+    const double left = box.x / scale, top = box.y / scale;
+    const double right = (box.x + box.width) / scale, bottom = (box.y + box.height) / scale;
+    const double xs[4] = {left, right, right, left};
+    const double ys[4] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        corners[2 * i] = xs[i];
+        corners[2 * i + 1] = ys[i];
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int ScannerFindTextPage(const unsigned char* bgr, int width,
+                                                                          int height, int stride,
+                                                                          double corners[8])
+{
+    if (!pagedetector::IsUsablePicture(bgr, width, height, stride) || !corners)
+        return 0;
+    pagedetector::KeepOpenCvToTheCallersThread();
+    try {
+        const pagedetector::TextLayout layout = pagedetector::FindTextLines(
+            pagedetector::GreyOf(pagedetector::WrapPicture(bgr, width, height, stride)), kLayoutSide);
+        const std::optional<cv::Rect> page = pagedetector::FindPrintPageIn(layout);
+        if (!page || page->empty())
+            return 0;
+        ToCorners(*page, layout.scale, corners);
+        return 1;
+    } catch (const cv::Exception&) {
+        return 0;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int ScannerFindSpread(const unsigned char* bgr, int width,
+                                                                        int height, int stride, double pages[16])
+{
+    if (!pagedetector::IsUsablePicture(bgr, width, height, stride) || !pages)
+        return 0;
+    pagedetector::KeepOpenCvToTheCallersThread();
+    try {
+        const pagedetector::TextLayout layout = pagedetector::FindTextLines(
+            pagedetector::GreyOf(pagedetector::WrapPicture(bgr, width, height, stride)), kLayoutSide);
+        const std::optional<pagedetector::Spread> spread = pagedetector::FindSpreadIn(layout);
+        if (!spread || spread->left.empty() || spread->right.empty())
+            return 0;
+        ToCorners(spread->left, layout.scale, pages);
+        ToCorners(spread->right, layout.scale, pages + 8);
+        return 1;
+    } catch (const cv::Exception&) {
+        return 0;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(unsigned char* picture, int width,
+                                                                         int height, int stride)
+{
+    if (!pagedetector::IsUsablePicture(picture, width, height, stride))
+        return 0;
+    pagedetector::KeepOpenCvToTheCallersThread();
+    try {
+        cv::Mat page = pagedetector::WrapPicture(picture, width, height, stride);
+        const pagedetector::TextLayout layout =
+            pagedetector::FindTextLines(pagedetector::GreyOf(page), kFlattenSide);
+        const std::optional<pagedetector::CSheetModel> model = pagedetector::CSheetModel::Fit(layout);
+        if (!model)
+            return 0;
+        cv::Mat flat;
+        model->Apply(page, flat);
+        flat.copyTo(page);
+        return 1;
+    } catch (const cv::Exception&) {
+        return 0;
+    }
+}

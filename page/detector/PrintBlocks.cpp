@@ -1,0 +1,236 @@
+#include "PrintBlocks.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pagedetector {
+
+namespace {
+
+// Columns of one page stand a few characters apart; a book's pages, with their inner
+// margins and the gutter, much further.
+constexpr double kGutterInCharacters = 4.0;
+// The margins kept around a page's print, when the paper goes that far.
+constexpr double kMarginInCharacters = 4.0;
+// A line of the picture is paper when this share of it is.
+constexpr double kPaperShareOfLine = 0.5;
+// Paper is at least this share of the picture's bright level (the grey its brightest
+// 2 % reach): a page in the gutter's shade or a lamp's fall-off is still paper.
+constexpr double kPaperOfBright = 0.35;
+constexpr double kBrightQuantile = 0.98;
+// A page filling the frame leaves paper in at least this share of it.
+constexpr double kFillingPaperShare = 0.35;
+constexpr int kFewestLinesOfPage = 4;
+constexpr int kFewestLinesOfBlock = 2;
+// A page filling the frame is at least this share of its width: a narrow block alone is
+// a column of a table or of a page turned on its side, whose lines run down the frame.
+constexpr double kNarrowestPrintPage = 0.3;
+// Two blocks are a book's pages when each holds lines, they stand at nearly the same
+// height, neither is much the narrower, and together they are wider than high.
+constexpr double kSpreadHeightRatio = 0.6;
+constexpr double kSpreadWidthRatio = 0.45;
+constexpr double kSpreadOverlap = 0.6;
+constexpr double kSpreadAspect = 0.9;
+constexpr double kSpreadShareOfInk = 0.5;
+// The spine is where the gutter's shadow is darkest, when it is this much darker than
+// the paper either side of it; else the middle of the gap between the pages' print.
+constexpr double kGutterShadowLevels = 8.0;
+
+double BrightLevel(const cv::Mat& grey)
+{
+    int histogram[256] = {};
+    for (int y = 0; y < grey.rows; ++y) {
+        const unsigned char* row = grey.ptr<unsigned char>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            ++histogram[row[x]];
+    }
+    const double wanted = (1.0 - kBrightQuantile) * double(grey.total());
+    double seen = 0;
+    for (int level = 255; level > 0; --level) {
+        seen += histogram[level];
+        if (seen >= wanted)
+            return level;
+    }
+    return 0;
+}
+
+struct BlockLines {
+    PrintBlock block;
+    int lines = 0;
+};
+
+std::vector<BlockLines> Blocks(const TextLayout& layout)
+{
+    std::vector<int> covered(std::size_t(layout.size.width) + 1, 0);
+    for (const TextLine& line : layout.lines)
+        for (int x = line.box.x; x < line.box.x + line.box.width; ++x)
+            covered[std::size_t(x)] = 1;
+    std::vector<std::pair<int, int>> ranges;  // [first, last] columns of print
+    const int gutter = int(std::lround(kGutterInCharacters * layout.charHeight));
+    int start = -1, lastCovered = -1;
+    for (int x = 0; x <= layout.size.width; ++x) {
+        if (!covered[std::size_t(x)])
+            continue;
+        if (start < 0)
+            start = x;
+        else if (x - lastCovered > gutter) {
+            ranges.emplace_back(start, lastCovered);
+            start = x;
+        }
+        lastCovered = x;
+    }
+    if (start >= 0)
+        ranges.emplace_back(start, lastCovered);
+    std::vector<BlockLines> blocks(ranges.size());
+    for (const TextLine& line : layout.lines) {
+        const int middle = line.box.x + line.box.width / 2;
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            if (middle < ranges[r].first || middle > ranges[r].second)
+                continue;
+            BlockLines& b = blocks[r];
+            b.block.box = b.lines ? (b.block.box | line.box) : line.box;
+            b.block.ink += double(line.box.area());
+            ++b.lines;
+        }
+    }
+    // A lone line is a caption, a page number or the grain of the desk beside the page.
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [](const BlockLines& b) { return b.lines < kFewestLinesOfBlock; }),
+                 blocks.end());
+    return blocks;
+}
+
+double PaperShare(const cv::Mat& paper, const cv::Rect& strip)
+{
+    const cv::Rect inside = strip & cv::Rect(0, 0, paper.cols, paper.rows);
+    if (inside.empty())
+        return 0.0;
+    return double(cv::countNonZero(paper(inside))) / double(inside.area());
+}
+
+// The spine between two pages' print: the darkest column of the gutter's shadow, or the
+// middle of the gap.
+int SpineBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& grey)
+{
+    const int from = left.x + left.width;
+    const int to = right.x;
+    const int top = std::min(left.y, right.y);
+    const int bottom = std::max(left.y + left.height, right.y + right.height);
+    cv::Mat columns;
+    cv::reduce(grey(cv::Range(top, bottom), cv::Range(from, to)), columns, 0, cv::REDUCE_AVG, CV_64F);
+    cv::Mat smooth;
+    cv::blur(columns, smooth, cv::Size(5, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    double darkest = 0, brightest = 0;
+    cv::Point at;
+    cv::minMaxLoc(smooth, &darkest, &brightest, &at, nullptr);
+    const double ends = 0.5 * (smooth.at<double>(0) + smooth.at<double>(smooth.cols - 1));
+    if (ends - darkest >= kGutterShadowLevels)
+        return from + at.x;
+    return (from + to) / 2;
+}
+
+}  // namespace
+
+std::vector<PrintBlock> PrintBlocksOf(const TextLayout& layout)
+{
+    std::vector<PrintBlock> blocks;
+    for (const BlockLines& b : Blocks(layout))
+        blocks.push_back(b.block);
+    return blocks;
+}
+
+cv::Mat PaperOf(const cv::Mat& small)
+{
+    cv::Mat paper;
+    cv::threshold(small, paper, kPaperOfBright * BrightLevel(small), 255, cv::THRESH_BINARY);
+    // The print on the paper is paper too.
+    const cv::Mat close = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9));
+    cv::morphologyEx(paper, paper, cv::MORPH_CLOSE, close);
+    return paper;
+}
+
+cv::Rect PageAround(const PrintBlock& block, const TextLayout& layout, const cv::Mat& paper,
+                    const cv::Rect& limits)
+{
+    const int margin = int(std::lround(kMarginInCharacters * layout.charHeight));
+    const cv::Rect& b = block.box;
+    int left = b.x, right = b.x + b.width, top = b.y, bottom = b.y + b.height;
+    const auto paperColumn = [&](int x) {
+        return PaperShare(paper, cv::Rect(x, b.y, 1, b.height)) >= kPaperShareOfLine;
+    };
+    const auto paperRow = [&](int y) {
+        return PaperShare(paper, cv::Rect(b.x, y, b.width, 1)) >= kPaperShareOfLine;
+    };
+    while (left > std::max(limits.x, b.x - margin) && paperColumn(left - 1))
+        --left;
+    while (right < std::min(limits.x + limits.width, b.x + b.width + margin) && paperColumn(right))
+        ++right;
+    while (top > std::max(limits.y, b.y - margin) && paperRow(top - 1))
+        --top;
+    while (bottom < std::min(limits.y + limits.height, b.y + b.height + margin) && paperRow(bottom))
+        ++bottom;
+    return cv::Rect(left, top, right - left, bottom - top) & limits;
+}
+
+std::optional<Spread> FindSpreadIn(const TextLayout& layout)
+{
+    const std::vector<BlockLines> blocks = Blocks(layout);
+    double allInk = 0;
+    for (const BlockLines& b : blocks)
+        allInk += b.block.ink;
+    std::optional<std::size_t> best;
+    double bestInk = 0;
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i) {
+        const cv::Rect& l = blocks[i].block.box;
+        const cv::Rect& r = blocks[i + 1].block.box;
+        const double higher = std::max(l.height, r.height);
+        const int overlap = std::min(l.y + l.height, r.y + r.height) - std::max(l.y, r.y);
+        const int top = std::min(l.y, r.y);
+        const int bottom = std::max(l.y + l.height, r.y + r.height);
+        const bool pages = blocks[i].lines >= kFewestLinesOfPage && blocks[i + 1].lines >= kFewestLinesOfPage &&
+                           std::min(l.height, r.height) >= kSpreadHeightRatio * higher &&
+                           std::min(l.width, r.width) >= kSpreadWidthRatio * std::max(l.width, r.width) &&
+                           overlap >= kSpreadOverlap * higher &&
+                           r.x + r.width - l.x >= kSpreadAspect * (bottom - top);
+        const double ink = blocks[i].block.ink + blocks[i + 1].block.ink;
+        if (pages && ink >= kSpreadShareOfInk * allInk && ink > bestInk) {
+            best = i;
+            bestInk = ink;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    const PrintBlock& left = blocks[*best].block;
+    const PrintBlock& right = blocks[*best + 1].block;
+    const int spine = SpineBetween(left.box, right.box, layout.grey);
+    const cv::Mat paper = PaperOf(layout.grey);
+    const int h = layout.size.height;
+    Spread spread;
+    spread.left = PageAround(left, layout, paper, cv::Rect(0, 0, spine, h));
+    spread.right = PageAround(right, layout, paper, cv::Rect(spine, 0, layout.size.width - spine, h));
+    return spread;
+}
+
+std::optional<cv::Rect> FindPrintPageIn(const TextLayout& layout)
+{
+    const std::vector<BlockLines> blocks = Blocks(layout);
+    const cv::Mat paper = PaperOf(layout.grey);
+    if (blocks.empty() || PaperShare(paper, cv::Rect(0, 0, paper.cols, paper.rows)) < kFillingPaperShare)
+        return std::nullopt;
+    std::size_t most = 0;
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i].block.ink > blocks[most].block.ink)
+            most = i;
+    if (blocks[most].lines < kFewestLinesOfPage ||
+        blocks[most].block.box.width < kNarrowestPrintPage * layout.size.width)
+        return std::nullopt;
+    // Halfway to the print of a neighbouring page, at most.
+    const cv::Rect& box = blocks[most].block.box;
+    const int from = most > 0 ? (blocks[most - 1].block.box.br().x + box.x) / 2 : 0;
+    const int to = most + 1 < blocks.size() ? (box.br().x + blocks[most + 1].block.box.x) / 2 : layout.size.width;
+    return PageAround(blocks[most].block, layout, paper, cv::Rect(from, 0, to - from, layout.size.height));
+}
+
+}  // namespace pagedetector

@@ -1,0 +1,159 @@
+#include "TextLines.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace pagedetector {
+
+namespace {
+
+// Print is darker than the paper around it by at least this many grey levels; the
+// neighbourhood is a few characters wide, so a gutter's shadow or a lamp's fall-off
+// does not read as print.
+constexpr double kInkContrast = 14.0;
+constexpr double kNeighbourhoodOfSide = 1.0 / 40;
+// Characters between these heights (in working pixels) tell the size of the print.
+constexpr int kSmallestCharacter = 4;
+constexpr double kLargestCharacterOfSide = 1.0 / 12;
+// Marks taller than this many characters (pictures, a table's upright rules, a photo's
+// dark border) are no print of a line.
+constexpr double kTallestMarkInCharacters = 3.0;
+// Gaps narrower than this many characters join a line's characters and words.
+constexpr double kJoinInCharacters = 1.4;
+// A line is at least this many characters long and, on average, at most this thick.
+constexpr double kShortestLineInCharacters = 6.0;
+constexpr double kThickestLineInCharacters = 2.2;
+// A line's middle is sampled every half character.
+constexpr double kSampleStepInCharacters = 0.5;
+
+int OddAtLeast3(double value)
+{
+    const int whole = std::max(3, int(std::lround(value)));
+    return whole % 2 ? whole : whole + 1;
+}
+
+double MedianCharacterHeight(const cv::Mat& stats, int count, int longSide)
+{
+    std::vector<int> heights;
+    const int tallest = int(longSide * kLargestCharacterOfSide);
+    for (int i = 1; i < count; ++i) {
+        const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (h >= kSmallestCharacter && h <= tallest && stats.at<int>(i, cv::CC_STAT_AREA) >= 6)
+            heights.push_back(h);
+    }
+    if (heights.size() < 20)
+        return 0.0;
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The print without the marks that are too tall to be a character.
+void RemoveTallMarks(cv::Mat& ink, const cv::Mat& labels, const cv::Mat& stats, int count, double tallest)
+{
+    std::vector<unsigned char> drop(std::size_t(count), 0);
+    for (int i = 1; i < count; ++i)
+        drop[std::size_t(i)] = stats.at<int>(i, cv::CC_STAT_HEIGHT) > tallest ||
+                               stats.at<int>(i, cv::CC_STAT_AREA) < 3;
+    for (int y = 0; y < ink.rows; ++y) {
+        unsigned char* row = ink.ptr<unsigned char>(y);
+        const int* label = labels.ptr<int>(y);
+        for (int x = 0; x < ink.cols; ++x)
+            if (drop[std::size_t(label[x])])
+                row[x] = 0;
+    }
+}
+
+std::vector<TextLine> LinesOf(const cv::Mat& ink, double charHeight)
+{
+    cv::Mat joined;
+    const cv::Mat join = cv::getStructuringElement(
+        cv::MORPH_RECT, cv::Size(std::max(3, int(std::lround(kJoinInCharacters * charHeight))), 1));
+    cv::morphologyEx(ink, joined, cv::MORPH_CLOSE, join);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    std::map<int, std::size_t> kept;  // label -> line
+    std::vector<TextLine> lines;
+    for (int i = 1; i < count; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        const double thickness = double(stats.at<int>(i, cv::CC_STAT_AREA)) / std::max(1, w);
+        if (w < kShortestLineInCharacters * charHeight || thickness > kThickestLineInCharacters * charHeight)
+            continue;
+        kept[i] = lines.size();
+        TextLine line;
+        line.box = cv::Rect(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP), w,
+                            stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        lines.push_back(line);
+    }
+    const int step = std::max(1, int(std::lround(kSampleStepInCharacters * charHeight)));
+    const int bins = joined.cols / step + 1;
+    std::vector<std::vector<cv::Vec2i>> extents(lines.size(), std::vector<cv::Vec2i>(std::size_t(bins),
+                                                                                       cv::Vec2i(-1, -1)));
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* label = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            if (!label[x])
+                continue;
+            const auto found = kept.find(label[x]);
+            if (found == kept.end())
+                continue;
+            cv::Vec2i& extent = extents[found->second][std::size_t(x / step)];
+            if (extent[0] < 0)
+                extent[0] = y;
+            extent[1] = y;
+        }
+    }
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        for (int b = 0; b < bins; ++b) {
+            const cv::Vec2i extent = extents[l][std::size_t(b)];
+            // A column that only grazes the line (a comma, a dot above a letter) says
+            // little about where its middle is.
+            if (extent[0] >= 0 && extent[1] - extent[0] + 1 >= 0.5 * charHeight)
+                lines[l].middle.emplace_back(float((b + 0.5) * step), float(0.5 * (extent[0] + extent[1])));
+        }
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const TextLine& line) { return line.middle.size() < 6; }),
+                lines.end());
+    return lines;
+}
+
+}  // namespace
+
+cv::Mat GreyOf(const cv::Mat& picture)
+{
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+TextLayout FindTextLines(const cv::Mat& grey, int workingSide)
+{
+    TextLayout layout;
+    const int longSide = std::max(grey.cols, grey.rows);
+    layout.scale = longSide > workingSide ? double(workingSide) / longSide : 1.0;
+    cv::Mat small;
+    if (layout.scale < 1.0)
+        cv::resize(grey, small, cv::Size(), layout.scale, layout.scale, cv::INTER_AREA);
+    else
+        small = grey;
+    layout.size = small.size();
+    layout.grey = small;
+    const int side = std::max(small.cols, small.rows);
+    cv::adaptiveThreshold(small, layout.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                          OddAtLeast3(side * kNeighbourhoodOfSide), kInkContrast);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(layout.ink, labels, stats, centroids, 8, CV_32S);
+    layout.charHeight = MedianCharacterHeight(stats, count, side);
+    if (layout.charHeight <= 0)
+        return layout;
+    RemoveTallMarks(layout.ink, labels, stats, count, kTallestMarkInCharacters * layout.charHeight);
+    layout.lines = LinesOf(layout.ink, layout.charHeight);
+    for (const TextLine& line : layout.lines)
+        layout.block = layout.block.empty() ? line.box : (layout.block | line.box);
+    return layout;
+}
+
+}  // namespace pagedetector
