@@ -9,17 +9,16 @@ namespace pagedetector {
 
 namespace {
 
-// Columns of one page stand a few characters apart; a book's pages, with their inner
-// margins and the gutter, much further.
-constexpr double kGutterInCharacters = 4.0;
+// Columns of one page stand a character or two apart; a book's pages, with their inner
+// margins and the gutter, further, though a curled page's inner margin is foreshortened.
+// A page filling the frame is looked for among blocks split only by wider gaps, so that
+// a page of two columns is not taken for its wider column.
+constexpr double kGutterInCharacters = 1.8;
+constexpr double kPageGapInCharacters = 4.0;
 // The margins kept around a page's print, when the paper goes that far.
 constexpr double kMarginInCharacters = 4.0;
 // A line of the picture is paper when this share of it is.
 constexpr double kPaperShareOfLine = 0.5;
-// Paper is at least this share of the picture's bright level (the grey its brightest
-// 2 % reach): a page in the gutter's shade or a lamp's fall-off is still paper.
-constexpr double kPaperOfBright = 0.35;
-constexpr double kBrightQuantile = 0.98;
 // A page filling the frame leaves paper in at least this share of it.
 constexpr double kFillingPaperShare = 0.35;
 constexpr int kFewestLinesOfPage = 4;
@@ -38,37 +37,19 @@ constexpr double kSpreadShareOfInk = 0.5;
 // the paper either side of it; else the middle of the gap between the pages' print.
 constexpr double kGutterShadowLevels = 8.0;
 
-double BrightLevel(const cv::Mat& grey)
-{
-    int histogram[256] = {};
-    for (int y = 0; y < grey.rows; ++y) {
-        const unsigned char* row = grey.ptr<unsigned char>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            ++histogram[row[x]];
-    }
-    const double wanted = (1.0 - kBrightQuantile) * double(grey.total());
-    double seen = 0;
-    for (int level = 255; level > 0; --level) {
-        seen += histogram[level];
-        if (seen >= wanted)
-            return level;
-    }
-    return 0;
-}
-
 struct BlockLines {
     PrintBlock block;
     int lines = 0;
 };
 
-std::vector<BlockLines> Blocks(const TextLayout& layout)
+std::vector<BlockLines> Blocks(const TextLayout& layout, double gapInCharacters)
 {
     std::vector<int> covered(std::size_t(layout.size.width) + 1, 0);
     for (const TextLine& line : layout.lines)
         for (int x = line.box.x; x < line.box.x + line.box.width; ++x)
             covered[std::size_t(x)] = 1;
     std::vector<std::pair<int, int>> ranges;  // [first, last] columns of print
-    const int gutter = int(std::lround(kGutterInCharacters * layout.charHeight));
+    const int gutter = int(std::lround(gapInCharacters * layout.charHeight));
     int start = -1, lastCovered = -1;
     for (int x = 0; x <= layout.size.width; ++x) {
         if (!covered[std::size_t(x)])
@@ -136,19 +117,9 @@ int SpineBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& gre
 std::vector<PrintBlock> PrintBlocksOf(const TextLayout& layout)
 {
     std::vector<PrintBlock> blocks;
-    for (const BlockLines& b : Blocks(layout))
+    for (const BlockLines& b : Blocks(layout, kGutterInCharacters))
         blocks.push_back(b.block);
     return blocks;
-}
-
-cv::Mat PaperOf(const cv::Mat& small)
-{
-    cv::Mat paper;
-    cv::threshold(small, paper, kPaperOfBright * BrightLevel(small), 255, cv::THRESH_BINARY);
-    // The print on the paper is paper too.
-    const cv::Mat close = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9));
-    cv::morphologyEx(paper, paper, cv::MORPH_CLOSE, close);
-    return paper;
 }
 
 cv::Rect PageAround(const PrintBlock& block, const TextLayout& layout, const cv::Mat& paper,
@@ -176,7 +147,7 @@ cv::Rect PageAround(const PrintBlock& block, const TextLayout& layout, const cv:
 
 std::optional<Spread> FindSpreadIn(const TextLayout& layout)
 {
-    const std::vector<BlockLines> blocks = Blocks(layout);
+    const std::vector<BlockLines> blocks = Blocks(layout, kGutterInCharacters);
     double allInk = 0;
     for (const BlockLines& b : blocks)
         allInk += b.block.ink;
@@ -205,7 +176,7 @@ std::optional<Spread> FindSpreadIn(const TextLayout& layout)
     const PrintBlock& left = blocks[*best].block;
     const PrintBlock& right = blocks[*best + 1].block;
     const int spine = SpineBetween(left.box, right.box, layout.grey);
-    const cv::Mat paper = PaperOf(layout.grey);
+    const cv::Mat& paper = layout.paper;
     const int h = layout.size.height;
     Spread spread;
     spread.left = PageAround(left, layout, paper, cv::Rect(0, 0, spine, h));
@@ -215,8 +186,8 @@ std::optional<Spread> FindSpreadIn(const TextLayout& layout)
 
 std::optional<cv::Rect> FindPrintPageIn(const TextLayout& layout)
 {
-    const std::vector<BlockLines> blocks = Blocks(layout);
-    const cv::Mat paper = PaperOf(layout.grey);
+    const std::vector<BlockLines> blocks = Blocks(layout, kPageGapInCharacters);
+    const cv::Mat& paper = layout.paper;
     if (blocks.empty() || PaperShare(paper, cv::Rect(0, 0, paper.cols, paper.rows)) < kFillingPaperShare)
         return std::nullopt;
     std::size_t most = 0;

@@ -20,9 +20,6 @@ struct PrintBlock {
 // The blocks of `layout`'s lines, left to right.
 std::vector<PrintBlock> PrintBlocksOf(const TextLayout& layout);
 
-// 255 where the working picture `small` is paper.
-cv::Mat PaperOf(const cv::Mat& small);
-
 // The page around `block`: its print with margins of up to a few characters, as far as
 // the paper goes, never past `limits` (working pixels).
 cv::Rect PageAround(const PrintBlock& block, const TextLayout& layout, const cv::Mat& paper,

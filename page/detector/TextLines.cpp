@@ -10,11 +10,18 @@ namespace pagedetector {
 
 namespace {
 
-// Print is darker than the paper around it by at least this many grey levels; the
-// neighbourhood is a few characters wide, so a gutter's shadow or a lamp's fall-off
-// does not read as print.
-constexpr double kInkContrast = 14.0;
-constexpr double kNeighbourhoodOfSide = 1.0 / 40;
+// Print is darker than the paper around it, by a share of the paper's light and by a few
+// grey levels at least. The paper around a point is the grey closed over a square wider
+// than a stroke: it follows a gutter's shadow and a lamp's fall-off, which are smooth, so
+// neither reads as print.
+constexpr double kInkShareOfPaper = 0.16;
+constexpr double kLeastInkContrast = 10.0;
+constexpr double kClosingOfSide = 1.0 / 90;
+// Paper is at least this share of the picture's bright level (the grey its brightest
+// 2 % reach): a page in the gutter's shade or a lamp's fall-off is still paper; the desk
+// beside it, which the local threshold would read as print along the paper's edge, is not.
+constexpr double kPaperOfBright = 0.35;
+constexpr double kBrightQuantile = 0.98;
 // Characters between these heights (in working pixels) tell the size of the print.
 constexpr int kSmallestCharacter = 4;
 constexpr double kLargestCharacterOfSide = 1.0 / 12;
@@ -28,6 +35,41 @@ constexpr double kShortestLineInCharacters = 6.0;
 constexpr double kThickestLineInCharacters = 2.2;
 // A line's middle is sampled every half character.
 constexpr double kSampleStepInCharacters = 0.5;
+
+double BrightLevel(const cv::Mat& grey)
+{
+    int histogram[256] = {};
+    for (int y = 0; y < grey.rows; ++y) {
+        const unsigned char* row = grey.ptr<unsigned char>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            ++histogram[row[x]];
+    }
+    const double wanted = (1.0 - kBrightQuantile) * double(grey.total());
+    double seen = 0;
+    for (int level = 255; level > 0; --level) {
+        seen += histogram[level];
+        if (seen >= wanted)
+            return level;
+    }
+    return 0;
+}
+
+cv::Mat InkOf(const cv::Mat& grey, int closing)
+{
+    cv::Mat paper;
+    cv::morphologyEx(grey, paper, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(closing, closing)));
+    cv::Mat ink(grey.size(), CV_8U);
+    for (int y = 0; y < grey.rows; ++y) {
+        const unsigned char* g = grey.ptr<unsigned char>(y);
+        const unsigned char* p = paper.ptr<unsigned char>(y);
+        unsigned char* out = ink.ptr<unsigned char>(y);
+        for (int x = 0; x < grey.cols; ++x) {
+            const double contrast = double(p[x]) - g[x];
+            out[x] = contrast >= kLeastInkContrast && contrast >= kInkShareOfPaper * p[x] ? 255 : 0;
+        }
+    }
+    return ink;
+}
 
 int OddAtLeast3(double value)
 {
@@ -122,6 +164,16 @@ std::vector<TextLine> LinesOf(const cv::Mat& ink, double charHeight)
 
 }  // namespace
 
+cv::Mat PaperOf(const cv::Mat& small)
+{
+    cv::Mat paper;
+    cv::threshold(small, paper, kPaperOfBright * BrightLevel(small), 255, cv::THRESH_BINARY);
+    // The print on the paper is paper too.
+    const cv::Mat close = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9));
+    cv::morphologyEx(paper, paper, cv::MORPH_CLOSE, close);
+    return paper;
+}
+
 cv::Mat GreyOf(const cv::Mat& picture)
 {
     cv::Mat grey;
@@ -142,8 +194,9 @@ TextLayout FindTextLines(const cv::Mat& grey, int workingSide)
     layout.size = small.size();
     layout.grey = small;
     const int side = std::max(small.cols, small.rows);
-    cv::adaptiveThreshold(small, layout.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                          OddAtLeast3(side * kNeighbourhoodOfSide), kInkContrast);
+    layout.ink = InkOf(small, OddAtLeast3(side * kClosingOfSide));
+    layout.paper = PaperOf(small);
+    cv::bitwise_and(layout.ink, layout.paper, layout.ink);
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(layout.ink, labels, stats, centroids, 8, CV_32S);
     layout.charHeight = MedianCharacterHeight(stats, count, side);

@@ -19,6 +19,7 @@ struct TextLayout {
     double charHeight = 0.0;  // the typical character's height, in working pixels
     cv::Size size;            // the working picture's size
     cv::Mat grey;             // the working picture
+    cv::Mat paper;            // CV_8U, 255 where the working picture is paper (print included)
     cv::Mat ink;              // CV_8U, 255 where print lies, in working pixels
     std::vector<TextLine> lines;
     cv::Rect block;  // the lines' bounding box, in working pixels (empty without lines)
@@ -26,6 +27,9 @@ struct TextLayout {
 
 // The grey of a three-byte picture (either channel order: the weights differ little).
 cv::Mat GreyOf(const cv::Mat& picture);
+
+// 255 where the working picture `small` is paper, the print on it included.
+cv::Mat PaperOf(const cv::Mat& small);
 
 // The print and its lines in `grey`, shrunk to at most `workingSide` pixels on its
 // longer side.
