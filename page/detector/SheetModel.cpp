@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTerms = CSheetModel::kAcrossDegree * (CSheetModel::kDownDegree + 1);
 // A model needs this many lines; a page with fewer is left as it is.
-constexpr int kFewestLines = 5;
+constexpr int kFewestLines = 6;
 // Samples further from the fit than this (in characters, or deviations) are a comma, a
 // heading's descender or a neighbouring line's joined piece, and are left out.
 constexpr double kOutlierInCharacters = 0.2;
@@ -19,7 +19,7 @@ constexpr double kOutlierDeviations = 3.0;
 constexpr int kFitRounds = 3;
 // A page whose lines bow by less than this share of a character is flat: resampling it
 // would only blur it.
-constexpr double kFlatInCharacters = 0.25;
+constexpr double kFlatInCharacters = 0.5;
 // Lines that fit no smooth sheet this well are no curled page's lines (a table's cells,
 // a page of pictures): nothing is changed.
 constexpr double kLooseFitInCharacters = 0.3;
@@ -131,10 +131,13 @@ std::optional<CSheetModel> CSheetModel::Fit(const TextLayout& layout)
     for (int k = 0; k <= kDownDegree; ++k)
         for (int j = 0; j < kAcrossDegree; ++j)
             model.m_coefficients[j][k] = solution.at<double>(lines + k * kAcrossDegree + j);
+    // A page turned on the desk has lines that are straight but slant: the one term of the
+    // first degree across the page. That is no curl, and the page is left as it lies.
+    const double slant = model.m_coefficients[0][0];
     double largest = 0;
     for (double v = minV; v <= maxV + 1e-9; v += std::max(1e-3, (maxV - minV) / 16))
         for (double u = minU; u <= maxU + 1e-9; u += std::max(1e-3, (maxU - minU) / 32))
-            largest = std::max(largest, std::abs(model.ShiftAt(u, v)));
+            largest = std::max(largest, std::abs(model.ShiftAt(u, v) - slant * u));
     if (largest < kFlatInCharacters * layout.charHeight)
         return std::nullopt;
     return model;

@@ -5,7 +5,9 @@
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTransform>
 
 #include <algorithm>
@@ -405,6 +407,34 @@ BookPhoto MakeBookPhoto(const BookRecipe& recipe)
     right.inPhoto = placeOf(0, w);
     photo.pages.push_back(right);
     return photo;
+}
+
+}  // namespace booktest
+
+namespace booktest {
+
+namespace {
+
+constexpr int kReadingDeadlineMs = 240000;
+
+}  // namespace
+
+QString ReadText(const QImage& picture, const QString& language)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("page.png"));
+    if (picture.isNull() || !picture.save(path))
+        return {};
+    QProcess tesseract;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    tesseract.setProcessEnvironment(environment);
+    tesseract.start(QStringLiteral("tesseract"),
+                    {path, QStringLiteral("stdout"), QStringLiteral("-l"), language, QStringLiteral("--psm"),
+                     QStringLiteral("6")});
+    if (!tesseract.waitForFinished(kReadingDeadlineMs))
+        return {};
+    return QString::fromUtf8(tesseract.readAllStandardOutput());
 }
 
 }  // namespace booktest

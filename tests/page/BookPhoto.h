@@ -55,3 +55,11 @@ QString SerifOf(Script script);
 QString LanguageOf(Script script);
 
 }  // namespace booktest
+
+namespace booktest {
+
+// What tesseract reads in `picture` (one block of text) in `language`; empty when it
+// could not be run.
+QString ReadText(const QImage& picture, const QString& language);
+
+}  // namespace booktest
