@@ -96,7 +96,7 @@ QStringList ProgramPages(const QString& photoPath, bool spread)
     if (spread) {
         const page::SplitOutcome outcome = page::SplitSpreadFile(photoPath);
         return outcome.result == page::ESplitResult::Written ? QStringList{outcome.left, outcome.right}
-                                                               : QStringList{QString(), QString()};
+                                                             : QStringList{QString(), QString()};
     }
     return {page::StraightenPictureFile(photoPath).path};
 }
@@ -122,7 +122,8 @@ std::vector<Page> DrawPart(const Part& part, const QDir& folder)
                 recipe.gutter = 0.25 + 0.1 * c;
                 recipe.turn = (seed % 2 ? 1 : -1) * part.turn;
                 const booktest::BookPhoto photo = booktest::MakeBookPhoto(recipe);
-                const QString stem = folder.filePath(QStringLiteral("%1-%2").arg(QLatin1String(part.name)).arg(recipe.seed));
+                const QString stem =
+                    folder.filePath(QStringLiteral("%1-%2").arg(QLatin1String(part.name)).arg(recipe.seed));
                 QFile file(stem + QStringLiteral(".jpg"));
                 if (!file.open(QIODevice::WriteOnly) || file.write(photo.jpeg) != photo.jpeg.size())
                     continue;
@@ -169,8 +170,9 @@ QStringList Recognize(const QStringList& files, const QStringList& languages)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
         process->setProcessEnvironment(environment);
-        process->start(QStringLiteral("tesseract"), {files[i], QStringLiteral("stdout"), QStringLiteral("-l"),
-                                                     languages[i], QStringLiteral("--psm"), QStringLiteral("6")});
+        process->start(QStringLiteral("tesseract"),
+                       {files[i], QStringLiteral("stdout"), QStringLiteral("-l"), languages[i],
+                        QStringLiteral("--psm"), QStringLiteral("6")});
         running.emplace_back(i, std::move(process));
     }
     while (!running.empty())
@@ -194,7 +196,8 @@ void Report(const std::vector<Page>& pages)
     for (const Page& page : pages)
         std::printf("%-9s %-11s %-17s %-24s %5.2f | %6.1f%% %6.1f%% %6.1f%% | %s\n", qPrintable(page.part),
                     kScriptNames[page.script], kKindNames[int(page.kind)], qPrintable(page.family), page.curl,
-                    100 * page.cer[0], 100 * page.cer[1], 100 * page.cer[2], MeetsGoal(page) ? "met" : "MISSED");
+                    100 * page.cer[0], 100 * page.cer[1], 100 * page.cer[2],
+                    MeetsGoal(page) ? "met" : "MISSED");
     for (const Part& part : kParts) {
         std::printf("\n%s part:\n", part.name);
         for (int curled = 0; curled < 2; ++curled)
@@ -202,7 +205,8 @@ void Report(const std::vector<Page>& pages)
                 double sums[3] = {0, 0, 0}, worst = 0;
                 int count = 0, met = 0;
                 for (const Page& page : pages) {
-                    if (page.part != QLatin1String(part.name) || page.script != s || (page.curl > 0) != bool(curled))
+                    if (page.part != QLatin1String(part.name) || page.script != s ||
+                        (page.curl > 0) != bool(curled))
                         continue;
                     for (int k = 0; k < 3; ++k)
                         sums[k] += page.cer[k];
@@ -212,11 +216,12 @@ void Report(const std::vector<Page>& pages)
                 }
                 if (!count)
                     continue;
-                std::printf("  %-7s %-11s %2d pages: mean CER raw %5.1f%%, flat %5.1f%%, program %5.1f%%; "
-                            "worst program - %s %+5.1f%%; goal met on %d of %d\n",
-                            curled ? "curled" : "flat", kScriptNames[s], count, 100 * sums[0] / count,
-                            100 * sums[1] / count, 100 * sums[2] / count, curled ? "flat" : "raw", 100 * worst, met,
-                            count);
+                std::printf(
+                    "  %-7s %-11s %2d pages: mean CER raw %5.1f%%, flat %5.1f%%, program %5.1f%%; "
+                    "worst program - %s %+5.1f%%; goal met on %d of %d\n",
+                    curled ? "curled" : "flat", kScriptNames[s], count, 100 * sums[0] / count,
+                    100 * sums[1] / count, 100 * sums[2] / count, curled ? "flat" : "raw", 100 * worst, met,
+                    count);
             }
     }
 }
@@ -285,13 +290,14 @@ void TimeOn8Megapixels(const QDir& folder)
         QFile::remove(page::WriteNewJpeg(folder.filePath(QStringLiteral("again.jpg")),
                                          CPictureReader(path).Read(), page::kStraightenedQuality));
     });
-    std::printf("\nOne core, median of %d, photo %d x %d (%.1f MP), its right page %d x %d:\n"
-                "  finding the spread %.0f ms, flattening one page %.0f ms;\n"
-                "  书页拆分 (read, find, straighten and flatten both pages, write both) %.0f ms;\n"
-                "  the anchor, reading the photo and writing it again %.0f ms; ratio %.2f. Goal %.0f ms: %s\n",
-                kTimingRuns, image.width(), image.height(), image.width() * image.height() / 1e6,
-                onePage.width(), onePage.height(), find, flatten, split, straighten, split / straighten,
-                kTimeGoalMs, split <= kTimeGoalMs ? "met" : "MISSED");
+    std::printf(
+        "\nOne core, median of %d, photo %d x %d (%.1f MP), its right page %d x %d:\n"
+        "  finding the spread %.0f ms, flattening one page %.0f ms;\n"
+        "  书页拆分 (read, find, straighten and flatten both pages, write both) %.0f ms;\n"
+        "  the anchor, reading the photo and writing it again %.0f ms; ratio %.2f. Goal %.0f ms: %s\n",
+        kTimingRuns, image.width(), image.height(), image.width() * image.height() / 1e6, onePage.width(),
+        onePage.height(), find, flatten, split, straighten, split / straighten, kTimeGoalMs,
+        split <= kTimeGoalMs ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -319,7 +325,8 @@ int main(int argc, char** argv)
     for (std::size_t p = 0; p < pages.size(); ++p)
         for (int k = 0; k < 3; ++k)
             if (!pages[p].files[k].isEmpty())
-                pages[p].cer[k] = std::min(1.0, documenttest::CharacterErrorRate(pages[p].text, texts[qsizetype(3 * p) + k]));
+                pages[p].cer[k] = std::min(
+                    1.0, documenttest::CharacterErrorRate(pages[p].text, texts[qsizetype(3 * p) + k]));
     Report(pages);
     TimeOn8Megapixels(folder);
     return 0;

@@ -50,7 +50,8 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindTextPage(const 
 }
 
 extern "C" __attribute__((visibility("default"))) int ScannerFindSpread(const unsigned char* bgr, int width,
-                                                                        int height, int stride, double pages[16])
+                                                                        int height, int stride,
+                                                                        double pages[16])
 {
     if (!pagedetector::IsUsablePicture(bgr, width, height, stride) || !pages)
         return 0;

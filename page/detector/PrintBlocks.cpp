@@ -160,11 +160,11 @@ std::optional<Spread> FindSpreadIn(const TextLayout& layout)
         const int overlap = std::min(l.y + l.height, r.y + r.height) - std::max(l.y, r.y);
         const int top = std::min(l.y, r.y);
         const int bottom = std::max(l.y + l.height, r.y + r.height);
-        const bool pages = blocks[i].lines >= kFewestLinesOfPage && blocks[i + 1].lines >= kFewestLinesOfPage &&
-                           std::min(l.height, r.height) >= kSpreadHeightRatio * higher &&
-                           std::min(l.width, r.width) >= kSpreadWidthRatio * std::max(l.width, r.width) &&
-                           overlap >= kSpreadOverlap * higher &&
-                           r.x + r.width - l.x >= kSpreadAspect * (bottom - top);
+        const bool pages =
+            blocks[i].lines >= kFewestLinesOfPage && blocks[i + 1].lines >= kFewestLinesOfPage &&
+            std::min(l.height, r.height) >= kSpreadHeightRatio * higher &&
+            std::min(l.width, r.width) >= kSpreadWidthRatio * std::max(l.width, r.width) &&
+            overlap >= kSpreadOverlap * higher && r.x + r.width - l.x >= kSpreadAspect * (bottom - top);
         const double ink = blocks[i].block.ink + blocks[i + 1].block.ink;
         if (pages && ink >= kSpreadShareOfInk * allInk && ink > bestInk) {
             best = i;
@@ -200,7 +200,8 @@ std::optional<cv::Rect> FindPrintPageIn(const TextLayout& layout)
     // Halfway to the print of a neighbouring page, at most.
     const cv::Rect& box = blocks[most].block.box;
     const int from = most > 0 ? (blocks[most - 1].block.box.br().x + box.x) / 2 : 0;
-    const int to = most + 1 < blocks.size() ? (box.br().x + blocks[most + 1].block.box.x) / 2 : layout.size.width;
+    const int to =
+        most + 1 < blocks.size() ? (box.br().x + blocks[most + 1].block.box.x) / 2 : layout.size.width;
     return PageAround(blocks[most].block, layout, paper, cv::Rect(from, 0, to - from, layout.size.height));
 }
 

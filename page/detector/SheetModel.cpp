@@ -170,8 +170,7 @@ void CSheetModel::Apply(const cv::Mat& source, cv::Mat& target) const
     for (auto& column : across)
         column.resize(std::size_t(source.cols));
     for (int x = 0; x < source.cols; ++x) {
-        const double u =
-            std::clamp(Across((x + 0.5) * m_scale), m_reach.x, m_reach.x + m_reach.width);
+        const double u = std::clamp(Across((x + 0.5) * m_scale), m_reach.x, m_reach.x + m_reach.width);
         double powers[kAcrossDegree];
         Powers(u, kAcrossDegree, powers);
         for (int k = 0; k <= kDownDegree; ++k) {

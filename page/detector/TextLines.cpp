@@ -57,7 +57,8 @@ double BrightLevel(const cv::Mat& grey)
 cv::Mat InkOf(const cv::Mat& grey, int closing)
 {
     cv::Mat paper;
-    cv::morphologyEx(grey, paper, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(closing, closing)));
+    cv::morphologyEx(grey, paper, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(closing, closing)));
     cv::Mat ink(grey.size(), CV_8U);
     for (int y = 0; y < grey.rows; ++y) {
         const unsigned char* g = grey.ptr<unsigned char>(y);
@@ -97,8 +98,8 @@ void RemoveTallMarks(cv::Mat& ink, const cv::Mat& labels, const cv::Mat& stats, 
 {
     std::vector<unsigned char> drop(std::size_t(count), 0);
     for (int i = 1; i < count; ++i)
-        drop[std::size_t(i)] = stats.at<int>(i, cv::CC_STAT_HEIGHT) > tallest ||
-                               stats.at<int>(i, cv::CC_STAT_AREA) < 3;
+        drop[std::size_t(i)] =
+            stats.at<int>(i, cv::CC_STAT_HEIGHT) > tallest || stats.at<int>(i, cv::CC_STAT_AREA) < 3;
     for (int y = 0; y < ink.rows; ++y) {
         unsigned char* row = ink.ptr<unsigned char>(y);
         const int* label = labels.ptr<int>(y);
@@ -131,8 +132,8 @@ std::vector<TextLine> LinesOf(const cv::Mat& ink, double charHeight)
     }
     const int step = std::max(1, int(std::lround(kSampleStepInCharacters * charHeight)));
     const int bins = joined.cols / step + 1;
-    std::vector<std::vector<cv::Vec2i>> extents(lines.size(), std::vector<cv::Vec2i>(std::size_t(bins),
-                                                                                       cv::Vec2i(-1, -1)));
+    std::vector<std::vector<cv::Vec2i>> extents(lines.size(),
+                                                std::vector<cv::Vec2i>(std::size_t(bins), cv::Vec2i(-1, -1)));
     for (int y = 0; y < labels.rows; ++y) {
         const int* label = labels.ptr<int>(y);
         for (int x = 0; x < labels.cols; ++x) {

@@ -39,7 +39,8 @@ booktest::BookPhoto Spread(quint32 seed)
 void ClickItem(const CScannerDlg& dialog, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
-    QTest::mouseClick(strip->viewport(), Qt::LeftButton, modifiers, strip->visualItemRect(strip->item(index)).center());
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, modifiers,
+                      strip->visualItemRect(strip->item(index)).center());
 }
 
 QList<int> SelectedItems(const CScannerDlg& dialog)
@@ -59,8 +60,8 @@ QStringList FilesIn(const QString& folder)
 
 double ErrorRate(const booktest::BookPage& page, const QImage& picture)
 {
-    return documenttest::CharacterErrorRate(page.text,
-                                            booktest::ReadText(picture, booktest::LanguageOf(booktest::Script::English)));
+    return documenttest::CharacterErrorRate(
+        page.text, booktest::ReadText(picture, booktest::LanguageOf(booktest::Script::English)));
 }
 
 }  // namespace
@@ -106,7 +107,8 @@ void TestScannerDlgBook::spreadBecomesTwoFlatPagesInTheStripsOrder()
         dialog.AddPicture(picture);
         dialog.AddPicture(other);
         ClickItem(dialog, 0);
-        QVERIFY2(ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), kItem), "the image menu has no item 书页拆分");
+        QVERIFY2(ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), kItem),
+                 "the image menu has no item 书页拆分");
         QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 4, "the pages never joined the strip",
                                   kMenuDeadlineMs);
         const QString left = m_folder.filePath(QStringLiteral("book-左页.jpg"));
@@ -125,8 +127,10 @@ void TestScannerDlgBook::spreadBecomesTwoFlatPagesInTheStripsOrder()
         // The left page holds the left page's text, the right the right's, read as flat.
         const double flat[2] = {ErrorRate(book.pages[0], book.pages[0].flat),
                                 ErrorRate(book.pages[1], book.pages[1].flat)};
-        QVERIFY2(ErrorRate(book.pages[0], leftPage) <= flat[0] + kCurledGoal, "the left page is not read as flat");
-        QVERIFY2(ErrorRate(book.pages[1], rightPage) <= flat[1] + kCurledGoal, "the right page is not read as flat");
+        QVERIFY2(ErrorRate(book.pages[0], leftPage) <= flat[0] + kCurledGoal,
+                 "the left page is not read as flat");
+        QVERIFY2(ErrorRate(book.pages[1], rightPage) <= flat[1] + kCurledGoal,
+                 "the right page is not read as flat");
     });
 }
 
@@ -142,7 +146,8 @@ void TestScannerDlgBook::pictureWithoutSpreadSaysSoAndWritesNothing()
         dialog.AddPicture(picture);
         ClickItem(dialog, 0);
         QVERIFY(ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), kItem));
-        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "no box said that no spread was found", kMenuDeadlineMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "no box said that no spread was found",
+                                  kMenuDeadlineMs);
         const platform::MessageBoxRequest box = user.boxes().constFirst().request;
         QCOMPARE(box.text, QStringLiteral("没有找到书页。"));
         QCOMPARE(box.caption, QStringLiteral("温馨提示"));
@@ -165,8 +170,8 @@ void TestScannerDlgBook::selectionIsSplitEachAfterItsOriginal()
         ClickItem(dialog, 1, Qt::ControlModifier);
         QCOMPARE(SelectedItems(dialog), (QList<int>{0, 1}));
         QVERIFY(ChooseMenuItem(dialog.control(res::IDC_IMAGE_MENU), kItem));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 6, "the selection's pages never joined the strip",
-                                  kMenuDeadlineMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 6,
+                                  "the selection's pages never joined the strip", kMenuDeadlineMs);
         const QStringList names = {QStringLiteral("a.jpg"),      QStringLiteral("a-左页.jpg"),
                                    QStringLiteral("a-右页.jpg"), QStringLiteral("b.jpg"),
                                    QStringLiteral("b-左页.jpg"), QStringLiteral("b-右页.jpg")};

@@ -54,37 +54,23 @@ const char* const kEnglish[] = {
 };
 
 const char* const kSimplified[] = {
-    "古老的灯塔在港口防波堤的尽头矗立了两百年。",
-    "每天傍晚，看守人都要爬上楼梯点亮那盏大灯。",
-    "夜里经过礁石的船只全靠它稳定的光束指引方向。",
-    "冬天风暴从西边袭来，海浪越过堤岸拍打着石头。",
-    "山下的村庄把渔船拖上卵石铺成的海滩。",
-    "渔民们在石头小屋的背风处修补渔网。",
-    "一条狭窄的道路蜿蜒上山，通向教堂和学校。",
-    "赶集的日子里，广场上摆满了卖鱼和面包的摊位。",
-    "孩子们在小海湾冰冷的海水里学会了游泳。",
-    "铁路通车以后，每年夏天都有城里的游客到来。",
-    "悬崖边建起了旅馆，港口也变得更加繁忙。",
-    "如今灯塔由机器操作，看守人的房子成了博物馆。",
-    "展室里陈列着工具、航海日志和家人的书信。",
-    "天气晴朗的下午，从瞭望台上可以看见远处的岛屿。",
+    "古老的灯塔在港口防波堤的尽头矗立了两百年。",   "每天傍晚，看守人都要爬上楼梯点亮那盏大灯。",
+    "夜里经过礁石的船只全靠它稳定的光束指引方向。", "冬天风暴从西边袭来，海浪越过堤岸拍打着石头。",
+    "山下的村庄把渔船拖上卵石铺成的海滩。",         "渔民们在石头小屋的背风处修补渔网。",
+    "一条狭窄的道路蜿蜒上山，通向教堂和学校。",     "赶集的日子里，广场上摆满了卖鱼和面包的摊位。",
+    "孩子们在小海湾冰冷的海水里学会了游泳。",       "铁路通车以后，每年夏天都有城里的游客到来。",
+    "悬崖边建起了旅馆，港口也变得更加繁忙。",       "如今灯塔由机器操作，看守人的房子成了博物馆。",
+    "展室里陈列着工具、航海日志和家人的书信。",     "天气晴朗的下午，从瞭望台上可以看见远处的岛屿。",
 };
 
 const char* const kTraditional[] = {
-    "古老的燈塔在港口防波堤的盡頭矗立了兩百年。",
-    "每天傍晚，看守人都要爬上樓梯點亮那盞大燈。",
-    "夜裡經過礁石的船隻全靠它穩定的光束指引方向。",
-    "冬天風暴從西邊襲來，海浪越過堤岸拍打著石頭。",
-    "山下的村莊把漁船拖上卵石鋪成的海灘。",
-    "漁民們在石頭小屋的背風處修補漁網。",
-    "一條狹窄的道路蜿蜒上山，通向教堂和學校。",
-    "趕集的日子裡，廣場上擺滿了賣魚和麵包的攤位。",
-    "孩子們在小海灣冰冷的海水裡學會了游泳。",
-    "鐵路通車以後，每年夏天都有城裡的遊客到來。",
-    "懸崖邊建起了旅館，港口也變得更加繁忙。",
-    "如今燈塔由機器操作，看守人的房子成了博物館。",
-    "展室裡陳列著工具、航海日誌和家人的書信。",
-    "天氣晴朗的下午，從瞭望台上可以看見遠處的島嶼。",
+    "古老的燈塔在港口防波堤的盡頭矗立了兩百年。",   "每天傍晚，看守人都要爬上樓梯點亮那盞大燈。",
+    "夜裡經過礁石的船隻全靠它穩定的光束指引方向。", "冬天風暴從西邊襲來，海浪越過堤岸拍打著石頭。",
+    "山下的村莊把漁船拖上卵石鋪成的海灘。",         "漁民們在石頭小屋的背風處修補漁網。",
+    "一條狹窄的道路蜿蜒上山，通向教堂和學校。",     "趕集的日子裡，廣場上擺滿了賣魚和麵包的攤位。",
+    "孩子們在小海灣冰冷的海水裡學會了游泳。",       "鐵路通車以後，每年夏天都有城裡的遊客到來。",
+    "懸崖邊建起了旅館，港口也變得更加繁忙。",       "如今燈塔由機器操作，看守人的房子成了博物館。",
+    "展室裡陳列著工具、航海日誌和家人的書信。",     "天氣晴朗的下午，從瞭望台上可以看見遠處的島嶼。",
 };
 
 QString SentenceOf(Script script, QRandomGenerator& random)
@@ -174,7 +160,9 @@ Surface SurfaceOf(const BookRecipe& recipe, double pageWidth)
 {
     Surface surface;
     const int samples = int(pageWidth / surface.step) + 2;
-    auto shape = [&](double d) { return (1 - std::exp(-d / (kRiseReach * pageWidth))) * (1 - 0.6 * d / pageWidth); };
+    auto shape = [&](double d) {
+        return (1 - std::exp(-d / (kRiseReach * pageWidth))) * (1 - 0.6 * d / pageWidth);
+    };
     double highest = 0;
     for (int i = 0; i < samples; ++i)
         highest = std::max(highest, shape(i * surface.step));
@@ -247,7 +235,8 @@ void Blur(std::vector<float>& values, int width, int height, double sigma)
                 for (int i = 0; i < count; ++i) {
                     float sum = 0;
                     for (int k = -reach; k <= reach; ++k)
-                        sum += kernel[std::size_t(k + reach)] * line[std::size_t(std::clamp(i + k, 0, count - 1))];
+                        sum += kernel[std::size_t(k + reach)] *
+                               line[std::size_t(std::clamp(i + k, 0, count - 1))];
                     first[i * step] = sum;
                 }
             }
@@ -327,7 +316,8 @@ BookPhoto MakeBookPhoto(const BookRecipe& recipe)
     const Projection projection{surface, kCameraHeightInPages * h, h};
     const double border = kDeskBorder * w * (recipe.offFrame ? -1.0 : 1.0);
     const double outer = projection.PhotoX(w);
-    const double leftmost = recipe.spread ? -outer - border : (recipe.facingPage ? -kFacingShare * w : -border);
+    const double leftmost =
+        recipe.spread ? -outer - border : (recipe.facingPage ? -kFacingShare * w : -border);
     const double rightmost = outer + border;
     const double tallest = h * projection.Magnification(kRiseReach * w * 2);
     const double top = -0.5 * tallest - std::abs(border);
@@ -379,8 +369,8 @@ BookPhoto MakeBookPhoto(const BookRecipe& recipe)
         uchar* row = image.scanLine(py);
         for (int i = 0; i < size.width() * 3; ++i)
             row[i] = uchar(std::clamp(
-                std::lround(values[std::size_t(py) * size.width() * 3 + i] + recipe.noise * Gaussian(random)), 0L,
-                255L));
+                std::lround(values[std::size_t(py) * size.width() * 3 + i] + recipe.noise * Gaussian(random)),
+                0L, 255L));
     }
     QBuffer buffer(&photo.jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -429,9 +419,8 @@ QString ReadText(const QImage& picture, const QString& language)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     tesseract.setProcessEnvironment(environment);
-    tesseract.start(QStringLiteral("tesseract"),
-                    {path, QStringLiteral("stdout"), QStringLiteral("-l"), language, QStringLiteral("--psm"),
-                     QStringLiteral("6")});
+    tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout"), QStringLiteral("-l"),
+                                                  language, QStringLiteral("--psm"), QStringLiteral("6")});
     if (!tesseract.waitForFinished(kReadingDeadlineMs))
         return {};
     return QString::fromUtf8(tesseract.readAllStandardOutput());

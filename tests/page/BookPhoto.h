@@ -21,10 +21,10 @@ struct BookRecipe {
     QString family;  // empty: the script's sans-serif face
     double pointSize = 11.0;
     int dpi = 150;
-    int lines = 0;        // lines a page; 0: the whole page
-    bool spread = true;   // both pages, else the right one alone
-    double curl = 0.0;    // the page's highest rise over the desk, a share of its width
-    double gutter = 0.4;  // the share of light the gutter's shadow takes at the spine
+    int lines = 0;            // lines a page; 0: the whole page
+    bool spread = true;       // both pages, else the right one alone
+    double curl = 0.0;        // the page's highest rise over the desk, a share of its width
+    double gutter = 0.4;      // the share of light the gutter's shadow takes at the spine
     bool facingPage = false;  // one page: a strip of the facing page shows beside it
     bool offFrame = false;    // the page's outer edge and corners run off the frame
     double turn = 0.0;        // degrees
@@ -34,8 +34,8 @@ struct BookRecipe {
 };
 
 struct BookPage {
-    QImage flat;   // the printed page, flat and evenly lit
-    QString text;  // what is printed on it, a line of the page a line
+    QImage flat;    // the printed page, flat and evenly lit
+    QString text;   // what is printed on it, a line of the page a line
     QRect inPhoto;  // the part of the photo it takes, roughly
 };
 

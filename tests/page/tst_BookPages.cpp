@@ -35,7 +35,8 @@ booktest::BookRecipe Recipe(booktest::Script script, double curl, bool spread)
 
 double ErrorRate(const booktest::BookPage& page, const QImage& picture, booktest::Script script)
 {
-    return documenttest::CharacterErrorRate(page.text, booktest::ReadText(picture, booktest::LanguageOf(script)));
+    return documenttest::CharacterErrorRate(page.text,
+                                            booktest::ReadText(picture, booktest::LanguageOf(script)));
 }
 
 // A ruled table of short entries: lines of print too short and too few to fit a sheet to.
@@ -54,7 +55,8 @@ QImage FlatTable()
     painter.setFont(font);
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 4; ++column)
-            painter.drawText(QPointF(80 + column * 195, 135 + row * 90), QStringLiteral("item %1").arg(row * 4 + column));
+            painter.drawText(QPointF(80 + column * 195, 135 + row * 90),
+                             QStringLiteral("item %1").arg(row * 4 + column));
     return table;
 }
 
@@ -106,7 +108,8 @@ void TestBookPages::curledPageIsReadAsTheFlatOne()
     const double raw = ErrorRate(page, photo.photo.copy(page.inPhoto), kind);
     const double made = ErrorRate(page, QImage(outcome.path, "JPEG"), kind);
     qInfo("character error rate: flat %.3f, photo %.3f, straightened %.3f", flat, raw, made);
-    QVERIFY2(made <= flat + kCurledGoal, qPrintable(QStringLiteral("%1 against the flat page's %2").arg(made).arg(flat)));
+    QVERIFY2(made <= flat + kCurledGoal,
+             qPrintable(QStringLiteral("%1 against the flat page's %2").arg(made).arg(flat)));
 }
 
 // Through 书页拆分: the left page's file holds the left page's text, the right one's the
@@ -194,8 +197,9 @@ void TestBookPages::pictureWithoutSpreadWritesNothing()
     QCOMPARE(page::SplitSpreadFile(empty).result, page::ESplitResult::NoSpread);
     const QString broken = Write(dir, QStringLiteral("broken.jpg"), QByteArray("not a picture"));
     QCOMPARE(page::SplitSpreadFile(broken).result, page::ESplitResult::NoPicture);
-    QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
-             (QStringList{QStringLiteral("blank.jpg"), QStringLiteral("broken.jpg"), QStringLiteral("page.jpg")}));
+    QCOMPARE(
+        dir.entryList(QDir::Files, QDir::Name),
+        (QStringList{QStringLiteral("blank.jpg"), QStringLiteral("broken.jpg"), QStringLiteral("page.jpg")}));
 }
 
 QTEST_MAIN(TestBookPages)
