@@ -65,8 +65,17 @@ QImage FlattenedPage(const QImage& page)
     const FlattenPageEntry flatten = PageModule().flattenPage;
     if (!flatten || page.isNull())
         return page;
-    QImage flat = page.convertToFormat(QImage::Format_RGB888);
-    if (flat.isNull() || flatten(flat.bits(), flat.width(), flat.height(), int(flat.bytesPerLine())) != 1)
+    const QImage source = page.convertToFormat(QImage::Format_RGB888);
+    QImage flat;
+    const ScannerPictureRoom room = [](void* context, int width, int height, int* stride) -> unsigned char* {
+        QImage& made = *static_cast<QImage*>(context);
+        made = QImage(width, height, QImage::Format_RGB888);
+        *stride = int(made.bytesPerLine());
+        return made.isNull() ? nullptr : made.bits();
+    };
+    if (source.isNull() ||
+        flatten(source.constBits(), source.width(), source.height(), int(source.bytesPerLine()), room, &flat) != 1 ||
+        flat.isNull())
         return page;
     return flat;
 }

@@ -70,22 +70,27 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindSpread(const un
     }
 }
 
-extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(unsigned char* picture, int width,
-                                                                         int height, int stride)
+extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(const unsigned char* picture, int width,
+                                                                         int height, int stride,
+                                                                         ScannerPictureRoom room, void* context)
 {
-    if (!pagedetector::IsUsablePicture(picture, width, height, stride))
+    if (!pagedetector::IsUsablePicture(picture, width, height, stride) || !room)
         return 0;
     pagedetector::KeepOpenCvToTheCallersThread();
     try {
-        cv::Mat page = pagedetector::WrapPicture(picture, width, height, stride);
+        const cv::Mat page = pagedetector::WrapPicture(picture, width, height, stride);
         const pagedetector::TextLayout layout =
             pagedetector::FindTextLines(pagedetector::GreyOf(page), kFlattenSide);
         const std::optional<pagedetector::CSheetModel> model = pagedetector::CSheetModel::Fit(layout);
         if (!model)
             return 0;
-        cv::Mat flat;
+        const int flatWidth = model->FlatWidth(width);
+        int flatStride = 0;
+        unsigned char* pixels = room(context, flatWidth, height, &flatStride);
+        if (!pagedetector::IsUsablePicture(pixels, flatWidth, height, flatStride))
+            return 0;
+        cv::Mat flat(height, flatWidth, CV_8UC3, pixels, static_cast<size_t>(flatStride));
         model->Apply(page, flat);
-        flat.copyTo(page);
         return 1;
     } catch (const cv::Exception&) {
         return 0;

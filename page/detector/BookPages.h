@@ -15,10 +15,16 @@ int ScannerFindTextPage(const unsigned char* bgr, int width, int height, int str
 // corners, then the right page's, each cut at the spine, else 0.
 int ScannerFindSpread(const unsigned char* bgr, int width, int height, int stride, double pages[16]);
 
-// Straightens the curled lines of print of the page in `picture`, in place. Answers 1
-// when the page was flattened, 0 when it was left as it is (flat, a table, too few
-// lines, or arguments that can't be used).
-int ScannerFlattenPage(unsigned char* picture, int width, int height, int stride);
+// Where a flattened page's pixels go: answers room for `height` rows of `width` pixels of
+// three bytes each, `*stride` bytes apart, or null.
+typedef unsigned char* (*ScannerPictureRoom)(void* context, int width, int height, int* stride);
+
+// Straightens the curled lines of print of the page in `picture` and stretches out the
+// paper that was foreshortened where it rose, into the room `room` gives (as high as the
+// picture, at least as wide). Answers 1 when the page was flattened, 0 when it was left as
+// it is (flat, a table, too few lines, no room, or arguments that can't be used).
+int ScannerFlattenPage(const unsigned char* picture, int width, int height, int stride, ScannerPictureRoom room,
+                       void* context);
 
 #define SCANNER_FIND_TEXT_PAGE_SYMBOL "ScannerFindTextPage"
 #define SCANNER_FIND_SPREAD_SYMBOL "ScannerFindSpread"

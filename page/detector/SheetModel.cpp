@@ -23,6 +23,15 @@ constexpr double kFlatInCharacters = 0.5;
 // Lines that fit no smooth sheet this well are no curled page's lines (a table's cells,
 // a page of pictures): nothing is changed.
 constexpr double kLooseFitInCharacters = 0.3;
+// Where the page rises towards the camera it is seen larger: its lines bow apart, by the
+// sheet's term of the first degree down the page. That tells the paper's height over the
+// desk once the camera's distance is known; a document camera or a phone held over a
+// page is about this many page heights above it. The paper's slope then tells how much
+// it was foreshortened, which is stretched out again (by at most kLongestStretch).
+constexpr double kCameraInPageHeights = 1.5;
+constexpr double kLongestStretch = 3.0;
+// Less stretch than this over the whole width is left out.
+constexpr double kLeastStretch = 1.005;
 // The flattened picture is made in bands of rows, so that no map of its size is held.
 constexpr int kBandRows = 64;
 
@@ -140,7 +149,54 @@ std::optional<CSheetModel> CSheetModel::Fit(const TextLayout& layout)
             largest = std::max(largest, std::abs(model.ShiftAt(u, v) - slant * u));
     if (largest < kFlatInCharacters * layout.charHeight)
         return std::nullopt;
+    model.m_working = layout.size;
+    model.MeasurePaper();
     return model;
+}
+
+void CSheetModel::MeasurePaper()
+{
+    const int columns = m_working.width;
+    const double camera = kCameraInPageHeights * m_working.height;
+    std::vector<double> rise(std::size_t(columns) + 1);
+    for (int x = 0; x <= columns; ++x) {
+        const double u = std::clamp(Across(x), m_reach.x, m_reach.x + m_reach.width);
+        double powers[kAcrossDegree];
+        Powers(u, kAcrossDegree, powers);
+        double apart = 0;
+        for (int j = 0; j < kAcrossDegree; ++j)
+            apart += powers[j] * m_coefficients[j][1];
+        const double magnification = std::max(0.5, 1.0 + apart / m_half.y);
+        rise[std::size_t(x)] = camera * (1.0 - 1.0 / magnification);
+    }
+    m_paperTo.assign(std::size_t(columns) + 1, 0.0);
+    for (int x = 1; x <= columns; ++x) {
+        const double slope = rise[std::size_t(x)] - rise[std::size_t(x) - 1];
+        m_paperTo[std::size_t(x)] =
+            m_paperTo[std::size_t(x) - 1] + std::min(kLongestStretch, std::sqrt(1.0 + slope * slope));
+    }
+    if (m_paperTo.back() < kLeastStretch * columns)
+        m_paperTo.clear();
+}
+
+int CSheetModel::FlatWidth(int width) const
+{
+    if (m_paperTo.empty())
+        return width;
+    return int(std::lround(width * m_paperTo.back() / double(m_paperTo.size() - 1)));
+}
+
+double CSheetModel::ColumnOfPaper(double length) const
+{
+    if (m_paperTo.empty())
+        return length;
+    const auto after = std::upper_bound(m_paperTo.begin(), m_paperTo.end(), length);
+    if (after == m_paperTo.begin())
+        return 0.0;
+    if (after == m_paperTo.end())
+        return double(m_paperTo.size() - 1);
+    const std::size_t i = std::size_t(after - m_paperTo.begin()) - 1;
+    return double(i) + (length - m_paperTo[i]) / std::max(1e-9, m_paperTo[i + 1] - m_paperTo[i]);
 }
 
 double CSheetModel::ShiftAt(double u, double v) const
@@ -164,13 +220,20 @@ double CSheetModel::Shift(double x, double y) const
 
 void CSheetModel::Apply(const cv::Mat& source, cv::Mat& target) const
 {
-    target.create(source.size(), source.type());
-    // Per column, the sheet's polynomial down the page: shift = sum_k v^k * across_k(u).
+    static_assert(kDownDegree == 2, "the bands below sum three terms down the page");
+    const int width = FlatWidth(source.cols);
+    target.create(source.rows, width, source.type());
+    // Per column of the flat page, the photo's column it lies in and the sheet's
+    // polynomial down the page there: shift = sum_k v^k * across_k(u).
+    const double paperWidth = m_paperTo.empty() ? source.cols * m_scale : m_paperTo.back();
+    std::vector<float> sourceColumn(static_cast<std::size_t>(width));
     std::vector<double> across[kDownDegree + 1];
     for (auto& column : across)
-        column.resize(std::size_t(source.cols));
-    for (int x = 0; x < source.cols; ++x) {
-        const double u = std::clamp(Across((x + 0.5) * m_scale), m_reach.x, m_reach.x + m_reach.width);
+        column.resize(std::size_t(width));
+    for (int x = 0; x < width; ++x) {
+        const double column = ColumnOfPaper((x + 0.5) * paperWidth / width);
+        sourceColumn[std::size_t(x)] = float(column / m_scale - 0.5);
+        const double u = std::clamp(Across(column), m_reach.x, m_reach.x + m_reach.width);
         double powers[kAcrossDegree];
         Powers(u, kAcrossDegree, powers);
         for (int k = 0; k <= kDownDegree; ++k) {
@@ -180,7 +243,7 @@ void CSheetModel::Apply(const cv::Mat& source, cv::Mat& target) const
             across[k][std::size_t(x)] = sum;
         }
     }
-    cv::Mat mapX(kBandRows, source.cols, CV_32F), mapY(kBandRows, source.cols, CV_32F);
+    cv::Mat mapX(kBandRows, width, CV_32F), mapY(kBandRows, width, CV_32F);
     for (int top = 0; top < source.rows; top += kBandRows) {
         const int rows = std::min(kBandRows, source.rows - top);
         for (int r = 0; r < rows; ++r) {
@@ -189,10 +252,10 @@ void CSheetModel::Apply(const cv::Mat& source, cv::Mat& target) const
             const double v2 = v * v;
             float* xs = mapX.ptr<float>(r);
             float* ys = mapY.ptr<float>(r);
-            for (int x = 0; x < source.cols; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const double shift = across[0][std::size_t(x)] + v * across[1][std::size_t(x)] +
                                      v2 * across[2][std::size_t(x)];
-                xs[x] = float(x);
+                xs[x] = sourceColumn[std::size_t(x)];
                 ys[x] = float(y + shift / m_scale);
             }
         }

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace pagedetector {
 
@@ -26,19 +27,30 @@ public:
     // page (in working pixels).
     double Shift(double x, double y) const;
 
-    // The picture the model was fitted at `scale` to, with its lines straightened.
+    // The width of the flat page, in pixels of the picture `width` wide that the model was
+    // fitted to: wider than the picture where the page rose steeply and was foreshortened.
+    int FlatWidth(int width) const;
+
+    // The picture the model was fitted to, with its lines straightened and the paper
+    // foreshortened near the spine stretched out again, into `target` (FlatWidth wide).
     void Apply(const cv::Mat& source, cv::Mat& target) const;
 
 private:
     double m_scale = 1.0;
+    cv::Size m_working;
     cv::Point2d m_centre;
     cv::Point2d m_half;
     cv::Rect2d m_reach;  // where the lines lie, in the model's unit coordinates
     double m_coefficients[kAcrossDegree][kDownDegree + 1] = {};
+    // The length of the paper from the page's left edge to each working column.
+    std::vector<double> m_paperTo;
 
     double Across(double x) const { return (x - m_centre.x) / m_half.x; }
     double Down(double y) const { return (y - m_centre.y) / m_half.y; }
     double ShiftAt(double u, double v) const;
+    void MeasurePaper();
+    // The working column that the paper's `length` from the left edge lies in the photo at.
+    double ColumnOfPaper(double length) const;
 };
 
 }  // namespace pagedetector
