@@ -74,7 +74,8 @@ QImage FlattenedPage(const QImage& page)
         return made.isNull() ? nullptr : made.bits();
     };
     if (source.isNull() ||
-        flatten(source.constBits(), source.width(), source.height(), int(source.bytesPerLine()), room, &flat) != 1 ||
+        flatten(source.constBits(), source.width(), source.height(), int(source.bytesPerLine()), room,
+                &flat) != 1 ||
         flat.isNull())
         return page;
     return flat;

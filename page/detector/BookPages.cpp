@@ -1,6 +1,7 @@
 #include "BookPages.h"
 
 #include "ModulePictures.h"
+#include "PaperLight.h"
 #include "PrintBlocks.h"
 #include "SheetModel.h"
 #include "TextLines.h"
@@ -70,9 +71,10 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindSpread(const un
     }
 }
 
-extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(const unsigned char* picture, int width,
-                                                                         int height, int stride,
-                                                                         ScannerPictureRoom room, void* context)
+extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(const unsigned char* picture,
+                                                                         int width, int height, int stride,
+                                                                         ScannerPictureRoom room,
+                                                                         void* context)
 {
     if (!pagedetector::IsUsablePicture(picture, width, height, stride) || !room)
         return 0;
@@ -91,6 +93,7 @@ extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(const u
             return 0;
         cv::Mat flat(height, flatWidth, CV_8UC3, pixels, static_cast<size_t>(flatStride));
         model->Apply(page, flat);
+        pagedetector::EvenOutPaperLight(flat);
         return 1;
     } catch (const cv::Exception&) {
         return 0;

@@ -23,8 +23,8 @@ typedef unsigned char* (*ScannerPictureRoom)(void* context, int width, int heigh
 // paper that was foreshortened where it rose, into the room `room` gives (as high as the
 // picture, at least as wide). Answers 1 when the page was flattened, 0 when it was left as
 // it is (flat, a table, too few lines, no room, or arguments that can't be used).
-int ScannerFlattenPage(const unsigned char* picture, int width, int height, int stride, ScannerPictureRoom room,
-                       void* context);
+int ScannerFlattenPage(const unsigned char* picture, int width, int height, int stride,
+                       ScannerPictureRoom room, void* context);
 
 #define SCANNER_FIND_TEXT_PAGE_SYMBOL "ScannerFindTextPage"
 #define SCANNER_FIND_SPREAD_SYMBOL "ScannerFindSpread"

@@ -17,6 +17,10 @@ constexpr double kGutterInCharacters = 1.8;
 constexpr double kPageGapInCharacters = 4.0;
 // The margins kept around a page's print, when the paper goes that far.
 constexpr double kMarginInCharacters = 4.0;
+// A margin's line is as light as at least this share of the paper beside the print.
+constexpr double kShadeOfMargin = 0.88;
+constexpr double kLeastMarginInCharacters = 1.0;
+constexpr double kPaperLevelQuantile = 0.9;
 // A line of the picture is paper when this share of it is.
 constexpr double kPaperShareOfLine = 0.5;
 // A page filling the frame leaves paper in at least this share of it.
@@ -83,6 +87,20 @@ std::vector<BlockLines> Blocks(const TextLayout& layout, double gapInCharacters)
     return blocks;
 }
 
+// The paper's grey among the print of a strip: the grey its brightest tenth reaches.
+double PaperLevel(const cv::Mat& strip)
+{
+    if (strip.empty())
+        return 0.0;
+    std::vector<unsigned char> greys;
+    greys.reserve(strip.total());
+    for (int y = 0; y < strip.rows; ++y)
+        greys.insert(greys.end(), strip.ptr<unsigned char>(y), strip.ptr<unsigned char>(y) + strip.cols);
+    const auto at = greys.begin() + long(kPaperLevelQuantile * double(greys.size() - 1));
+    std::nth_element(greys.begin(), at, greys.end());
+    return *at;
+}
+
 double PaperShare(const cv::Mat& paper, const cv::Rect& strip)
 {
     const cv::Rect inside = strip & cv::Rect(0, 0, paper.cols, paper.rows);
@@ -126,21 +144,31 @@ cv::Rect PageAround(const PrintBlock& block, const TextLayout& layout, const cv:
                     const cv::Rect& limits)
 {
     const int margin = int(std::lround(kMarginInCharacters * layout.charHeight));
+    const int reach = std::max(1, int(std::lround(layout.charHeight)));
     const cv::Rect& b = block.box;
-    int left = b.x, right = b.x + b.width, top = b.y, bottom = b.y + b.height;
-    const auto paperColumn = [&](int x) {
-        return PaperShare(paper, cv::Rect(x, b.y, 1, b.height)) >= kPaperShareOfLine;
+    const cv::Rect frame(0, 0, paper.cols, paper.rows);
+    // The margin goes on as far as it is paper in the light of the print beside it: not
+    // into the gutter's shadow, which would be read as print, nor onto the desk.
+    const auto clean = [&](const cv::Rect& strip, const cv::Rect& inside) {
+        return PaperShare(paper, strip) >= kPaperShareOfLine &&
+               cv::mean(layout.grey(strip & frame))[0] >=
+                   kShadeOfMargin * PaperLevel(layout.grey(inside & frame));
     };
-    const auto paperRow = [&](int y) {
-        return PaperShare(paper, cv::Rect(b.x, y, b.width, 1)) >= kPaperShareOfLine;
-    };
-    while (left > std::max(limits.x, b.x - margin) && paperColumn(left - 1))
+    // A little margin is kept all the same: print cut off at the picture's edge is read worse.
+    const int least = std::max(1, int(std::lround(kLeastMarginInCharacters * layout.charHeight)));
+    int left = std::max(limits.x, b.x - least), right = std::min(limits.x + limits.width, b.br().x + least);
+    int top = std::max(limits.y, b.y - least), bottom = std::min(limits.y + limits.height, b.br().y + least);
+    const cv::Rect leftEdge(b.x, b.y, reach, b.height), rightEdge(b.br().x - reach, b.y, reach, b.height);
+    const cv::Rect topEdge(b.x, b.y, b.width, reach), bottomEdge(b.x, b.br().y - reach, b.width, reach);
+    while (left > std::max(limits.x, b.x - margin) && clean(cv::Rect(left - 1, b.y, 1, b.height), leftEdge))
         --left;
-    while (right < std::min(limits.x + limits.width, b.x + b.width + margin) && paperColumn(right))
+    while (right < std::min(limits.x + limits.width, b.br().x + margin) &&
+           clean(cv::Rect(right, b.y, 1, b.height), rightEdge))
         ++right;
-    while (top > std::max(limits.y, b.y - margin) && paperRow(top - 1))
+    while (top > std::max(limits.y, b.y - margin) && clean(cv::Rect(b.x, top - 1, b.width, 1), topEdge))
         --top;
-    while (bottom < std::min(limits.y + limits.height, b.y + b.height + margin) && paperRow(bottom))
+    while (bottom < std::min(limits.y + limits.height, b.br().y + margin) &&
+           clean(cv::Rect(b.x, bottom, b.width, 1), bottomEdge))
         ++bottom;
     return cv::Rect(left, top, right - left, bottom - top) & limits;
 }
