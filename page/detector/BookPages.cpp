@@ -1,12 +1,15 @@
 #include "BookPages.h"
 
 #include "ModulePictures.h"
+#include "PageTurn.h"
 #include "PaperLight.h"
 #include "PrintBlocks.h"
 #include "SheetModel.h"
 #include "TextLines.h"
 
 #include <opencv2/imgproc.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -15,11 +18,12 @@ constexpr int kLayoutSide = 1000;
 // The flattening fits its sheet to the lines' middles: finer, for straighter lines.
 constexpr int kFlattenSide = 1400;
 
-// A working rectangle as the corners of the picture's page, clockwise from top-left.
+// A working rectangle as the corners of the picture's page, clockwise from top-left, on
+// whole pixels: straightening such a rectangle copies the picture's pixels as they are.
 void ToCorners(const cv::Rect& box, double scale, double* corners)
 {
-    const double left = box.x / scale, top = box.y / scale;
-    const double right = (box.x + box.width) / scale, bottom = (box.y + box.height) / scale;
+    const double left = std::round(box.x / scale), top = std::round(box.y / scale);
+    const double right = std::round(box.br().x / scale), bottom = std::round(box.br().y / scale);
     const double xs[4] = {left, right, right, left};
     const double ys[4] = {top, top, bottom, bottom};
     for (int i = 0; i < 4; ++i) {
@@ -38,11 +42,14 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindTextPage(const 
         return 0;
     pagedetector::KeepOpenCvToTheCallersThread();
     try {
-        const pagedetector::TextLayout layout = pagedetector::FindTextLines(
+        const pagedetector::OrientedLayout oriented = pagedetector::FindOrientedLines(
             pagedetector::GreyOf(pagedetector::WrapPicture(bgr, width, height, stride)), kLayoutSide);
-        const std::optional<cv::Rect> page = pagedetector::FindPrintPageIn(layout);
+        const pagedetector::TextLayout& layout = oriented.layout;
+        std::optional<cv::Rect> page = pagedetector::FindPrintPageIn(layout);
         if (!page || page->empty())
             return 0;
+        if (oriented.turned)
+            page = pagedetector::UnturnedRect(*page, layout.size);
         ToCorners(*page, layout.scale, corners);
         return 1;
     } catch (const cv::Exception&) {
@@ -81,19 +88,24 @@ extern "C" __attribute__((visibility("default"))) int ScannerFlattenPage(const u
     pagedetector::KeepOpenCvToTheCallersThread();
     try {
         const cv::Mat page = pagedetector::WrapPicture(picture, width, height, stride);
-        const pagedetector::TextLayout layout =
-            pagedetector::FindTextLines(pagedetector::GreyOf(page), kFlattenSide);
-        const std::optional<pagedetector::CSheetModel> model = pagedetector::CSheetModel::Fit(layout);
+        const pagedetector::OrientedLayout oriented =
+            pagedetector::FindOrientedLines(pagedetector::GreyOf(page), kFlattenSide);
+        const std::optional<pagedetector::CSheetModel> model =
+            pagedetector::CSheetModel::Fit(oriented.layout);
         if (!model)
             return 0;
-        const int flatWidth = model->FlatWidth(width);
-        int flatStride = 0;
-        unsigned char* pixels = room(context, flatWidth, height, &flatStride);
-        if (!pagedetector::IsUsablePicture(pixels, flatWidth, height, flatStride))
-            return 0;
-        cv::Mat flat(height, flatWidth, CV_8UC3, pixels, static_cast<size_t>(flatStride));
-        model->Apply(page, flat);
+        // A page turned a quarter is flattened turned, and turned back: it keeps the way it lies.
+        const cv::Mat source = oriented.turned ? pagedetector::TurnedClockwise(page) : page;
+        cv::Mat flat;
+        model->Apply(source, flat);
         pagedetector::EvenOutPaperLight(flat);
+        if (oriented.turned)
+            flat = pagedetector::TurnedBack(flat);
+        int flatStride = 0;
+        unsigned char* pixels = room(context, flat.cols, flat.rows, &flatStride);
+        if (!pagedetector::IsUsablePicture(pixels, flat.cols, flat.rows, flatStride))
+            return 0;
+        flat.copyTo(cv::Mat(flat.rows, flat.cols, CV_8UC3, pixels, static_cast<size_t>(flatStride)));
         return 1;
     } catch (const cv::Exception&) {
         return 0;

@@ -15,6 +15,9 @@ namespace {
 // a page of two columns is not taken for its wider column.
 constexpr double kGutterInCharacters = 1.8;
 constexpr double kPageGapInCharacters = 4.0;
+// Columns of a table or of a page set in columns stand at most this far apart; a book's
+// facing page beyond the gutter's shadow is never joined to the page.
+constexpr double kWidestColumnGapInCharacters = 8.0;
 // The margins kept around a page's print, when the paper goes that far.
 constexpr double kMarginInCharacters = 4.0;
 // A margin's line is as light as at least this share of the paper beside the print.
@@ -111,10 +114,13 @@ double PaperShare(const cv::Mat& paper, const cv::Rect& strip)
 
 // The spine between two pages' print: the darkest column of the gutter's shadow, or the
 // middle of the gap.
-int SpineBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& grey)
+// The darkest column of a gutter's shadow between two blocks of print, when there is one.
+std::optional<int> GutterShadowBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& grey)
 {
     const int from = left.x + left.width;
     const int to = right.x;
+    if (to - from < 2)
+        return std::nullopt;
     const int top = std::min(left.y, right.y);
     const int bottom = std::max(left.y + left.height, right.y + right.height);
     cv::Mat columns;
@@ -127,7 +133,34 @@ int SpineBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& gre
     const double ends = 0.5 * (smooth.at<double>(0) + smooth.at<double>(smooth.cols - 1));
     if (ends - darkest >= kGutterShadowLevels)
         return from + at.x;
-    return (from + to) / 2;
+    return std::nullopt;
+}
+
+// The spine between two pages' print: the darkest column of the gutter's shadow, or the
+// middle of the gap.
+int SpineBetween(const cv::Rect& left, const cv::Rect& right, const cv::Mat& grey)
+{
+    return GutterShadowBetween(left, right, grey).value_or((left.br().x + right.x) / 2);
+}
+
+// Blocks of one page: neighbours closer than a book's pages stand, with no gutter's shadow
+// between them (the columns of a table, of a page set in two), taken together.
+std::vector<BlockLines> JoinedColumns(std::vector<BlockLines> blocks, const TextLayout& layout)
+{
+    const double widest = kWidestColumnGapInCharacters * layout.charHeight;
+    for (std::size_t i = 0; i + 1 < blocks.size();) {
+        const cv::Rect& l = blocks[i].block.box;
+        const cv::Rect& r = blocks[i + 1].block.box;
+        if (r.x - l.br().x > widest || GutterShadowBetween(l, r, layout.grey)) {
+            ++i;
+            continue;
+        }
+        blocks[i].block.box |= r;
+        blocks[i].block.ink += blocks[i + 1].block.ink;
+        blocks[i].lines += blocks[i + 1].lines;
+        blocks.erase(blocks.begin() + long(i) + 1);
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -214,7 +247,7 @@ std::optional<Spread> FindSpreadIn(const TextLayout& layout)
 
 std::optional<cv::Rect> FindPrintPageIn(const TextLayout& layout)
 {
-    const std::vector<BlockLines> blocks = Blocks(layout, kPageGapInCharacters);
+    const std::vector<BlockLines> blocks = JoinedColumns(Blocks(layout, kPageGapInCharacters), layout);
     const cv::Mat& paper = layout.paper;
     if (blocks.empty() || PaperShare(paper, cv::Rect(0, 0, paper.cols, paper.rows)) < kFillingPaperShare)
         return std::nullopt;

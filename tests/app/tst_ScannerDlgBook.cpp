@@ -123,7 +123,10 @@ void TestScannerDlgBook::spreadBecomesTwoFlatPagesInTheStripsOrder()
         const QImage shown = dialog.control<platform::CPictureControl>(res::IDC_PREVIEW)->Picture();
         const QImage leftPage(left, "JPEG"), rightPage(right, "JPEG");
         QVERIFY(!leftPage.isNull() && !rightPage.isNull());
-        QCOMPARE(shown.width() * leftPage.height(), leftPage.width() * shown.height());
+        // The preview shows the left page: its proportions, to the pixel its scaling rounds.
+        QVERIFY(!shown.isNull());
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - double(leftPage.width()) / leftPage.height()) <
+                0.01);
         // The left page holds the left page's text, the right the right's, read as flat.
         const double flat[2] = {ErrorRate(book.pages[0], book.pages[0].flat),
                                 ErrorRate(book.pages[1], book.pages[1].flat)};

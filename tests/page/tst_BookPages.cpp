@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 namespace {
@@ -87,8 +88,13 @@ void TestBookPages::curledPageIsReadAsTheFlatOne_data()
 {
     QTest::addColumn<int>("script");
     QTest::addColumn<double>("curl");
-    QTest::newRow("English, curled") << int(booktest::Script::English) << 0.12;
-    QTest::newRow("Simplified Chinese, strongly curled") << int(booktest::Script::Simplified) << 0.15;
+    QTest::addColumn<bool>("sideways");
+    QTest::newRow("English, curled") << int(booktest::Script::English) << 0.12 << false;
+    QTest::newRow("Simplified Chinese, strongly curled")
+        << int(booktest::Script::Simplified) << 0.15 << false;
+    // The camera held across the book: the lines run down the photo, and the page keeps
+    // the way it lies (a quarter turn after it makes it upright).
+    QTest::newRow("English, curled, turned a quarter") << int(booktest::Script::English) << 0.12 << true;
 }
 
 // Through 拉直裁切: the page fills the frame (the facing page shows beside it), so it is
@@ -97,16 +103,22 @@ void TestBookPages::curledPageIsReadAsTheFlatOne()
 {
     QFETCH(int, script);
     QFETCH(double, curl);
+    QFETCH(bool, sideways);
     const auto kind = booktest::Script(script);
     const booktest::BookPhoto photo = booktest::MakeBookPhoto(Recipe(kind, curl, false));
+    const QTransform quarter = QTransform().rotate(90);
     QTemporaryDir folder;
-    const QString picture = Write(QDir(folder.path()), QStringLiteral("page.jpg"), photo.jpeg);
+    const QString picture = Write(QDir(folder.path()), QStringLiteral("page.jpg"),
+                                  sideways ? EncodeJpeg(photo.photo.transformed(quarter)) : photo.jpeg);
     const page::StraightenOutcome outcome = page::StraightenPictureFile(picture);
     QCOMPARE(outcome.result, page::EStraightenResult::Written);
+    QImage straightened(outcome.path, "JPEG");
+    if (sideways)
+        straightened = straightened.transformed(quarter.inverted());
     const booktest::BookPage& page = photo.pages.front();
     const double flat = ErrorRate(page, page.flat, kind);
     const double raw = ErrorRate(page, photo.photo.copy(page.inPhoto), kind);
-    const double made = ErrorRate(page, QImage(outcome.path, "JPEG"), kind);
+    const double made = ErrorRate(page, straightened, kind);
     qInfo("character error rate: flat %.3f, photo %.3f, straightened %.3f", flat, raw, made);
     QVERIFY2(made <= flat + kCurledGoal,
              qPrintable(QStringLiteral("%1 against the flat page's %2").arg(made).arg(flat)));
