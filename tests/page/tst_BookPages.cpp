@@ -78,6 +78,7 @@ private Q_SLOTS:
     void curledPageIsReadAsTheFlatOne_data();
     void curledPageIsReadAsTheFlatOne();
     void spreadIsReadPageByPage();
+    void curledLinesComeOutStraight();
     void flatPageIsLeftAsItIs_data();
     void flatPageIsLeftAsItIs();
     void spreadsPagesAreWrittenBesideThePicture();
@@ -141,6 +142,49 @@ void TestBookPages::spreadIsReadPageByPage()
         qInfo("page %d: character error rate flat %.3f, split %.3f", side, flat, made);
         QVERIFY2(made <= flat + kCurledGoal, qPrintable(files[side]));
     }
+}
+
+// The share of the rows between a page's first and last line of print that hold no print:
+// the gaps between straight lines run right across the page, a bowed line's fill them.
+double ClearRowShare(const QImage& page)
+{
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> dark(std::size_t(grey.height()), 0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            dark[std::size_t(y)] += row[x] < 110;
+    }
+    const auto printed = [&](int y) { return dark[std::size_t(y)] > grey.width() / 200; };
+    int first = 0, last = grey.height() - 1;
+    while (first < last && !printed(first))
+        ++first;
+    while (last > first && !printed(last))
+        --last;
+    int clear = 0;
+    for (int y = first; y <= last; ++y)
+        clear += !printed(y);
+    return double(clear) / std::max(1, last - first + 1);
+}
+
+void TestBookPages::curledLinesComeOutStraight()
+{
+    booktest::BookRecipe recipe = Recipe(booktest::Script::English, 0.18, false);
+    recipe.lines = 0;
+    recipe.gutter = 0.2;
+    const booktest::BookPhoto photo = booktest::MakeBookPhoto(recipe);
+    const booktest::BookPage& page = photo.pages.front();
+    const std::optional<page::PageCorners> corners = page::FindTextPageIn(photo.photo);
+    QVERIFY2(corners, "the page was not found by its print");
+    const QImage straightened = page::StraightenedPage(photo.photo, *corners);
+    const QImage flattened = page::FlattenedPage(straightened);
+    const double flat = ClearRowShare(page.flat), curled = ClearRowShare(straightened),
+                 made = ClearRowShare(flattened);
+    qInfo("rows clear of print: flat page %.2f, curled %.2f, flattened %.2f", flat, curled, made);
+    QVERIFY2(curled < 0.75 * flat, "the photo's lines are not bowed: the test shows nothing");
+    QVERIFY2(made >= 0.9 * flat, "the flattened lines still bow");
+    // The paper foreshortened near the spine is stretched out again.
+    QVERIFY(flattened.width() > straightened.width());
 }
 
 void TestBookPages::flatPageIsLeftAsItIs_data()
