@@ -5,6 +5,7 @@
 
 #include "BookPhoto.h"
 #include "DocumentPhoto.h"
+#include "FullDisk.h"
 #include "PictureFixtures.h"
 
 #include "page/BookPages.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void flatPageIsLeftAsItIs();
     void spreadsPagesAreWrittenBesideThePicture();
     void pictureWithoutSpreadWritesNothing();
+    void spreadThatCantBeWrittenWholeLeavesNothing();
 };
 
 void TestBookPages::curledPageIsReadAsTheFlatOne_data()
@@ -256,6 +258,39 @@ void TestBookPages::pictureWithoutSpreadWritesNothing()
     QCOMPARE(
         dir.entryList(QDir::Files, QDir::Name),
         (QStringList{QStringLiteral("blank.jpg"), QStringLiteral("broken.jpg"), QStringLiteral("page.jpg")}));
+}
+
+// Room for the left page's file but not for the right's: the left one is taken back, so
+// the folder holds the picture alone, as before.
+void TestBookPages::spreadThatCantBeWrittenWholeLeavesNothing()
+{
+    QTemporaryDir trial;
+    qint64 left = 0, right = 0;
+    QByteArray jpeg;
+    // A spread whose left page ends early, so that its file is the smaller.
+    const booktest::BookPhoto photo = booktest::MakeBookPhoto(booktest::BookRecipe());
+    QImage shorter = photo.photo.convertToFormat(QImage::Format_RGB888);
+    const QRect leftPage = photo.pages.front().inPhoto;
+    QPainter(&shorter).fillRect(QRect(leftPage.left(), leftPage.top() + leftPage.height() * 7 / 10,
+                                      leftPage.width() * 9 / 10, leftPage.height() * 3 / 10),
+                                QColor(246, 244, 238));
+    jpeg = EncodeJpeg(shorter);
+    const page::SplitOutcome trialSplit =
+        page::SplitSpreadFile(Write(QDir(trial.path()), QStringLiteral("t.jpg"), jpeg));
+    QCOMPARE(trialSplit.result, page::ESplitResult::Written);
+    left = QFileInfo(trialSplit.left).size();
+    right = QFileInfo(trialSplit.right).size();
+    QVERIFY2(right > left, "the left page's file is not the smaller");
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const QString picture = Write(dir, QStringLiteral("book.jpg"), jpeg);
+    page::SplitOutcome outcome;
+    {
+        const CScopedFullDisk full(rlim_t((left + right) / 2));
+        outcome = page::SplitSpreadFile(picture);
+    }
+    QCOMPARE(outcome.result, page::ESplitResult::NotWritten);
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("book.jpg")});
 }
 
 QTEST_MAIN(TestBookPages)
