@@ -2,6 +2,7 @@
 
 #include "ModulePictures.h"
 #include "PageTurn.h"
+#include "PaperColour.h"
 #include "PaperLight.h"
 #include "PrintBlocks.h"
 #include "SheetModel.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr int kLayoutSide = 1000;
 // The flattening fits its sheet to the lines' middles: finer, for straighter lines.
 constexpr int kFlattenSide = 1400;
+
+// A working rectangle in the picture's pixels.
+cv::Rect InPicture(const cv::Rect& box, double scale)
+{
+    return cv::Rect(cv::Point(int(box.x / scale), int(box.y / scale)),
+                    cv::Point(int(box.br().x / scale), int(box.br().y / scale)));
+}
 
 // A working rectangle as the corners of the picture's page, clockwise from top-left, on
 // whole pixels: straightening such a rectangle copies the picture's pixels as they are.
@@ -42,14 +50,17 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindTextPage(const 
         return 0;
     pagedetector::KeepOpenCvToTheCallersThread();
     try {
-        const pagedetector::OrientedLayout oriented = pagedetector::FindOrientedLines(
-            pagedetector::GreyOf(pagedetector::WrapPicture(bgr, width, height, stride)), kLayoutSide);
+        const cv::Mat picture = pagedetector::WrapPicture(bgr, width, height, stride);
+        const pagedetector::OrientedLayout oriented =
+            pagedetector::FindOrientedLines(pagedetector::GreyOf(picture), kLayoutSide);
         const pagedetector::TextLayout& layout = oriented.layout;
         std::optional<cv::Rect> page = pagedetector::FindPrintPageIn(layout);
         if (!page || page->empty())
             return 0;
         if (oriented.turned)
             page = pagedetector::UnturnedRect(*page, layout.size);
+        if (!pagedetector::LooksLikePaper(picture, InPicture(*page, layout.scale)))
+            return 0;
         ToCorners(*page, layout.scale, corners);
         return 1;
     } catch (const cv::Exception&) {
@@ -65,10 +76,13 @@ extern "C" __attribute__((visibility("default"))) int ScannerFindSpread(const un
         return 0;
     pagedetector::KeepOpenCvToTheCallersThread();
     try {
-        const pagedetector::TextLayout layout = pagedetector::FindTextLines(
-            pagedetector::GreyOf(pagedetector::WrapPicture(bgr, width, height, stride)), kLayoutSide);
+        const cv::Mat picture = pagedetector::WrapPicture(bgr, width, height, stride);
+        const pagedetector::TextLayout layout =
+            pagedetector::FindTextLines(pagedetector::GreyOf(picture), kLayoutSide);
         const std::optional<pagedetector::Spread> spread = pagedetector::FindSpreadIn(layout);
-        if (!spread || spread->left.empty() || spread->right.empty())
+        if (!spread || spread->left.empty() || spread->right.empty() ||
+            !pagedetector::LooksLikePaper(picture, InPicture(spread->left, layout.scale)) ||
+            !pagedetector::LooksLikePaper(picture, InPicture(spread->right, layout.scale)))
             return 0;
         ToCorners(spread->left, layout.scale, pages);
         ToCorners(spread->right, layout.scale, pages + 8);

@@ -33,6 +33,9 @@ constexpr double kJoinInCharacters = 1.4;
 // A line is at least this many characters long and, on average, at most this thick.
 constexpr double kShortestLineInCharacters = 6.0;
 constexpr double kThickestLineInCharacters = 2.2;
+// A line of print has a mark (a letter, a word, a character) at least every so many
+// characters along it.
+constexpr double kMarkSpacingInCharacters = 5.0;
 // A line's middle is sampled every half character.
 constexpr double kSampleStepInCharacters = 0.5;
 
@@ -134,14 +137,20 @@ std::vector<TextLine> LinesOf(const cv::Mat& ink, double charHeight)
     const int bins = joined.cols / step + 1;
     std::vector<std::vector<cv::Vec2i>> extents(lines.size(),
                                                 std::vector<cv::Vec2i>(std::size_t(bins), cv::Vec2i(-1, -1)));
+    std::vector<std::vector<unsigned char>> inked(lines.size());
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        inked[l].assign(std::size_t(lines[l].box.width), 0);
     for (int y = 0; y < labels.rows; ++y) {
         const int* label = labels.ptr<int>(y);
+        const unsigned char* marks = ink.ptr<unsigned char>(y);
         for (int x = 0; x < labels.cols; ++x) {
             if (!label[x])
                 continue;
             const auto found = kept.find(label[x]);
             if (found == kept.end())
                 continue;
+            if (marks[x])
+                inked[found->second][std::size_t(x - lines[found->second].box.x)] = 1;
             cv::Vec2i& extent = extents[found->second][std::size_t(x / step)];
             if (extent[0] < 0)
                 extent[0] = y;
@@ -157,10 +166,18 @@ std::vector<TextLine> LinesOf(const cv::Mat& ink, double charHeight)
                 lines[l].middle.emplace_back(float((b + 0.5) * step), float(0.5 * (extent[0] + extent[1])));
         }
     }
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const TextLine& line) { return line.middle.size() < 6; }),
-                lines.end());
-    return lines;
+    // Print is letters and words side by side; the grain of a wooden desk, a rule or a
+    // shadow's edge runs on unbroken.
+    std::vector<TextLine> print;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        int marks = 0;
+        for (std::size_t x = 0; x < inked[l].size(); ++x)
+            marks += inked[l][x] && (x == 0 || !inked[l][x - 1]);
+        if (lines[l].middle.size() >= 6 &&
+            marks >= lines[l].box.width / (kMarkSpacingInCharacters * charHeight))
+            print.push_back(std::move(lines[l]));
+    }
+    return print;
 }
 
 }  // namespace

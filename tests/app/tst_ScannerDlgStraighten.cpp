@@ -159,16 +159,15 @@ void TestScannerDlgStraighten::pageIsWrittenBesideThePictureAddedAndShown()
                                     int(block.center().y() * written.height()))) < 90);
 
         // The page is the current picture now: straightening again acts on it. The page fills
-        // that picture, with no desk around it, so it is found by its print: a picture of its
-        // own made from the page, not from the photo (which would give "page-页面-2.jpg").
+        // that picture, with no desk around it, so no page is found there (the photo would
+        // have given a second "page-页面-2.jpg").
         QVERIFY(ChooseFromImageMenu(dialog, kItem));
-        QTRY_VERIFY2_WITH_TIMEOUT(dialog.Pictures().Count() == 3, "straightening the page made nothing",
+        QTRY_VERIFY2_WITH_TIMEOUT(user.boxes().size() == 1, "straightening the page said nothing",
                                   kMenuDeadlineMs);
-        QVERIFY(user.boxes().isEmpty());
-        QCOMPARE(dialog.Pictures().At(2), m_folder.filePath(QStringLiteral("page-页面-页面.jpg")));
-        const QImage again(dialog.Pictures().At(2), "JPEG");
-        QVERIFY(!again.isNull());
-        QVERIFY(again.width() <= written.width() && again.height() <= written.height());
+        QCOMPARE(user.boxes().constFirst().request.text, QStringLiteral("没有找到页面。"));
+        QCOMPARE(dialog.Pictures().Count(), 2);
+        QCOMPARE(FilesIn(m_folder.path()),
+                 (QStringList{QStringLiteral("page-页面.jpg"), QStringLiteral("page.jpg")}));
     });
 }
 

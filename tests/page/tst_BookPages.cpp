@@ -6,6 +6,7 @@
 #include "BookPhoto.h"
 #include "DocumentPhoto.h"
 #include "FullDisk.h"
+#include "PageScene.h"
 #include "PictureFixtures.h"
 
 #include "page/BookPages.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QtTest>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void flatPageIsLeftAsItIs();
     void spreadsPagesAreWrittenBesideThePicture();
     void pictureWithoutSpreadWritesNothing();
+    void deskIsNoPageByItsPrint_data();
+    void deskIsNoPageByItsPrint();
     void spreadThatCantBeWrittenWholeLeavesNothing();
 };
 
@@ -258,6 +262,32 @@ void TestBookPages::pictureWithoutSpreadWritesNothing()
     QCOMPARE(
         dir.entryList(QDir::Files, QDir::Name),
         (QStringList{QStringLiteral("blank.jpg"), QStringLiteral("broken.jpg"), QStringLiteral("page.jpg")}));
+}
+
+void TestBookPages::deskIsNoPageByItsPrint_data()
+{
+    QTest::addColumn<int>("desk");
+    QTest::newRow("plain") << int(pagetest::DeskKind::Plain);
+    QTest::newRow("wood, its grain like lines") << int(pagetest::DeskKind::Wood);
+    QTest::newRow("dark, its noise like print") << int(pagetest::DeskKind::Dark);
+}
+
+// The grain of a wooden desk and the noise on a dark one break into marks as print does,
+// but they are no paper: neither a page nor a spread is found there.
+void TestBookPages::deskIsNoPageByItsPrint()
+{
+    QFETCH(int, desk);
+    // With the camera's noise, which breaks the grain into marks.
+    QImage photo =
+        pagetest::Desk(QSize(640, 480), pagetest::DeskKind(desk)).convertToFormat(QImage::Format_RGB888);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < photo.height(); ++y) {
+        uchar* row = photo.scanLine(y);
+        for (int x = 0; x < photo.width() * 3; ++x)
+            row[x] = uchar(std::clamp(int(row[x]) + int(noise.bounded(25)) - 12, 0, 255));
+    }
+    QVERIFY(!page::FindTextPageIn(photo));
+    QVERIFY(!page::FindSpreadIn(photo));
 }
 
 // Room for the left page's file but not for the right's: the left one is taken back, so
