@@ -32,6 +32,7 @@ constexpr double kCameraInPageHeights = 1.5;
 constexpr double kLongestStretch = 3.0;
 // Less stretch than this over the whole width is left out.
 constexpr double kLeastStretch = 1.005;
+constexpr double kMostStretch = 1.5;
 // The flattened picture is made in bands of rows, so that no map of its size is held.
 constexpr int kBandRows = 64;
 
@@ -175,7 +176,9 @@ void CSheetModel::MeasurePaper()
         m_paperTo[std::size_t(x)] =
             m_paperTo[std::size_t(x) - 1] + std::min(kLongestStretch, std::sqrt(1.0 + slope * slope));
     }
-    if (m_paperTo.back() < kLeastStretch * columns)
+    // A page is never foreshortened to two thirds of its width and still read; a sheet
+    // that says so was fitted to something else, and its stretch is left out.
+    if (m_paperTo.back() < kLeastStretch * columns || m_paperTo.back() > kMostStretch * columns)
         m_paperTo.clear();
 }
 
