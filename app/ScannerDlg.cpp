@@ -57,6 +57,7 @@ const platform::CommandEntry<CScannerDlg> CScannerDlg::kCommands[] = {
     {res::ID_IMAGE_ROTATE_RIGHT, &CScannerDlg::OnRotateRight},
     {res::ID_IMAGE_STRAIGHTEN_PAGE, &CScannerDlg::OnStraightenPage},
     {res::ID_IMAGE_ENHANCE_DOCUMENT, &CScannerDlg::OnEnhanceDocument},
+    {res::ID_IMAGE_SPLIT_SPREAD, &CScannerDlg::OnSplitSpread},
     {res::ID_IMAGE_DELETE, &CScannerDlg::OnDeletePictures},
     {res::ID_IMAGE_UNDO_DELETE, &CScannerDlg::OnUndoDelete},
     {res::ID_IMAGE_MOVE_EARLIER, &CScannerDlg::OnMoveEarlier},

@@ -126,6 +126,11 @@ protected:
     // Enhances one picture of a selection into a new picture right after it; the failure's
     // text, or an empty one.
     QString EnhanceOne(const QString& path);
+    // An open book's two pages (ScannerDlgBook.cpp).
+    void OnSplitSpread();
+    // Splits one picture of a selection into its two pages right after it; the failure's
+    // text, or an empty one.
+    QString SplitOne(const QString& path);
     // The place in the strip of the current picture: the selected item when it shows that
     // picture, else the last item that does; -1 when none does.
     int CurrentPictureIndex() const;

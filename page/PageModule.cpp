@@ -22,6 +22,9 @@ PageModuleEntries LoadPageModule()
     entries.warpPage = reinterpret_cast<WarpPageEntry>(module.resolve(SCANNER_WARP_PAGE_SYMBOL));
     entries.enhanceDocument =
         reinterpret_cast<EnhanceDocumentEntry>(module.resolve(SCANNER_ENHANCE_DOCUMENT_SYMBOL));
+    entries.findTextPage = reinterpret_cast<FindTextPageEntry>(module.resolve(SCANNER_FIND_TEXT_PAGE_SYMBOL));
+    entries.findSpread = reinterpret_cast<FindSpreadEntry>(module.resolve(SCANNER_FIND_SPREAD_SYMBOL));
+    entries.flattenPage = reinterpret_cast<FlattenPageEntry>(module.resolve(SCANNER_FLATTEN_PAGE_SYMBOL));
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #include "page/PageStraightener.h"
 
+#include "page/BookPages.h"
 #include "page/NewPicture.h"
 #include "page/PageModule.h"
 #include "page/PaperSize.h"
@@ -80,13 +81,21 @@ StraightenOutcome StraightenPictureFile(const QString& picture)
     const QImage image = reader.Read();
     if (image.isNull())
         return {EStraightenResult::NoPicture, {}};
-    const std::optional<PageCorners> corners = FindPageIn(image);
+    // A book's page that fills the frame or runs off it has no four edges to find: its
+    // print tells where it lies.
+    std::optional<PageCorners> corners = FindPageIn(image);
+    const bool wholeSheet = corners.has_value();
+    if (!corners)
+        corners = FindTextPageIn(image);
     if (!corners)
         return {EStraightenResult::NoPage, {}};
-    QImage straightened = StraightenedPage(image, *corners);
+    QImage straightened = FlattenedPage(StraightenedPage(image, *corners));
     if (straightened.isNull())
         return {EStraightenResult::NotWritten, {}};
-    SetPaperDensity(straightened);
+    // Only a sheet found by its edges is known to be the whole sheet; a page found by its
+    // print is cut to the print and its margins.
+    if (wholeSheet)
+        SetPaperDensity(straightened);
     const QString path = WriteNewJpeg(StraightenedPageName(picture), straightened, kStraightenedQuality);
     if (path.isEmpty())
         return {EStraightenResult::NotWritten, {}};

@@ -35,14 +35,15 @@ const MenuTemplate& FileMenuTemplate()
 
 const MenuTemplate& ImageMenuTemplate()
 {
-    static const MenuTemplate menu = OnePopup(
-        IDR_IMAGE_MENU, "图像",
-        {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
-         Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切"), Command(ID_IMAGE_ENHANCE_DOCUMENT, "文档增强"),
-         Separator(), Command(ID_IMAGE_DELETE, "删除图片", QKeySequence(Qt::Key_Delete)),
-         Command(ID_IMAGE_UNDO_DELETE, "撤销删除", QKeySequence(Qt::CTRL | Qt::Key_Z)),
-         Command(ID_IMAGE_MOVE_EARLIER, "前移", QKeySequence(Qt::ALT | Qt::Key_Left)),
-         Command(ID_IMAGE_MOVE_LATER, "后移", QKeySequence(Qt::ALT | Qt::Key_Right))});
+    static const MenuTemplate menu =
+        OnePopup(IDR_IMAGE_MENU, "图像",
+                 {Command(ID_IMAGE_ROTATE_LEFT, "左转90度"), Command(ID_IMAGE_ROTATE_RIGHT, "右转90度"),
+                  Command(ID_IMAGE_STRAIGHTEN_PAGE, "拉直裁切"),
+                  Command(ID_IMAGE_ENHANCE_DOCUMENT, "文档增强"), Command(ID_IMAGE_SPLIT_SPREAD, "书页拆分"),
+                  Separator(), Command(ID_IMAGE_DELETE, "删除图片", QKeySequence(Qt::Key_Delete)),
+                  Command(ID_IMAGE_UNDO_DELETE, "撤销删除", QKeySequence(Qt::CTRL | Qt::Key_Z)),
+                  Command(ID_IMAGE_MOVE_EARLIER, "前移", QKeySequence(Qt::ALT | Qt::Key_Left)),
+                  Command(ID_IMAGE_MOVE_LATER, "后移", QKeySequence(Qt::ALT | Qt::Key_Right))});
     return menu;
 }
 

@@ -28,6 +28,8 @@ constexpr int ID_IMAGE_UNDO_DELETE = 32782;
 constexpr int ID_IMAGE_MOVE_EARLIER = 32783;
 constexpr int ID_IMAGE_MOVE_LATER = 32784;
 constexpr int ID_FILE_NEW_DOCUMENT = 32785;
+// An open book's two pages into pictures of their own.
+constexpr int ID_IMAGE_SPLIT_SPREAD = 32786;
 constexpr int ID_EDIT_CLEAR = 32777;
 constexpr int ID_EDIT_SAVE_AS = 32778;
 

@@ -11,6 +11,7 @@
 #include "DeskPhotos.h"
 #include "PageScenes.h"
 
+#include "page/BookPages.h"
 #include "page/PageFinder.h"
 #include "page/PageStraightener.h"
 
@@ -278,6 +279,7 @@ struct UnseenScore {
     Tally large;
     int withoutPage = 0;
     int falsePages = 0;
+    int printPages = 0;  // of those without a page, found by their print (拉直裁切's second try)
     Times small;
     Times big;
 };
@@ -315,6 +317,11 @@ void ScoreUnseenPhoto(UnseenScore& score, const UnseenPart& part, const pagebenc
     if (!photo.hasPage) {
         ++score.withoutPage;
         score.falsePages += bool(found);
+        if (find == &FindWithProgram) {
+            const QImage bgr(photo.photo.data, photo.photo.cols, photo.photo.rows, int(photo.photo.step),
+                             QImage::Format_BGR888);
+            score.printPages += bool(page::FindTextPageIn(bgr));
+        }
         if (found && part.listMisses)
             std::printf("    %s: a page found where there is none\n", name.c_str());
         if (part.listMisses)
@@ -343,7 +350,10 @@ void PrintUnseen(const char* finder, UnseenScore& score)
         std::printf("  %-10s pages %3d  mean IoU %.3f\n", look.c_str(), tally.pages, tally.MeanIou());
     std::printf("  %-10s pages %3d  mean IoU %.3f   (3264x2448: %d pages, mean IoU %.3f)\n", "all",
                 score.all.pages, score.all.MeanIou(), score.large.pages, score.large.MeanIou());
-    std::printf("  photos without a page: %d, a page found in %d\n", score.withoutPage, score.falsePages);
+    std::printf("  photos without a page: %d, a page found in %d", score.withoutPage, score.falsePages);
+    if (score.printPages)
+        std::printf(", by its print in %d", score.printPages);
+    std::printf("\n");
     std::printf("  ms per 640x480 frame: min %.2f  median %.2f  max %.2f\n", score.small.Min(),
                 score.small.Median(), score.small.Max());
     std::printf("  ms per 3264x2448 frame: min %.2f  median %.2f  max %.2f\n", score.big.Min(),

@@ -36,7 +36,9 @@ constexpr double kMinContrast = 0.6;
 constexpr double kMinWeakestSide = 0.25;
 // Most of a page's inside is paper; a card, a book or a printed picture is coloured or dark.
 constexpr double kMinPaperInside = 0.4;
-// A corner this close (working pixels) to the frame's edge belongs to a page cut by it.
+// An outline with two neighbouring corners this close (working pixels) to one edge of the
+// frame runs along that edge: it is a page cut by it. A page's own corner alone may lie a
+// few photo pixels from the edge and is still a corner.
 constexpr double kFrameMargin = 3.0;
 // A region that runs off the frame counts as a cut page when it is this convex and its
 // outline, the frame's edge included, is a polygon of a few straight sides: a page cut by
@@ -46,6 +48,8 @@ constexpr double kCutPageSolidity = 0.9;
 constexpr size_t kMaxCutPageSides = 6;
 // How far (working pixels) inside such a region everything found must lie to be on it.
 constexpr double kInsideCutPage = 2 * kFrameMargin;
+// The corners that lines meet at need only lie in the frame.
+constexpr double kLineCornerMargin = 0.0;
 
 struct Candidate {
     Quad quad;
@@ -61,12 +65,20 @@ struct Search {
     std::vector<std::vector<cv::Point>> cutRegions;  // convex regions running off the frame
 };
 
-bool TouchesFrame(const std::vector<cv::Point>& points, cv::Size frame)
+// Which edges of the frame a point lies at: left, top, right, bottom as bits 0 to 3.
+int EdgesAt(const cv::Point& p, cv::Size frame)
 {
-    return std::any_of(points.begin(), points.end(), [frame](const cv::Point& p) {
-        return p.x < kFrameMargin || p.y < kFrameMargin || p.x > frame.width - 1 - kFrameMargin ||
-               p.y > frame.height - 1 - kFrameMargin;
-    });
+    return (p.x < kFrameMargin ? 1 : 0) | (p.y < kFrameMargin ? 2 : 0) |
+           (p.x > frame.width - 1 - kFrameMargin ? 4 : 0) | (p.y > frame.height - 1 - kFrameMargin ? 8 : 0);
+}
+
+bool RunsAlongFrame(const std::vector<cv::Point>& polygon, cv::Size frame)
+{
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        if (EdgesAt(polygon[i], frame) & EdgesAt(polygon[(i + 1) % polygon.size()], frame))
+            return true;
+    }
+    return false;
 }
 
 std::vector<cv::Point> Polygon(const std::vector<cv::Point>& outline)
@@ -112,7 +124,7 @@ void Consider(Search& search, const std::vector<cv::Point>& contour)
     std::vector<cv::Point> hull;
     cv::convexHull(contour, hull);
     const double hullArea = cv::contourArea(hull);
-    if (TouchesFrame(polygon, search.frame)) {
+    if (RunsAlongFrame(polygon, search.frame)) {
         if (polygon.size() <= kMaxCutPageSides && hullArea <= search.maxArea &&
             area >= kCutPageSolidity * hullArea)
             search.cutRegions.push_back(std::move(hull));
@@ -168,7 +180,8 @@ std::optional<Quad> FindPageQuad(const cv::Mat& bgr)
         for (const auto& contour : contours)
             Consider(search, contour);
     }
-    const QuadLimits limits{search.frame, search.minArea, search.maxArea, kFrameMargin, kMaxCornerCosine};
+    const QuadLimits limits{search.frame, search.minArea, search.maxArea, kLineCornerMargin,
+                            kMaxCornerCosine};
     const PaperLook paper(maps.blurred, maps.grey);
     for (const Quad& quad : LineQuads(maps.grey, paper, limits)) {
         std::vector<cv::Point2f> polygon(quad.begin(), quad.end());

@@ -156,8 +156,8 @@ void TestScannerDlgCommands::menuButtonsShowTheirItemsAndPostTheChosenOne()
          res::ID_FILE_NEW_DOCUMENT},
         {res::IDC_IMAGE_MENU,
          {QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
-          QStringLiteral("文档增强"), QString(), QStringLiteral("删除图片"), QStringLiteral("撤销删除"),
-          QStringLiteral("前移"), QStringLiteral("后移")},
+          QStringLiteral("文档增强"), QStringLiteral("书页拆分"), QString(), QStringLiteral("删除图片"),
+          QStringLiteral("撤销删除"), QStringLiteral("前移"), QStringLiteral("后移")},
          res::ID_IMAGE_MOVE_LATER},
         {res::IDC_EDIT_MENU, {QStringLiteral("清空"), QStringLiteral("文件另存为")}, res::ID_EDIT_SAVE_AS},
     };
@@ -314,8 +314,8 @@ void TestScannerDlgCommands::menuItemsShowTheirKeysAtTheirRight()
     });
     QCOMPARE(captions,
              (QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
-                          QStringLiteral("文档增强"), QStringLiteral("删除图片"), QStringLiteral("撤销删除"),
-                          QStringLiteral("前移"), QStringLiteral("后移")}));
+                          QStringLiteral("文档增强"), QStringLiteral("书页拆分"), QStringLiteral("删除图片"),
+                          QStringLiteral("撤销删除"), QStringLiteral("前移"), QStringLiteral("后移")}));
     for (const QString& caption : captions) {
         const bool hasKey = keys.contains(caption);
         QVERIFY2((inkAtTheRight[caption] > 10) == hasKey,

@@ -120,7 +120,7 @@ void NewDocumentByKeys(CScannerDlg& dialog)
 
 void UndoDeleteByKeys(CScannerDlg& dialog)
 {
-    ChooseWithKeys(dialog, 1, 5);
+    ChooseWithKeys(dialog, 1, 6);
 }
 
 // Chooses `text` in the menu of `button` and lets the posted command run.

@@ -207,8 +207,9 @@ void TestIconButton::menuItemPostsOneCommandAfterTheClick()
     QCOMPARE(shownAt, button->mapToGlobal(QPoint(0, button->height())));
     QCOMPARE(items,
              (QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"), QStringLiteral("拉直裁切"),
-                          QStringLiteral("文档增强"), QString(), QStringLiteral("删除图片"),
-                          QStringLiteral("撤销删除"), QStringLiteral("前移"), QStringLiteral("后移")}));
+                          QStringLiteral("文档增强"), QStringLiteral("书页拆分"), QString(),
+                          QStringLiteral("删除图片"), QStringLiteral("撤销删除"), QStringLiteral("前移"),
+                          QStringLiteral("后移")}));
     QVERIFY(logWhileUp.isEmpty());
     // The parent hears of the click once the menu has closed; the command comes later.
     QCOMPARE(m_window->log, QStringList{QStringLiteral("clicked")});

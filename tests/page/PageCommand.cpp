@@ -1,6 +1,8 @@
 // A program that runs one page command on a picture file, as the window's menu does, for
-// the tests that kill it while it works: page-command straighten|enhance PICTURE.
-// Prints "ready" before the work starts, then the new file's path (or nothing).
+// the tests that kill it while it works: page-command straighten|enhance|split PICTURE.
+// Prints "ready" before the work starts, then the new file's path (or nothing; for a
+// split, the left page's).
+#include "page/BookPages.h"
 #include "page/PageEnhancer.h"
 #include "page/PageStraightener.h"
 
@@ -17,8 +19,13 @@ int main(int argc, char** argv)
     const QString picture = QString::fromLocal8Bit(argv[2]);
     std::printf("ready\n");
     std::fflush(stdout);
-    const QString written = std::strcmp(argv[1], "enhance") == 0 ? page::EnhancePictureFile(picture).path
-                                                                 : page::StraightenPictureFile(picture).path;
+    QString written;
+    if (std::strcmp(argv[1], "enhance") == 0)
+        written = page::EnhancePictureFile(picture).path;
+    else if (std::strcmp(argv[1], "split") == 0)
+        written = page::SplitSpreadFile(picture).left;
+    else
+        written = page::StraightenPictureFile(picture).path;
     std::printf("%s\n", qPrintable(written));
     return written.isEmpty() ? 1 : 0;
 }

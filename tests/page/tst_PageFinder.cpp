@@ -177,6 +177,8 @@ private Q_SLOTS:
     void threadsFindTheSamePageAtOnce();
     void findsThePageWhereItLies_data();
     void findsThePageWhereItLies();
+    void findsAPageWhoseCornerNearlyTouchesTheFrame_data();
+    void findsAPageWhoseCornerNearlyTouchesTheFrame();
     void answersNoneWithoutAWholePage_data();
     void answersNoneWithoutAWholePage();
     void answersNoneForPicturesItCantUse();
@@ -213,6 +215,43 @@ void TestPageFinder::findsThePageWhereItLies()
     QFETCH(Clutter, clutter);
     const Quad truth = pagetest::PlacedPage(kPage, kCentre, 0.6, degrees, narrowing);
     const std::optional<page::PageCorners> found = page::FindPageIn(ClutteredPhoto(desk, truth, clutter));
+    QVERIFY2(found, "no page found");
+    const double error = WorstCornerError(*found, truth);
+    QVERIFY2(
+        error <= kCornerTolerance,
+        qPrintable(QStringLiteral("corners %1 stray %2 px from the truth").arg(Describe(*found)).arg(error)));
+}
+
+void TestPageFinder::findsAPageWhoseCornerNearlyTouchesTheFrame_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QPointF>("towards");
+    QTest::addColumn<double>("gap");
+    // The page turned so that one corner, not a side, comes near the edge.
+    QTest::newRow("left corner 2 px from the left edge") << 20.0 << QPointF(-1, 0) << 2.0;
+    QTest::newRow("top corner 1 px from the top edge") << -15.0 << QPointF(0, -1) << 1.0;
+    QTest::newRow("right corner 3 px from the right edge") << 12.0 << QPointF(1, 0) << 3.0;
+}
+
+// A corner a few pixels from the frame's edge is the page's own corner, not a cut.
+void TestPageFinder::findsAPageWhoseCornerNearlyTouchesTheFrame()
+{
+    QFETCH(double, degrees);
+    QFETCH(QPointF, towards);
+    QFETCH(double, gap);
+    const Quad placed = pagetest::PlacedPage(kPage, kCentre, 0.7, degrees);
+    // How far the page's furthest corner lies from the edge it is moved towards.
+    double room = 1e9;
+    for (const QPointF& corner : placed) {
+        const double left = towards.x() < 0   ? corner.x()
+                            : towards.x() > 0 ? kFrame.width() - 1 - corner.x()
+                                              : 1e9;
+        const double up = towards.y() < 0 ? corner.y() : 1e9;
+        room = std::min({room, left, up});
+    }
+    const QPointF shift = towards * (room - gap);
+    const Quad truth = pagetest::PlacedPage(kPage, kCentre + shift, 0.7, degrees);
+    const std::optional<page::PageCorners> found = page::FindPageIn(Photo(DeskKind::Dark, truth));
     QVERIFY2(found, "no page found");
     const double error = WorstCornerError(*found, truth);
     QVERIFY2(

@@ -3,6 +3,7 @@
 // print where it was, and the picture itself never written. A page command killed while
 // it writes (straightening, the scan look) leaves no file behind.
 
+#include "BookPhoto.h"
 #include "PageScene.h"
 #include "PictureFixtures.h"
 
@@ -247,8 +248,14 @@ void TestPageStraightener::withoutAPageOrAPictureNothingIsWritten()
 void TestPageStraightener::killedWhileWritingLeavesNoFile_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("拉直裁切") << QStringLiteral("straighten");
-    QTest::newRow("文档增强") << QStringLiteral("enhance");
+    QTest::addColumn<QByteArray>("photo");
+    const QByteArray page = EncodeJpeg(LargePhotoOfPage());
+    QTest::newRow("拉直裁切") << QStringLiteral("straighten") << page;
+    QTest::newRow("文档增强") << QStringLiteral("enhance") << page;
+    booktest::BookRecipe book;
+    book.dpi = 250;
+    book.curl = 0.1;
+    QTest::newRow("书页拆分") << QStringLiteral("split") << booktest::MakeBookPhoto(book).jpeg;
 }
 
 // The command runs in a program of its own, killed the moment it is seen holding a new
@@ -257,10 +264,11 @@ void TestPageStraightener::killedWhileWritingLeavesNoFile_data()
 void TestPageStraightener::killedWhileWritingLeavesNoFile()
 {
     QFETCH(QString, command);
+    QFETCH(QByteArray, photo);
     QTemporaryDir temporary;
     const QString folder = QFileInfo(temporary.path()).canonicalFilePath();
     const QString picture = folder + QStringLiteral("/large.jpg");
-    QVERIFY(WriteFile(picture, EncodeJpeg(LargePhotoOfPage())));
+    QVERIFY(WriteFile(picture, photo));
 
     // A run that ends before it is seen writing (a busy machine can hold this process back
     // that long) shows nothing: it is tried again, with its file taken away.
@@ -295,5 +303,5 @@ void TestPageStraightener::killedWhileWritingLeavesNoFile()
     }
 }
 
-QTEST_GUILESS_MAIN(TestPageStraightener)
+QTEST_MAIN(TestPageStraightener)
 #include "tst_PageStraightener.moc"

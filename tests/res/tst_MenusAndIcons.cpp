@@ -28,16 +28,12 @@ void TestMenusAndIcons::menuIsOnePopupOfItsCommands_data()
                                         QStringLiteral("导出PDF文件"), QStringLiteral("新建文档")};
     // A separator is an item of no command and no text.
     QTest::newRow("136") << res::IDR_IMAGE_MENU
-                         << QList<int>{32775, 32776, 32779, 32780, 0, 32781, 32782, 32783, 32784}
-                         << QStringList{QStringLiteral("左转90度"),
-                                        QStringLiteral("右转90度"),
-                                        QStringLiteral("拉直裁切"),
-                                        QStringLiteral("文档增强"),
-                                        QString(),
-                                        QStringLiteral("删除图片"),
-                                        QStringLiteral("撤销删除"),
-                                        QStringLiteral("前移"),
-                                        QStringLiteral("后移")};
+                         << QList<int>{32775, 32776, 32779, 32780, 32786, 0, 32781, 32782, 32783, 32784}
+                         << QStringList{QStringLiteral("左转90度"), QStringLiteral("右转90度"),
+                                        QStringLiteral("拉直裁切"), QStringLiteral("文档增强"),
+                                        QStringLiteral("书页拆分"), QString(),
+                                        QStringLiteral("删除图片"), QStringLiteral("撤销删除"),
+                                        QStringLiteral("前移"),     QStringLiteral("后移")};
     QTest::newRow("137") << res::IDR_EDIT_MENU << QList<int>{32777, 32778}
                          << QStringList{QStringLiteral("清空"), QStringLiteral("文件另存为")};
 }
