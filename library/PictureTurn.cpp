@@ -5,15 +5,11 @@
 #include "library/PictureReader.h"
 #include "library/PictureSave.h"
 
-#include <QTransform>
-
 #include <algorithm>
 
 #include <turbojpeg.h>
 
 namespace {
-
-constexpr qreal kQuarterTurnDegrees = 90;
 
 // A TurboJPEG transform handle, destroyed however the turn ends.
 class CTransformHandle {
@@ -39,12 +35,24 @@ struct TurboBuffer {
     unsigned long size = 0;
 };
 
+EPictureTransform AsTransform(EQuarterTurn turn)
+{
+    return turn == EQuarterTurn::Clockwise ? EPictureTransform::Clockwise
+                                           : EPictureTransform::CounterClockwise;
+}
+
+// The stored pixels are turned so that, shown upright without an orientation, they are the
+// picture as it was shown, turned: the orientation and the turn as one transform.
+EPictureTransform StoredPixelsTurn(const CPictureReader& jpeg, EQuarterTurn turn)
+{
+    return Then(jpeg.Orientation(), AsTransform(turn));
+}
+
 }  // namespace
 
 QImage TurnedImage(const QImage& image, EQuarterTurn turn)
 {
-    const qreal degrees = turn == EQuarterTurn::Clockwise ? kQuarterTurnDegrees : -kQuarterTurnDegrees;
-    return image.transformed(QTransform().rotate(degrees));
+    return TransformedImage(image, AsTransform(turn));
 }
 
 qint64 TurnBudgetBytes(qint64 fileBytes)
@@ -60,13 +68,10 @@ bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
     if (jpeg.Format() != EPictureFormat::Jpeg)
         return false;
     const std::optional<JpegLayout> layout = ReadJpegLayout(jpeg.Bytes());
-    if (!layout || layout->mcuSize.isEmpty())
-        return false;
     // A right turn brings the bottom row of MCUs to the left edge and a left turn the right
     // column to the top: that row or column must be whole, a partial one may only end up
     // at the right or bottom edge, as it lay before.
-    return turn == EQuarterTurn::Clockwise ? layout->size.height() % layout->mcuSize.height() == 0
-                                           : layout->size.width() % layout->mcuSize.width() == 0;
+    return layout && IsPerfectOnCoefficients(StoredPixelsTurn(jpeg, turn), layout->size, layout->mcuSize);
 }
 
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
@@ -76,16 +81,20 @@ std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarte
     const CTransformHandle handle;
     if (!handle.Get())
         return std::nullopt;
+    const EPictureTransform pixels = StoredPixelsTurn(jpeg, turn);
+    const QByteArray& source = jpeg.Bytes();
+    if (pixels == EPictureTransform::None)
+        return WithUprightExifOrientation(source);
     tjtransform transform{};
-    transform.op = turn == EQuarterTurn::Clockwise ? TJXOP_ROT90 : TJXOP_ROT270;
+    transform.op = int(pixels);
     transform.options = TJXOPT_PERFECT;
     TurboBuffer turned;
-    const QByteArray& source = jpeg.Bytes();
     if (tjTransform(handle.Get(), reinterpret_cast<const unsigned char*>(source.constData()),
                     static_cast<unsigned long>(source.size()), 1, &turned.bytes, &turned.size, &transform,
                     TJFLAG_LIMITSCANS) != 0)
         return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(turned.bytes), qsizetype(turned.size));
+    return WithUprightExifOrientation(
+        QByteArray(reinterpret_cast<const char*>(turned.bytes), qsizetype(turned.size)));
 }
 
 bool TurnPictureFile(const QString& path, EQuarterTurn turn)

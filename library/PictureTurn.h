@@ -4,7 +4,11 @@
 // A JPEG is turned on its DCT coefficients where the turn is perfect (no partial MCU on the
 // edges that move), so it loses nothing and four turns give back exactly the pixels of
 // the original; such a JPEG is turned so or not at all. Only JPEGs that no lossless turn
-// can keep whole are decoded, turned and encoded again at the encoder's default quality. A BMP stays a BMP under its own name. EXIF orientation is not looked at.
+// can keep whole are decoded, turned and encoded again at the encoder's default quality. A BMP stays a BMP under its own name.
+//
+// A JPEG with an Exif orientation is turned as it is shown: its pixels are turned by the
+// orientation and the quarter turn at once and the tag says upright, so every program
+// shows the result as this one does.
 
 #include <QByteArray>
 #include <QImage>

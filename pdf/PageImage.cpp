@@ -119,7 +119,9 @@ std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& 
     // decode, the export doesn't hand it either.
     if (!reader.IsPicture() || RecognitionDecodeBytes(reader) > kDecodeBudgetBytes)
         return std::nullopt;
-    if (reader.Format() == EPictureFormat::Jpeg) {
+    // A JPEG to be shown turned (a phone's Exif orientation) is decoded upright: a PDF viewer
+    // draws the embedded data as it is stored.
+    if (reader.Format() == EPictureFormat::Jpeg && reader.Orientation() == EPictureTransform::None) {
         data = reader.Bytes();
         return DctImage(data);
     }
@@ -129,8 +131,10 @@ std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& 
 std::optional<QSizeF> RealDotsPerInch(const CPictureReader& reader)
 {
     switch (reader.Format()) {
-        case EPictureFormat::Jpeg:
-            return JfifDensity(reader.Bytes());
+        case EPictureFormat::Jpeg: {
+            const std::optional<QSizeF> stored = JfifDensity(reader.Bytes());
+            return stored && SwapsAxes(reader.Orientation()) ? stored->transposed() : stored;
+        }
         case EPictureFormat::Bmp:
             return BmpDensity(reader.Bytes());
         default:
