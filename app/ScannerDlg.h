@@ -8,6 +8,7 @@
 #include "platform/Dialog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -201,6 +202,7 @@ protected:
     void SetThumbnail(int image, const QString& path);
     // A few of the kept strip's thumbnails, as many as a slice of time allows.
     void MakePendingThumbnails();
+    const QHash<int, int>& RowOfImage();
     // What the window does once it is first painted.
     void OnFirstPaint();
     // The strip changed: the state file is written at the next turn of the event loop.
@@ -255,13 +257,20 @@ private:
     int m_nextImage = 0;
     CPictureTrash m_trash;
     QTimer m_stripSave;
+    // A file's thumbnail, made once for every item of that file (a long strip may list a
+    // few files thousands of times).
     struct SPendingThumbnail {
-        int image = 0;
         QString path;
+        QList<int> images;
     };
     // A long kept strip would keep the window from showing for seconds if its thumbnails
     // were made first: they are made once it shows, between the user's own events.
     std::deque<SPendingThumbnail> m_pendingThumbnails;
+    // Where the item showing each image number stands, worked out again only after the
+    // strip changed: one pass over the strip, not one for every thumbnail.
+    QHash<int, int> m_rowOfImage;
+    quint64 m_stripChanges = 0;
+    quint64 m_rowOfImageAt = 0;
     QTimer m_thumbnailMaker;
     QElapsedTimer m_lastStripSave;
     bool m_bRunningOnSelection = false;

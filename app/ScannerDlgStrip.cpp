@@ -6,6 +6,7 @@
 
 #include "library/CapturePaths.h"
 #include "library/StripState.h"
+#include "library/Thumbnail.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/ModalBoxes.h"
@@ -222,10 +223,16 @@ void CScannerDlg::RestoreStrip()
     if (g_bAnotherInstance)
         return;
     const SStripState kept = LoadStripState(StripStatePath());
+    QHash<QString, size_t> pendingOf;
     for (const QString& path : kept.pictures) {
         const int image = m_nextImage++;
         InsertItem(int(m_pictures.Count()), path, image);
-        m_pendingThumbnails.push_back({image, path});
+        auto entry = pendingOf.constFind(path);
+        if (entry == pendingOf.cend()) {
+            entry = pendingOf.insert(path, m_pendingThumbnails.size());
+            m_pendingThumbnails.push_back({path, {}});
+        }
+        m_pendingThumbnails[*entry].images << image;
     }
     if (kept.current >= 0) {
         m_list->SelectItems({int(kept.current)});
@@ -237,6 +244,17 @@ void CScannerDlg::RestoreStrip()
         m_stripSave.stop();
 }
 
+const QHash<int, int>& CScannerDlg::RowOfImage()
+{
+    if (m_rowOfImageAt != m_stripChanges || m_rowOfImage.isEmpty()) {
+        m_rowOfImage.clear();
+        for (int row = 0; row < int(m_pictures.Count()); ++row)
+            m_rowOfImage.insert(m_list->ItemImage(row), row);
+        m_rowOfImageAt = m_stripChanges;
+    }
+    return m_rowOfImage;
+}
+
 void CScannerDlg::MakePendingThumbnails()
 {
     QElapsedTimer slice;
@@ -245,23 +263,32 @@ void CScannerDlg::MakePendingThumbnails()
         const SPendingThumbnail pending = m_pendingThumbnails.front();
         m_pendingThumbnails.pop_front();
         // Deleted or emptied away meanwhile: the file isn't read for nothing.
-        QList<int> rows;
-        for (const qsizetype row : m_pictures.IndexesOf(pending.path)) {
-            if (m_list->ItemImage(int(row)) == pending.image)
-                rows << int(row);
+        QList<std::pair<int, int>> shown;  // row, image
+        for (const int image : pending.images) {
+            const auto row = RowOfImage().constFind(image);
+            if (row != RowOfImage().cend() && m_pictures.At(*row) == pending.path)
+                shown.append({*row, image});
         }
-        if (rows.isEmpty())
+        if (shown.isEmpty())
             continue;
-        SetThumbnail(pending.image, pending.path);
-        for (const int row : rows)
-            m_list->SetItemImage(row, pending.image);
+        const QImage thumbnail = MakeThumbnail(pending.path);
+        if (thumbnail.isNull() || !m_pThumbnails)
+            continue;
+        const QPixmap picture = QPixmap::fromImage(thumbnail);
+        for (const auto& [row, image] : shown) {
+            m_pThumbnails->Set(image, picture);
+            m_list->SetItemImage(row, image);
+        }
     }
-    if (m_pendingThumbnails.empty())
+    if (m_pendingThumbnails.empty()) {
         m_thumbnailMaker.stop();
+        m_rowOfImage.clear();
+    }
 }
 
 void CScannerDlg::StripChanged()
 {
+    ++m_stripChanges;
     if (g_bAnotherInstance)
         return;
     if (!m_stripSave.isSingleShot()) {
