@@ -136,7 +136,8 @@ protected:
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
     // Lists the files with an accepted ending in their order; the others are told once.
-    void ImportFiles(const QStringList& paths);
+    // `refused`: files of a drop refused already (no file there, a name no path can spell).
+    void ImportFiles(const QStringList& paths, int refused = 0);
     void OnExport();
     // The boxes of a file that could not be written: an error box owned by this window,
     // and the one that names the copy (an export, a saved text) that failed.

@@ -326,7 +326,7 @@ void CScannerDlg::SaveStripIfPending()
 
 void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (platform::DroppedFilesOf(event->mimeData()).IsEmpty()) {
         CDialog::dragEnterEvent(event);
         return;
     }
@@ -336,12 +336,12 @@ void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void CScannerDlg::dropEvent(QDropEvent* event)
 {
-    const QStringList files = platform::LocalFilesOf(event->mimeData());
-    if (files.isEmpty()) {
+    const platform::SDroppedFiles dropped = platform::DroppedFilesOf(event->mimeData());
+    if (dropped.IsEmpty()) {
         CDialog::dropEvent(event);
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    ImportFiles(files);
+    ImportFiles(dropped.files, dropped.refused);
 }

@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -460,14 +461,23 @@ QList<int> CListView::OwnRowsOf(const QMimeData* data) const
     return rows;
 }
 
-QStringList LocalFilesOf(const QMimeData* data)
+SDroppedFiles DroppedFilesOf(const QMimeData* data)
 {
-    QStringList paths;
+    SDroppedFiles dropped;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        // The path as the file manager's bytes, before any decoding could paper over them.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const QString path = url.toLocalFile();
+        if (bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8() || path.contains(QChar(0)) ||
+            !QFileInfo::exists(path)) {
+            ++dropped.refused;
+            continue;
+        }
+        dropped.files << path;
     }
-    return paths;
+    return dropped;
 }
 
 QList<int> CListView::SelectedItems() const
@@ -565,7 +575,7 @@ void CListView::startDrag(Qt::DropActions)
 void CListView::dragEnterEvent(QDragEnterEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (own || !LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (own || !DroppedFilesOf(event->mimeData()).IsEmpty()) {
         event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
         return;
@@ -576,7 +586,7 @@ void CListView::dragEnterEvent(QDragEnterEvent* event)
 void CListView::dragMoveEvent(QDragMoveEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (!own && LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (!own && DroppedFilesOf(event->mimeData()).IsEmpty()) {
         event->ignore();
         return;
     }
@@ -603,14 +613,14 @@ void CListView::dropEvent(QDropEvent* event)
         Q_EMIT ItemsDropped(rows, before);
         return;
     }
-    const QStringList files = LocalFilesOf(event->mimeData());
-    if (files.isEmpty()) {
+    const SDroppedFiles dropped = DroppedFilesOf(event->mimeData());
+    if (dropped.IsEmpty()) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    Q_EMIT FilesDropped(files);
+    Q_EMIT FilesDropped(dropped.files, dropped.refused);
 }
 
 }  // namespace platform
