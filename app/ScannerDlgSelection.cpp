@@ -3,6 +3,8 @@
 
 #include "ScannerDlg.h"
 
+#include "BoxList.h"
+
 #include "library/PictureTurn.h"
 #include "library/Thumbnail.h"
 #include "platform/ImageList.h"
@@ -73,5 +75,5 @@ void CScannerDlg::RunOnSelection(const QString& header, const std::function<QStr
         m_bRunningOnSelection = false;
     }
     if (!failures.isEmpty())
-        ShowErrorBox(header + u'\n' + failures.join(u'\n'));
+        ShowErrorBox(BoxList(header, failures));
 }

@@ -4,6 +4,8 @@
 
 #include "ScannerDlg.h"
 
+#include "BoxList.h"
+
 #include "library/CapturePaths.h"
 #include "library/StripState.h"
 #include "library/Thumbnail.h"
@@ -35,11 +37,6 @@ constexpr int kStripSaveSpacingMs = 100;
 // that the strip isn't painted again for every thumbnail.
 constexpr qint64 kThumbnailSliceMs = 40;
 
-QString Lines(const QStringList& paths)
-{
-    return paths.join(u'\n');
-}
-
 QList<int> Rows(const QList<qsizetype>& rows)
 {
     return QList<int>(rows.begin(), rows.end());
@@ -69,7 +66,7 @@ void CScannerDlg::OnDeletePictures()
         StripChanged();
     }
     if (!result.notTrashed.isEmpty())
-        ShowErrorBox(kNotTrashedText + u'\n' + Lines(result.notTrashed));
+        ShowErrorBox(BoxList(kNotTrashedText, result.notTrashed));
 }
 
 void CScannerDlg::OnUndoDelete()
@@ -88,7 +85,7 @@ void CScannerDlg::OnUndoDelete()
         SetCurrentPicture(int(result.restored.first()));
     }
     if (!result.notRestored.isEmpty())
-        ShowErrorBox(kNotRestoredText + u'\n' + Lines(result.notRestored));
+        ShowErrorBox(BoxList(kNotRestoredText, result.notRestored));
 }
 
 void CScannerDlg::OnMoveEarlier()
