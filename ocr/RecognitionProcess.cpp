@@ -59,6 +59,12 @@ bool CRecognitionProcess::WaitForEnd(int milliseconds)
     return m_process->waitForFinished(milliseconds) || m_process->state() == QProcess::NotRunning;
 }
 
+bool CRecognitionProcess::EndedWell() const
+{
+    return m_process && m_process->state() == QProcess::NotRunning &&
+           m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+}
+
 void CRecognitionProcess::Kill()
 {
     if (!m_process || m_process->state() == QProcess::NotRunning)

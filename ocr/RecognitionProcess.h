@@ -37,6 +37,10 @@ public:
     // started, or the run was stopped (the program is then killed); false on a time-out.
     bool WaitForEnd(int milliseconds);
 
+    // True once the program has ended by itself and said it succeeded (exit code 0): not
+    // when it was killed or crashed, whatever it had written by then.
+    bool EndedWell() const;
+
     const QStringList& Arguments() const { return m_arguments; }
 
 private:

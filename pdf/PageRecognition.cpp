@@ -94,8 +94,9 @@ EPageRecognition RecognizePages(const CPageRecognitionRun& run, const std::atomi
         progress.Look();
     if (stop.load())
         return EPageRecognition::Stopped;
+    // A program killed or failed part way may have written its last page only in part.
     QFile file(wordList);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!process.EndedWell() || !file.open(QIODevice::ReadOnly))
         return EPageRecognition::NoResult;
     tsv = file.readAll();
     return EPageRecognition::Done;
