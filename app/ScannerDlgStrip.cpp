@@ -323,7 +323,7 @@ void CScannerDlg::SaveStripIfPending()
 
 void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::DroppedFilesOf(event->mimeData()).IsEmpty()) {
+    if (!platform::CarriesLocalFiles(event->mimeData())) {
         CDialog::dragEnterEvent(event);
         return;
     }

@@ -461,6 +461,12 @@ QList<int> CListView::OwnRowsOf(const QMimeData* data) const
     return rows;
 }
 
+bool CarriesLocalFiles(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
 SDroppedFiles DroppedFilesOf(const QMimeData* data)
 {
     SDroppedFiles dropped;
@@ -575,7 +581,7 @@ void CListView::startDrag(Qt::DropActions)
 void CListView::dragEnterEvent(QDragEnterEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (own || !DroppedFilesOf(event->mimeData()).IsEmpty()) {
+    if (own || CarriesLocalFiles(event->mimeData())) {
         event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
         return;
@@ -586,7 +592,7 @@ void CListView::dragEnterEvent(QDragEnterEvent* event)
 void CListView::dragMoveEvent(QDragMoveEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (!own && DroppedFilesOf(event->mimeData()).IsEmpty()) {
+    if (!own && !CarriesLocalFiles(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -34,6 +34,9 @@ struct SDroppedFiles {
     bool IsEmpty() const { return files.isEmpty() && refused == 0; }
 };
 SDroppedFiles DroppedFilesOf(const QMimeData* data);
+// Whether a drag carries local files at all: what a drag's every move asks, without a look
+// at the files themselves (DroppedFilesOf, at the drop).
+bool CarriesLocalFiles(const QMimeData* data);
 
 class CImageList;
 
