@@ -41,6 +41,12 @@ bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
 // can't be transformed, or source and result would not fit the turn's budget each.
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
 
+// The JPEG's stored pixels turned as its Exif orientation says and its tag then upright, on
+// the coefficients: the picture as this program shows it, for a reader that takes a JPEG's
+// data as it is stored (a PDF page). Nothing when that transform can't be perfect or the
+// data can't be transformed within the turn's budget.
+std::optional<QByteArray> UprightJpegLosslessly(const CPictureReader& jpeg);
+
 // Turns the picture in the file at `path` and writes it back over that file. False, with
 // the file as it was, when it is no picture, can't be turned losslessly within the turn's
 // budget where a lossless turn is perfect, can't be decoded within it otherwise, or the

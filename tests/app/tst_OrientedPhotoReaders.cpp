@@ -80,6 +80,7 @@ private Q_SLOTS:
     void recognitionImageIsUpright();
     void straightenedPageIsUpright();
     void enhancedPictureIsUpright();
+    void pdfPageIsUpright_data();
     void pdfPageIsUpright();
 
 private:
@@ -125,20 +126,52 @@ void TestOrientedPhotoReaders::enhancedPictureIsUpright()
     VerifyBlockAtTopLeft(enhanced, PageInShownPhoto(), "文档增强");
 }
 
+void TestOrientedPhotoReaders::pdfPageIsUpright_data()
+{
+    QTest::addColumn<bool>("wholeMcus");
+    // 640 × 480 stored: turned on its coefficients, the JPEG's own data upright.
+    QTest::newRow("whole MCUs: the JPEG turned losslessly") << true;
+    // 632 × 472 stored: no perfect turn, the page carries the upright samples.
+    QTest::newRow("partial MCUs: the picture decoded") << false;
+}
+
 void TestOrientedPhotoReaders::pdfPageIsUpright()
 {
-    const CPictureReader reader(m_photo);
+    QFETCH(bool, wholeMcus);
+    QString photo = m_photo;
+    QSize shown = kShown;
+    if (!wholeMcus) {
+        shown = kShown - QSize(8, 8);
+        photo = m_dir.filePath(QStringLiteral("phone-cut.jpg"));
+        const QImage stored = QImage(m_photo).copy(QRect(QPoint(0, 0), shown.transposed()));
+        QVERIFY(WriteFile(photo, WithExifOrientation(EncodeJpeg(stored), 6)));
+    }
+    const CPictureReader reader(photo);
     QByteArray data;
     const std::optional<CPageImage> image = PageImageOf(reader, data);
     QVERIFY(image);
-    QCOMPARE(image->size, kShown);
-    // The stored JPEG would be drawn as it lies: the page carries the upright samples.
-    QCOMPARE(image->encoding, CPageImage::EEncoding::Samples);
-    QCOMPARE(image->components, 3);
-    QCOMPARE(data.size(), qsizetype(kShown.width()) * kShown.height() * 3);
-    const QImage samples(reinterpret_cast<const uchar*>(data.constData()), kShown.width(), kShown.height(),
-                         kShown.width() * 3, QImage::Format_RGB888);
-    VerifyBlockAtTopLeft(samples, PageInShownPhoto(), "the PDF's page");
+    QCOMPARE(image->size, shown);
+    QImage page;
+    if (wholeMcus) {
+        QCOMPARE(image->encoding, CPageImage::EEncoding::Dct);
+        // Drawn as a viewer draws it: the data as stored, no orientation applied.
+        page = QImage::fromData(data, "JPEG");
+        // And says so, for a viewer that would honour the orientation.
+        QCOMPARE(ExifOrientationTransform(data), EPictureTransform::None);
+        QVERIFY(data.contains(QByteArray("Phone\0", 6)));
+    } else {
+        QCOMPARE(image->encoding, CPageImage::EEncoding::Samples);
+        QCOMPARE(image->components, 3);
+        QCOMPARE(data.size(), qsizetype(shown.width()) * shown.height() * 3);
+        page = QImage(reinterpret_cast<const uchar*>(data.constData()), shown.width(), shown.height(),
+                      shown.width() * 3, QImage::Format_RGB888)
+                   .copy();
+    }
+    QCOMPARE(page.size(), shown);
+    // The page lies where it lay in the shown photo, less what was cut off its right and
+    // bottom (the stored picture's bottom and left).
+    VerifyBlockAtTopLeft(page, PageInShownPhoto().translated(wholeMcus ? QPointF() : QPointF(-8, 0)),
+                         "the PDF's page");
     const QSizeF points = PageSizeInPoints(reader);
     QVERIFY(points.height() > points.width());
 }
