@@ -200,6 +200,8 @@ protected:
     // The strip's item, showing image number `image`, and the list's entry of a picture at
     // `row`.
     void InsertItem(int row, const QString& path, int image);
+    // The strip's item alone, for an entry the picture list has already.
+    void ShowItem(int row, const QString& path, int image);
     void SetThumbnail(int image, const QString& path);
     // A few of the kept strip's thumbnails, as many as a slice of time allows.
     void MakePendingThumbnails();

@@ -51,6 +51,10 @@ void CScannerDlg::OnDeletePictures()
         return;
     const SDeleteResult result =
         m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
+    // The selection is made anew below; kept while its items go, it would be brought up to
+    // date at every one of them, a pass over the whole selection each time.
+    if (!result.removed.isEmpty())
+        m_list->clearSelection();
     for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row) {
         // An undo makes the thumbnail again from the file it brings back.
         if (m_pThumbnails)
@@ -74,13 +78,21 @@ void CScannerDlg::OnUndoDelete()
     if (!m_trash.CanUndo())
         return;
     const SUndoResult result = m_trash.Undo(m_pictures);
+    // Each file's thumbnail is made once for all its entries that come back.
+    QHash<QString, QPixmap> thumbnails;
     for (const qsizetype row : result.restored) {
         // The list has the entry already; the item follows at the same place.
-        const QString path = m_pictures.At(row);
-        m_pictures.RemoveAt(row);
-        InsertPicture(int(row), path);
+        const QString& path = m_pictures.At(row);
+        auto thumbnail = thumbnails.constFind(path);
+        if (thumbnail == thumbnails.cend())
+            thumbnail = thumbnails.insert(path, QPixmap::fromImage(MakeThumbnail(path)));
+        const int image = m_nextImage++;
+        if (m_pThumbnails && !thumbnail->isNull())
+            m_pThumbnails->Set(image, *thumbnail);
+        ShowItem(int(row), path, image);
     }
     if (!result.restored.isEmpty()) {
+        StripChanged();
         m_list->SelectItems(Rows(result.restored));
         SetCurrentPicture(int(result.restored.first()));
     }

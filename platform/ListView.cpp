@@ -500,10 +500,23 @@ void CListView::SelectItems(const QList<int>& rows)
     if (rows.isEmpty())
         return;
     setCurrentItem(item(rows.first()), QItemSelectionModel::NoUpdate);
+    // One selection of the runs of neighbouring rows, given at once: item by item, each
+    // would be merged into all selected so far, a pass over them every time.
+    QList<int> sorted;
     for (const int row : rows) {
-        if (QListWidgetItem* it = item(row))
-            it->setSelected(true);
+        if (row >= 0 && row < count())
+            sorted << row;
     }
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype last = i;
+        while (last + 1 < sorted.size() && sorted.at(last + 1) <= sorted.at(last) + 1)
+            ++last;
+        selection.select(model()->index(sorted.at(i), 0), model()->index(sorted.at(last), 0));
+        i = last + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
     scrollToItem(item(rows.first()));
 }
 
