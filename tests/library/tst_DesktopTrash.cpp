@@ -263,8 +263,9 @@ void TestDesktopTrash::fileOnAnotherDeviceGoesToThatDevicesTrash()
     QVERIFY(dir.isValid());
     const QString a = dir.filePath(QStringLiteral("a.jpg"));
     QVERIFY(WriteFile(a, "a"));
+    // Left in place afterwards, empty, as any desktop leaves it: another run of this test
+    // may be using it.
     const QString ownTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::geteuid());
-    const bool hadOwnTrash = QFileInfo::exists(ownTrash);
 
     const std::optional<STrashEntry> entry = MoveToDesktopTrash(a);
     QVERIFY(entry);
@@ -274,8 +275,7 @@ void TestDesktopTrash::fileOnAnotherDeviceGoesToThatDevicesTrash()
     QCOMPARE(TrashedFromPath(entry->info), QFile::encodeName(a));
     QVERIFY(RestoreFromDesktopTrash(*entry, a));
     QCOMPARE(ReadFileBytes(a), QByteArray("a"));
-    if (!hadOwnTrash)
-        QDir(ownTrash).removeRecursively();
+    QVERIFY(!QFileInfo::exists(entry->info));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopTrash)
