@@ -211,6 +211,11 @@ void CScannerDlg::OnClose()
 
 void CScannerDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_bHoldClose) {
+        m_bCloseHeld = true;
+        event->ignore();
+        return;
+    }
     OnClose();
     CDialog::closeEvent(event);
 }

@@ -220,6 +220,7 @@ protected:
     // Runs `one` on every selected picture in the strip's order, with the bar for more than
     // one; the failures (a picture and why) are told in one box headed `header`.
     void RunOnSelection(const QString& header, const std::function<QString(const QString&)>& one);
+    void TakeWhatWaitedForTheBatch();
 
     int OnPictureAdded(const QString& path);
     void OnSize();
@@ -277,6 +278,9 @@ private:
     QTimer m_thumbnailMaker;
     QElapsedTimer m_lastStripSave;
     bool m_bRunningOnSelection = false;
+    // A close asked for while a batch ends is held until its box is answered.
+    bool m_bHoldClose = false;
+    bool m_bCloseHeld = false;
     bool m_bFirstPaintDone = false;
     // How the recognition worker reaches this window; closed as the first step of closing.
     std::shared_ptr<platform::CWindowChannel> m_channel;

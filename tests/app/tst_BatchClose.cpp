@@ -1,6 +1,9 @@
 // The window closed from the window manager while a command works on many pictures: the
-// close waits until the batch has ended (the user's input waits meanwhile), then the window
-// closes, as asked. On a real X server, the close sent as a window manager sends it.
+// close waits until the batch has ended (the user's input waits meanwhile) and its box, if
+// any, is answered; then the window closes, as asked. While the box is up Qt drops a close
+// for the window beneath it, so without care the close was lost, or the window closed
+// before the box that tells what failed. On a real X server, the close sent as a window
+// manager sends it.
 
 #include "ModalRun.h"
 #include "PictureFixtures.h"
@@ -75,6 +78,7 @@ void TestBatchClose::closeDuringABatchIsHonouredWhenItEnds()
         user.emplace();
     CScannerDlg dialog;
     int boxes = 0;
+    bool windowUnderTheBox = false;
     bool closeSent = false;
     int turnedBeforeClose = -1;
     const int result = RunModal(dialog, [&] {
@@ -104,6 +108,8 @@ void TestBatchClose::closeDuringABatchIsHonouredWhenItEnds()
         if (oneFails) {
             WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
                 ++boxes;
+                // The batch's report comes first, over the window; the close after it.
+                windowUnderTheBox = dialog.isVisible();
                 box->accept();
             });
         }
@@ -120,6 +126,7 @@ void TestBatchClose::closeDuringABatchIsHonouredWhenItEnds()
     });
     QVERIFY(result != kEndedByTheTest);
     QCOMPARE(boxes, oneFails ? 1 : 0);
+    QCOMPARE(windowUnderTheBox, oneFails);
     if (user)
         QVERIFY(user->boxes().isEmpty());
 }
