@@ -212,6 +212,11 @@ void CScannerDlg::OnClose()
 
 void CScannerDlg::closeEvent(QCloseEvent* event)
 {
+    if (m_bHoldClose) {
+        m_bCloseHeld = true;
+        event->ignore();
+        return;
+    }
     OnClose();
     CDialog::closeEvent(event);
 }
@@ -281,11 +286,16 @@ void CScannerDlg::InsertPicture(int row, const QString& path)
 
 void CScannerDlg::InsertItem(int row, const QString& path, int image)
 {
+    ShowItem(row, path, image);
+    m_pictures.Insert(row, path);
+    StripChanged();
+}
+
+void CScannerDlg::ShowItem(int row, const QString& path, int image)
+{
     m_list->InsertItem(row, QString(), image);
     // The item shows no label; a screen reader says the picture's file name.
     m_list->SetItemAccessibleName(row, QFileInfo(path).fileName());
-    m_pictures.Insert(row, path);
-    StripChanged();
 }
 
 void CScannerDlg::SetThumbnail(int image, const QString& path)

@@ -9,6 +9,7 @@
 #include "platform/Dialog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -141,7 +142,8 @@ protected:
     // Import and export (ScannerDlgFiles.cpp)
     void OnImport();
     // Lists the files with an accepted ending in their order; the others are told once.
-    void ImportFiles(const QStringList& paths);
+    // `refused`: files of a drop refused already (no file there, a name no path can spell).
+    void ImportFiles(const QStringList& paths, int refused = 0);
     void OnExport();
     // The boxes of a file that could not be written: an error box owned by this window,
     // and the one that names the copy (an export, a saved text) that failed.
@@ -213,9 +215,12 @@ protected:
     // The strip's item, showing image number `image`, and the list's entry of a picture at
     // `row`.
     void InsertItem(int row, const QString& path, int image);
+    // The strip's item alone, for an entry the picture list has already.
+    void ShowItem(int row, const QString& path, int image);
     void SetThumbnail(int image, const QString& path);
     // A few of the kept strip's thumbnails, as many as a slice of time allows.
     void MakePendingThumbnails();
+    const QHash<int, int>& RowOfImage();
     // What the window does once it is first painted.
     void OnFirstPaint();
     // The strip changed: the state file is written at the next turn of the event loop.
@@ -230,6 +235,7 @@ protected:
     // Runs `one` on every selected picture in the strip's order, with the bar for more than
     // one; the failures (a picture and why) are told in one box headed `header`.
     void RunOnSelection(const QString& header, const std::function<QString(const QString&)>& one);
+    void TakeWhatWaitedForTheBatch();
 
     int OnPictureAdded(const QString& path);
     void OnSize();
@@ -275,16 +281,26 @@ private:
     SStripDocument m_putAside;
     CPictureTrash m_putAsideTrash;
     QTimer m_stripSave;
+    // A file's thumbnail, made once for every item of that file (a long strip may list a
+    // few files thousands of times).
     struct SPendingThumbnail {
-        int image = 0;
         QString path;
+        QList<int> images;
     };
     // A long kept strip would keep the window from showing for seconds if its thumbnails
     // were made first: they are made once it shows, between the user's own events.
     std::deque<SPendingThumbnail> m_pendingThumbnails;
+    // Where the item showing each image number stands, worked out again only after the
+    // strip changed: one pass over the strip, not one for every thumbnail.
+    QHash<int, int> m_rowOfImage;
+    quint64 m_stripChanges = 0;
+    quint64 m_rowOfImageAt = 0;
     QTimer m_thumbnailMaker;
     QElapsedTimer m_lastStripSave;
     bool m_bRunningOnSelection = false;
+    // A close asked for while a batch ends is held until its box is answered.
+    bool m_bHoldClose = false;
+    bool m_bCloseHeld = false;
     bool m_bFirstPaintDone = false;
     // How the recognition worker reaches this window; closed as the first step of closing.
     std::shared_ptr<platform::CWindowChannel> m_channel;

@@ -49,16 +49,15 @@ void CScannerDlg::OnImport()
 
 // Files dropped from a file manager come here too. A file with another ending is never
 // dropped without a word, yet one box tells them all.
-void CScannerDlg::ImportFiles(const QStringList& paths)
+void CScannerDlg::ImportFiles(const QStringList& paths, int refused)
 {
-    bool refused = false;
     for (const QString& path : paths) {
         if (HasPictureEnding(path))
             AddPicture(path);
         else
-            refused = true;
+            ++refused;
     }
-    if (refused)
+    if (refused > 0)
         platform::MessageBox(this, kNotAPictureText, kNoticeCaption);
 }
 

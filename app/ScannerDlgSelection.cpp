@@ -3,18 +3,50 @@
 
 #include "ScannerDlg.h"
 
+#include "BoxList.h"
+
 #include "library/PictureTurn.h"
 #include "library/Thumbnail.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/ProgressBar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+
+#include <utility>
 
 namespace {
 
 const QString kCantTurnSomeText = QStringLiteral("这些图片无法旋转：");
 const QString kCantTurnText = QStringLiteral("无法旋转这张图片。");
+
+// Drops the mouse's and the keyboard's events for as long as it lives.
+class CUserInputDropped : public QObject {
+public:
+    CUserInputDropped() { qApp->installEventFilter(this); }
+    ~CUserInputDropped() override { qApp->removeEventFilter(this); }
+    CUserInputDropped(const CUserInputDropped&) = delete;
+    CUserInputDropped& operator=(const CUserInputDropped&) = delete;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -72,6 +104,22 @@ void CScannerDlg::RunOnSelection(const QString& header, const std::function<QStr
         m_progress->hide();
         m_bRunningOnSelection = false;
     }
-    if (!failures.isEmpty())
-        ShowErrorBox(header + u'\n' + failures.join(u'\n'));
+    if (failures.isEmpty())
+        return;
+    TakeWhatWaitedForTheBatch();
+    ShowErrorBox(BoxList(header, failures));
+    if (std::exchange(m_bCloseHeld, false))
+        close();
+}
+
+// The user's input waited while the batch ran. Once the box is up, the window beneath is
+// blocked and Qt drops what still waits for it, a close from the window manager included:
+// so it is taken now. A close is held until the box is answered, and honoured then; the
+// clicks and keys are dropped, as the box would have dropped them.
+void CScannerDlg::TakeWhatWaitedForTheBatch()
+{
+    const CUserInputDropped dropped;
+    m_bHoldClose = true;
+    QCoreApplication::processEvents();
+    m_bHoldClose = false;
 }

@@ -4,8 +4,11 @@
 
 #include "ScannerDlg.h"
 
+#include "BoxList.h"
+
 #include "library/CapturePaths.h"
 #include "library/StripState.h"
+#include "library/Thumbnail.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
 #include "platform/ModalBoxes.h"
@@ -36,11 +39,6 @@ constexpr int kStripSaveSpacingMs = 100;
 // that the strip isn't painted again for every thumbnail.
 constexpr qint64 kThumbnailSliceMs = 40;
 
-QString Lines(const QStringList& paths)
-{
-    return paths.join(u'\n');
-}
-
 QList<int> Rows(const QList<qsizetype>& rows)
 {
     return QList<int>(rows.begin(), rows.end());
@@ -55,6 +53,10 @@ void CScannerDlg::OnDeletePictures()
         return;
     const SDeleteResult result =
         m_trash.Delete(m_pictures, QList<qsizetype>(selected.begin(), selected.end()));
+    // The selection is made anew below; kept while its items go, it would be brought up to
+    // date at every one of them, a pass over the whole selection each time.
+    if (!result.removed.isEmpty())
+        m_list->clearSelection();
     for (auto row = result.removed.crbegin(); row != result.removed.crend(); ++row) {
         // An undo makes the thumbnail again from the file it brings back.
         if (m_pThumbnails)
@@ -70,7 +72,7 @@ void CScannerDlg::OnDeletePictures()
         StripChanged();
     }
     if (!result.notTrashed.isEmpty())
-        ShowErrorBox(kNotTrashedText + u'\n' + Lines(result.notTrashed));
+        ShowErrorBox(BoxList(kNotTrashedText, result.notTrashed));
 }
 
 void CScannerDlg::OnUndoDelete()
@@ -80,18 +82,26 @@ void CScannerDlg::OnUndoDelete()
         return;
     }
     const SUndoResult result = m_trash.Undo(m_pictures);
+    // Each file's thumbnail is made once for all its entries that come back.
+    QHash<QString, QPixmap> thumbnails;
     for (const qsizetype row : result.restored) {
         // The list has the entry already; the item follows at the same place.
-        const QString path = m_pictures.At(row);
-        m_pictures.RemoveAt(row);
-        InsertPicture(int(row), path);
+        const QString& path = m_pictures.At(row);
+        auto thumbnail = thumbnails.constFind(path);
+        if (thumbnail == thumbnails.cend())
+            thumbnail = thumbnails.insert(path, QPixmap::fromImage(MakeThumbnail(path)));
+        const int image = m_nextImage++;
+        if (m_pThumbnails && !thumbnail->isNull())
+            m_pThumbnails->Set(image, *thumbnail);
+        ShowItem(int(row), path, image);
     }
     if (!result.restored.isEmpty()) {
+        StripChanged();
         m_list->SelectItems(Rows(result.restored));
         SetCurrentPicture(int(result.restored.first()));
     }
     if (!result.notRestored.isEmpty())
-        ShowErrorBox(kNotRestoredText + u'\n' + Lines(result.notRestored));
+        ShowErrorBox(BoxList(kNotRestoredText, result.notRestored));
 }
 
 void CScannerDlg::OnMoveEarlier()
@@ -247,10 +257,16 @@ void CScannerDlg::RestoreStrip()
 
 void CScannerDlg::ShowDocument(const SStripDocument& document)
 {
+    QHash<QString, size_t> pendingOf;
     for (const QString& path : document.pictures) {
         const int image = m_nextImage++;
         InsertItem(int(m_pictures.Count()), path, image);
-        m_pendingThumbnails.push_back({image, path});
+        auto entry = pendingOf.constFind(path);
+        if (entry == pendingOf.cend()) {
+            entry = pendingOf.insert(path, m_pendingThumbnails.size());
+            m_pendingThumbnails.push_back({path, {}});
+        }
+        m_pendingThumbnails[*entry].images << image;
     }
     if (document.current >= 0) {
         m_list->SelectItems({int(document.current)});
@@ -271,6 +287,17 @@ void CScannerDlg::MakeThumbnailsSoon()
     m_thumbnailMaker.start(0);
 }
 
+const QHash<int, int>& CScannerDlg::RowOfImage()
+{
+    if (m_rowOfImageAt != m_stripChanges || m_rowOfImage.isEmpty()) {
+        m_rowOfImage.clear();
+        for (int row = 0; row < int(m_pictures.Count()); ++row)
+            m_rowOfImage.insert(m_list->ItemImage(row), row);
+        m_rowOfImageAt = m_stripChanges;
+    }
+    return m_rowOfImage;
+}
+
 void CScannerDlg::MakePendingThumbnails()
 {
     QElapsedTimer slice;
@@ -279,23 +306,32 @@ void CScannerDlg::MakePendingThumbnails()
         const SPendingThumbnail pending = m_pendingThumbnails.front();
         m_pendingThumbnails.pop_front();
         // Deleted or emptied away meanwhile: the file isn't read for nothing.
-        QList<int> rows;
-        for (const qsizetype row : m_pictures.IndexesOf(pending.path)) {
-            if (m_list->ItemImage(int(row)) == pending.image)
-                rows << int(row);
+        QList<std::pair<int, int>> shown;  // row, image
+        for (const int image : pending.images) {
+            const auto row = RowOfImage().constFind(image);
+            if (row != RowOfImage().cend() && m_pictures.At(*row) == pending.path)
+                shown.append({*row, image});
         }
-        if (rows.isEmpty())
+        if (shown.isEmpty())
             continue;
-        SetThumbnail(pending.image, pending.path);
-        for (const int row : rows)
-            m_list->SetItemImage(row, pending.image);
+        const QImage thumbnail = MakeThumbnail(pending.path);
+        if (thumbnail.isNull() || !m_pThumbnails)
+            continue;
+        const QPixmap picture = QPixmap::fromImage(thumbnail);
+        for (const auto& [row, image] : shown) {
+            m_pThumbnails->Set(image, picture);
+            m_list->SetItemImage(row, image);
+        }
     }
-    if (m_pendingThumbnails.empty())
+    if (m_pendingThumbnails.empty()) {
         m_thumbnailMaker.stop();
+        m_rowOfImage.clear();
+    }
 }
 
 void CScannerDlg::StripChanged()
 {
+    ++m_stripChanges;
     if (g_bAnotherInstance)
         return;
     // A picture joined the new document: the old one stays as its files are.
@@ -342,7 +378,7 @@ void CScannerDlg::SaveStripIfPending()
 
 void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (platform::LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (!platform::CarriesLocalFiles(event->mimeData())) {
         CDialog::dragEnterEvent(event);
         return;
     }
@@ -352,12 +388,12 @@ void CScannerDlg::dragEnterEvent(QDragEnterEvent* event)
 
 void CScannerDlg::dropEvent(QDropEvent* event)
 {
-    const QStringList files = platform::LocalFilesOf(event->mimeData());
-    if (files.isEmpty()) {
+    const platform::SDroppedFiles dropped = platform::DroppedFilesOf(event->mimeData());
+    if (dropped.IsEmpty()) {
         CDialog::dropEvent(event);
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    ImportFiles(files);
+    ImportFiles(dropped.files, dropped.refused);
 }

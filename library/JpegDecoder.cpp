@@ -174,13 +174,14 @@ qint64 JpegDecodeBytes(const JpegLayout& layout, QSize outputSize)
     return store + output + rows;
 }
 
-QImage DecodeJpeg(const QByteArray& bytes, QSize atLeast, qint64 budgetBytes)
+QImage DecodeJpeg(const QByteArray& bytes, QSize atLeast, qint64 budgetBytes, int outputCopies)
 {
     Decompression decode;
     QSize output;
     if (!ReadHeader(decode, bytes, budgetBytes) || !PrepareOutput(decode, atLeast, &output))
         return {};
-    if (output.isEmpty() || JpegDecodeBytes(LayoutOf(decode.object), output) > budgetBytes)
+    const qint64 copies = qint64(output.width()) * output.height() * kRgb32Bytes * (outputCopies - 1);
+    if (output.isEmpty() || JpegDecodeBytes(LayoutOf(decode.object), output) + copies > budgetBytes)
         return {};
     QImage picture(output, QImage::Format_RGB32);
     if (picture.isNull() || !DecodeRows(decode, picture))

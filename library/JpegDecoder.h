@@ -31,5 +31,6 @@ qint64 JpegDecodeBytes(const JpegLayout& layout, QSize outputSize);
 
 // The picture as an opaque RGB32 image, decoded at the smallest eighth of its size that is
 // at least `atLeast` in both directions (full size when `atLeast` is empty or larger);
-// null when the data can't be decoded or the decode would hold more than `budgetBytes`.
-QImage DecodeJpeg(const QByteArray& bytes, QSize atLeast, qint64 budgetBytes);
+// null when the data can't be decoded or the decode would hold more than `budgetBytes`,
+// counting `outputCopies` images of the output's size (a caller that transforms it holds two).
+QImage DecodeJpeg(const QByteArray& bytes, QSize atLeast, qint64 budgetBytes, int outputCopies = 1);

@@ -52,7 +52,8 @@ void CPictureReader::ExamineJpeg()
     if (!layout || layout->size.isEmpty())
         return;
     m_format = EPictureFormat::Jpeg;
-    m_size = layout->size;
+    m_orientation = ExifOrientationTransform(m_bytes);
+    m_size = TransformedSize(layout->size, m_orientation);
     m_coefficientBytes = layout->coefficientBytes;
 }
 
@@ -86,7 +87,7 @@ QImage CPictureReader::Read(QSize atLeast, qint64 budgetBytes) const
 {
     switch (m_format) {
         case EPictureFormat::Jpeg:
-            return DecodeJpeg(m_bytes, atLeast, budgetBytes);
+            return ReadJpeg(atLeast, budgetBytes);
         case EPictureFormat::Bmp:
             return ReadThroughQt(kBmpFormat, budgetBytes);
         case EPictureFormat::Other:
@@ -95,6 +96,17 @@ QImage CPictureReader::Read(QSize atLeast, qint64 budgetBytes) const
             break;
     }
     return {};
+}
+
+QImage CPictureReader::ReadJpeg(QSize atLeast, qint64 budgetBytes) const
+{
+    if (m_orientation == EPictureTransform::None)
+        return DecodeJpeg(m_bytes, atLeast, budgetBytes);
+    // The stored picture turned: its output and the upright copy made of it are held at once.
+    constexpr int kOutputAndTransformed = 2;
+    const QImage stored =
+        DecodeJpeg(m_bytes, TransformedSize(atLeast, m_orientation), budgetBytes, kOutputAndTransformed);
+    return stored.isNull() ? stored : TransformedImage(stored, m_orientation);
 }
 
 // Kinds other than JPEG are decoded whole: Qt can't decode them at reduced size.

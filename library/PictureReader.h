@@ -10,9 +10,13 @@
 //   the whole picture, so a few kilobytes repeating one scan would hold the caller for
 //   seconds;
 // - a picture whose decoding would hold more than kDecodeBudgetBytes at once is refused
-//   before any of it is decoded.
+//   before any of it is decoded;
+// - a JPEG is read as its Exif orientation says it is shown (a phone's portrait photo,
+//   stored sideways, reads upright), so every reader gets the picture as the user sees it.
 //
 // Nothing here changes a process-wide setting: readers may run on several threads at once.
+
+#include "library/PictureOrientation.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -38,15 +42,19 @@ public:
     // The file holds a complete picture of a kind that can be decoded.
     bool IsPicture() const { return m_format != EPictureFormat::None; }
     EPictureFormat Format() const { return m_format; }
-    // The full size, as the headers tell it.
+    // The full size as the picture is shown: as the headers tell it, width and height
+    // exchanged where the orientation turns it a quarter.
     QSize Size() const { return m_size; }
+    // What shows the stored pixels upright (the JPEG's Exif orientation); None otherwise.
+    EPictureTransform Orientation() const { return m_orientation; }
     const QByteArray& Bytes() const { return m_bytes; }
     // The DCT coefficients of the whole picture (JPEG only, else 0): what turning the
     // picture on its coefficients holds of the source, and again of the result.
     qint64 CoefficientBytes() const { return m_coefficientBytes; }
 
-    // The whole picture, decoded at reduced size where the kind allows it (JPEG, in eighths)
-    // but never below `atLeast` in either direction; at full size when `atLeast` is empty.
+    // The whole picture as it is shown, decoded at reduced size where the kind allows it
+    // (JPEG, in eighths) but never below `atLeast` in either direction; at full size when
+    // `atLeast` is empty. A picture to be turned upright counts its turned copy too.
     // Null when it is no picture or decoding it would need more than `budgetBytes`.
     QImage Read(QSize atLeast = QSize(), qint64 budgetBytes = kDecodeBudgetBytes) const;
 
@@ -54,10 +62,12 @@ private:
     void ExamineJpeg();
     void ExamineBmp();
     void ExamineOther();
+    QImage ReadJpeg(QSize atLeast, qint64 budgetBytes) const;
     QImage ReadThroughQt(const QByteArray& format, qint64 budgetBytes) const;
 
     QByteArray m_bytes;
     EPictureFormat m_format = EPictureFormat::None;
     QSize m_size;
+    EPictureTransform m_orientation = EPictureTransform::None;
     qint64 m_coefficientBytes = 0;
 };

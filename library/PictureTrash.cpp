@@ -1,56 +1,17 @@
 #include "library/PictureTrash.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
 namespace {
-
-const QString kTrashInfoFolder = QStringLiteral("info");
-const QString kTrashInfoEnding = QStringLiteral(".trashinfo");
 
 // Anything at all at the path, a dangling link included.
 bool Occupied(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// The trash's record of where a file came from, beside its files folder; once the file
-// is back it would name an entry that is not there.
-QString TrashInfoOf(const QString& inTrash)
-{
-    const QFileInfo file(inTrash);
-    return QDir::cleanPath(file.absolutePath() + QStringLiteral("/../") + kTrashInfoFolder + u'/' +
-                           file.fileName() + kTrashInfoEnding);
-}
-
-// The trash of the user's data folder, whose folders Qt's own trash needs in place: without
-// them it answers success and puts the file in "files" under the current folder.
-bool MakeSureHomeTrashExists()
-{
-    const QString trash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    return QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + u'/' + kTrashInfoFolder);
-}
-
-// Moves the file to the trash; false when it is where it was. A move that landed anywhere
-// but in a trash (a relative place) is taken back at once.
-bool MoveToTrash(const QString& path, QString* inTrash)
-{
-    if (!MakeSureHomeTrashExists() || !QFile::moveToTrash(path, inTrash))
-        return false;
-    if (QFileInfo(*inTrash).isAbsolute())
-        return true;
-    const QString misplaced = QFileInfo(*inTrash).absoluteFilePath();
-    if (QFile::rename(misplaced, path))
-        QFile::remove(TrashInfoOf(misplaced));
-    inTrash->clear();
-    return false;
 }
 
 }  // namespace
@@ -66,10 +27,13 @@ SDeleteResult CPictureTrash::Delete(CPictureList& pictures, const QList<qsizetyp
         if (seen.contains(path))
             continue;
         seen.insert(path);
-        STrashedFile file{path, {}};
-        if (Occupied(path) && !MoveToTrash(path, &file.inTrash)) {
-            result.notTrashed << path;
-            continue;
+        STrashedFile file{path, std::nullopt};
+        if (Occupied(path)) {
+            file.inTrash = MoveToDesktopTrash(path);
+            if (!file.inTrash) {
+                result.notTrashed << path;
+                continue;
+            }
         }
         deletion.files << file;
         gone.insert(path);
@@ -90,16 +54,9 @@ SDeleteResult CPictureTrash::Delete(CPictureList& pictures, const QList<qsizetyp
 
 bool CPictureTrash::Restore(const STrashedFile& file)
 {
-    if (file.inTrash.isEmpty())
-        return true;
-    // Never over whatever took the place meanwhile: that file is the user's too.
-    if (Occupied(file.path) || !QFileInfo::exists(file.inTrash))
-        return false;
-    QDir().mkpath(QFileInfo(file.path).absolutePath());
-    if (!QFile::rename(file.inTrash, file.path))
-        return false;
-    QFile::remove(TrashInfoOf(file.inTrash));
-    return true;
+    // Never over whatever took the place meanwhile, and never a stranger's file that the
+    // trash holds under the same name now: either is the user's too.
+    return !file.inTrash || RestoreFromDesktopTrash(*file.inTrash, file.path);
 }
 
 SUndoResult CPictureTrash::Undo(CPictureList& pictures)

@@ -5,11 +5,14 @@
 // entries back to their places. Widget-free: the window removes and inserts the strip's
 // items at the rows answered.
 
+#include "library/DesktopTrash.h"
 #include "library/PictureList.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct SDeleteResult {
     // The entries taken out, as they were numbered before (ascending).
@@ -21,8 +24,9 @@ struct SDeleteResult {
 struct SUndoResult {
     // Where the entries brought back stand now (ascending).
     QList<qsizetype> restored;
-    // The files that could not come back (their place taken, their trash entry gone); their
-    // entries stay out, their files stay in the trash.
+    // The files that could not come back (their place taken, their trash entry gone or no
+    // longer the file that went, its record naming another place); their entries stay out,
+    // their files stay in the trash.
     QStringList notRestored;
 };
 
@@ -44,7 +48,7 @@ public:
 private:
     struct STrashedFile {
         QString path;
-        QString inTrash;  // empty: the file was gone already
+        std::optional<STrashEntry> inTrash;  // none: the file was gone already
     };
     struct SDeletion {
         QList<STrashedFile> files;

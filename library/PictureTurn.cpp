@@ -5,15 +5,11 @@
 #include "library/PictureReader.h"
 #include "library/PictureSave.h"
 
-#include <QTransform>
-
 #include <algorithm>
 
 #include <turbojpeg.h>
 
 namespace {
-
-constexpr qreal kQuarterTurnDegrees = 90;
 
 // A TurboJPEG transform handle, destroyed however the turn ends.
 class CTransformHandle {
@@ -39,12 +35,56 @@ struct TurboBuffer {
     unsigned long size = 0;
 };
 
+EPictureTransform AsTransform(EQuarterTurn turn)
+{
+    return turn == EQuarterTurn::Clockwise ? EPictureTransform::Clockwise
+                                           : EPictureTransform::CounterClockwise;
+}
+
+// The stored pixels are turned so that, shown upright without an orientation, they are the
+// picture as it was shown, turned: the orientation and the turn as one transform.
+EPictureTransform StoredPixelsTurn(const CPictureReader& jpeg, EQuarterTurn turn)
+{
+    return Then(jpeg.Orientation(), AsTransform(turn));
+}
+
+bool IsPerfectFor(const CPictureReader& jpeg, EPictureTransform pixels)
+{
+    if (jpeg.Format() != EPictureFormat::Jpeg)
+        return false;
+    const std::optional<JpegLayout> layout = ReadJpegLayout(jpeg.Bytes());
+    return layout && IsPerfectOnCoefficients(pixels, layout->size, layout->mcuSize);
+}
+
+// The JPEG's stored pixels transformed on their coefficients, perfectly, and its Exif
+// orientation then upright; nothing when that can't be done within the turn's budget.
+std::optional<QByteArray> TransformLosslessly(const CPictureReader& jpeg, EPictureTransform pixels)
+{
+    if (!IsPerfectFor(jpeg, pixels) || jpeg.CoefficientBytes() > TurnBudgetBytes(jpeg.Bytes().size()))
+        return std::nullopt;
+    const QByteArray& source = jpeg.Bytes();
+    if (pixels == EPictureTransform::None)
+        return WithUprightExifOrientation(source);
+    const CTransformHandle handle;
+    if (!handle.Get())
+        return std::nullopt;
+    tjtransform transform{};
+    transform.op = int(pixels);
+    transform.options = TJXOPT_PERFECT;
+    TurboBuffer turned;
+    if (tjTransform(handle.Get(), reinterpret_cast<const unsigned char*>(source.constData()),
+                    static_cast<unsigned long>(source.size()), 1, &turned.bytes, &turned.size, &transform,
+                    TJFLAG_LIMITSCANS) != 0)
+        return std::nullopt;
+    return WithUprightExifOrientation(
+        QByteArray(reinterpret_cast<const char*>(turned.bytes), qsizetype(turned.size)));
+}
+
 }  // namespace
 
 QImage TurnedImage(const QImage& image, EQuarterTurn turn)
 {
-    const qreal degrees = turn == EQuarterTurn::Clockwise ? kQuarterTurnDegrees : -kQuarterTurnDegrees;
-    return image.transformed(QTransform().rotate(degrees));
+    return TransformedImage(image, AsTransform(turn));
 }
 
 qint64 TurnBudgetBytes(qint64 fileBytes)
@@ -57,35 +97,20 @@ qint64 TurnBudgetBytes(qint64 fileBytes)
 
 bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
 {
-    if (jpeg.Format() != EPictureFormat::Jpeg)
-        return false;
-    const std::optional<JpegLayout> layout = ReadJpegLayout(jpeg.Bytes());
-    if (!layout || layout->mcuSize.isEmpty())
-        return false;
     // A right turn brings the bottom row of MCUs to the left edge and a left turn the right
     // column to the top: that row or column must be whole, a partial one may only end up
     // at the right or bottom edge, as it lay before.
-    return turn == EQuarterTurn::Clockwise ? layout->size.height() % layout->mcuSize.height() == 0
-                                           : layout->size.width() % layout->mcuSize.width() == 0;
+    return IsPerfectFor(jpeg, StoredPixelsTurn(jpeg, turn));
 }
 
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn)
 {
-    if (!CanTurnLosslessly(jpeg, turn) || jpeg.CoefficientBytes() > TurnBudgetBytes(jpeg.Bytes().size()))
-        return std::nullopt;
-    const CTransformHandle handle;
-    if (!handle.Get())
-        return std::nullopt;
-    tjtransform transform{};
-    transform.op = turn == EQuarterTurn::Clockwise ? TJXOP_ROT90 : TJXOP_ROT270;
-    transform.options = TJXOPT_PERFECT;
-    TurboBuffer turned;
-    const QByteArray& source = jpeg.Bytes();
-    if (tjTransform(handle.Get(), reinterpret_cast<const unsigned char*>(source.constData()),
-                    static_cast<unsigned long>(source.size()), 1, &turned.bytes, &turned.size, &transform,
-                    TJFLAG_LIMITSCANS) != 0)
-        return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(turned.bytes), qsizetype(turned.size));
+    return TransformLosslessly(jpeg, StoredPixelsTurn(jpeg, turn));
+}
+
+std::optional<QByteArray> UprightJpegLosslessly(const CPictureReader& jpeg)
+{
+    return TransformLosslessly(jpeg, jpeg.Orientation());
 }
 
 bool TurnPictureFile(const QString& path, EQuarterTurn turn)

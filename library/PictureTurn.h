@@ -4,7 +4,11 @@
 // A JPEG is turned on its DCT coefficients where the turn is perfect (no partial MCU on the
 // edges that move), so it loses nothing and four turns give back exactly the pixels of
 // the original; such a JPEG is turned so or not at all. Only JPEGs that no lossless turn
-// can keep whole are decoded, turned and encoded again at the encoder's default quality. A BMP stays a BMP under its own name. EXIF orientation is not looked at.
+// can keep whole are decoded, turned and encoded again at the encoder's default quality. A BMP stays a BMP under its own name.
+//
+// A JPEG with an Exif orientation is turned as it is shown: its pixels are turned by the
+// orientation and the quarter turn at once and the tag says upright, so every program
+// shows the result as this one does.
 
 #include <QByteArray>
 #include <QImage>
@@ -36,6 +40,12 @@ bool CanTurnLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
 // The JPEG turned losslessly, or nothing when the turn would not be perfect, the data
 // can't be transformed, or source and result would not fit the turn's budget each.
 std::optional<QByteArray> TurnJpegLosslessly(const CPictureReader& jpeg, EQuarterTurn turn);
+
+// The JPEG's stored pixels turned as its Exif orientation says and its tag then upright, on
+// the coefficients: the picture as this program shows it, for a reader that takes a JPEG's
+// data as it is stored (a PDF page). Nothing when that transform can't be perfect or the
+// data can't be transformed within the turn's budget.
+std::optional<QByteArray> UprightJpegLosslessly(const CPictureReader& jpeg);
 
 // Turns the picture in the file at `path` and writes it back over that file. False, with
 // the file as it was, when it is no picture, can't be turned losslessly within the turn's

@@ -1,6 +1,7 @@
 #include "pdf/PageImage.h"
 
 #include "library/PictureReader.h"
+#include "library/PictureTurn.h"
 #include "ocr/RecognitionImage.h"
 
 #include <QImage>
@@ -119,9 +120,18 @@ std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& 
     // decode, the export doesn't hand it either.
     if (!reader.IsPicture() || RecognitionDecodeBytes(reader) > kDecodeBudgetBytes)
         return std::nullopt;
-    if (reader.Format() == EPictureFormat::Jpeg) {
+    if (reader.Format() == EPictureFormat::Jpeg && reader.Orientation() == EPictureTransform::None) {
         data = reader.Bytes();
         return DctImage(data);
+    }
+    // A JPEG to be shown turned (a phone's Exif orientation) goes in upright, since a PDF
+    // viewer draws the embedded data as it is stored: turned on its coefficients where that
+    // is perfect, else decoded.
+    if (reader.Format() == EPictureFormat::Jpeg) {
+        if (std::optional<QByteArray> upright = UprightJpegLosslessly(reader)) {
+            data = std::move(*upright);
+            return DctImage(data);
+        }
     }
     return SampleImage(reader, data);
 }
@@ -129,8 +139,10 @@ std::optional<CPageImage> PageImageOf(const CPictureReader& reader, QByteArray& 
 std::optional<QSizeF> RealDotsPerInch(const CPictureReader& reader)
 {
     switch (reader.Format()) {
-        case EPictureFormat::Jpeg:
-            return JfifDensity(reader.Bytes());
+        case EPictureFormat::Jpeg: {
+            const std::optional<QSizeF> stored = JfifDensity(reader.Bytes());
+            return stored && SwapsAxes(reader.Orientation()) ? stored->transposed() : stored;
+        }
         case EPictureFormat::Bmp:
             return BmpDensity(reader.Bytes());
         default:

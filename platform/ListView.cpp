@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -502,14 +503,29 @@ QList<int> CListView::OwnRowsOf(const QMimeData* data) const
     return rows;
 }
 
-QStringList LocalFilesOf(const QMimeData* data)
+bool CarriesLocalFiles(const QMimeData* data)
 {
-    QStringList paths;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+SDroppedFiles DroppedFilesOf(const QMimeData* data)
+{
+    SDroppedFiles dropped;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        // The path as the file manager's bytes, before any decoding could paper over them.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const QString path = url.toLocalFile();
+        if (bytes.contains('\0') || !QByteArrayView(bytes).isValidUtf8() || path.contains(QChar(0)) ||
+            !QFileInfo::exists(path)) {
+            ++dropped.refused;
+            continue;
+        }
+        dropped.files << path;
     }
-    return paths;
+    return dropped;
 }
 
 QList<int> CListView::SelectedItems() const
@@ -526,10 +542,23 @@ void CListView::SelectItems(const QList<int>& rows)
     if (rows.isEmpty())
         return;
     setCurrentItem(item(rows.first()), QItemSelectionModel::NoUpdate);
+    // One selection of the runs of neighbouring rows, given at once: item by item, each
+    // would be merged into all selected so far, a pass over them every time.
+    QList<int> sorted;
     for (const int row : rows) {
-        if (QListWidgetItem* it = item(row))
-            it->setSelected(true);
+        if (row >= 0 && row < count())
+            sorted << row;
     }
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection selection;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype last = i;
+        while (last + 1 < sorted.size() && sorted.at(last + 1) <= sorted.at(last) + 1)
+            ++last;
+        selection.select(model()->index(sorted.at(i), 0), model()->index(sorted.at(last), 0));
+        i = last + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
     scrollToItem(item(rows.first()));
 }
 
@@ -607,7 +636,7 @@ void CListView::startDrag(Qt::DropActions)
 void CListView::dragEnterEvent(QDragEnterEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (own || !LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (own || CarriesLocalFiles(event->mimeData())) {
         event->setDropAction(own ? Qt::MoveAction : Qt::CopyAction);
         event->accept();
         return;
@@ -618,7 +647,7 @@ void CListView::dragEnterEvent(QDragEnterEvent* event)
 void CListView::dragMoveEvent(QDragMoveEvent* event)
 {
     const bool own = !OwnRowsOf(event->mimeData()).isEmpty();
-    if (!own && LocalFilesOf(event->mimeData()).isEmpty()) {
+    if (!own && !CarriesLocalFiles(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -645,14 +674,14 @@ void CListView::dropEvent(QDropEvent* event)
         Q_EMIT ItemsDropped(rows, before);
         return;
     }
-    const QStringList files = LocalFilesOf(event->mimeData());
-    if (files.isEmpty()) {
+    const SDroppedFiles dropped = DroppedFilesOf(event->mimeData());
+    if (dropped.IsEmpty()) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    Q_EMIT FilesDropped(files);
+    Q_EMIT FilesDropped(dropped.files, dropped.refused);
 }
 
 }  // namespace platform

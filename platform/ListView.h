@@ -14,7 +14,7 @@
 // Items are dragged to a new place (the one under the mouse, or the whole selection it
 // belongs to), with a mark where they will go in; the drop is told as ItemsDropped and the
 // owner moves them (MoveItems). Files dragged in from a file manager are told as
-// FilesDropped.
+// FilesDropped, with the number of those refused (DroppedFilesOf).
 
 #include <QColor>
 #include <QListWidget>
@@ -23,8 +23,20 @@ class QMimeData;
 
 namespace platform {
 
-// The local files a drag from a file manager carries, in its order.
-QStringList LocalFilesOf(const QMimeData* data);
+// The local files a drag from a file manager carries, in its order, as the import dialog
+// would give them: files that are there, named by paths this program can name. A file
+// whose path holds a NUL (which every call on the path would cut short, naming another
+// file) or is not valid UTF-8 (whose name can't be spelt back), or that names nothing, is
+// refused and only counted.
+struct SDroppedFiles {
+    QStringList files;
+    int refused = 0;
+    bool IsEmpty() const { return files.isEmpty() && refused == 0; }
+};
+SDroppedFiles DroppedFilesOf(const QMimeData* data);
+// Whether a drag carries local files at all: what a drag's every move asks, without a look
+// at the files themselves (DroppedFilesOf, at the drop).
+bool CarriesLocalFiles(const QMimeData* data);
 
 class CImageList;
 
@@ -78,7 +90,7 @@ Q_SIGNALS:
     // The items `rows` (ascending) were dropped to go before the item at `before`.
     void ItemsDropped(const QList<int>& rows, int before);
     // Local files were dropped on the strip, in the order the drag gave them.
-    void FilesDropped(const QStringList& paths);
+    void FilesDropped(const QStringList& paths, int refused);
 
 protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;

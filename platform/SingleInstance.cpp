@@ -231,7 +231,9 @@ void CSingleInstance::Accept()
 
 void CSingleInstance::Receive(const QByteArray& message)
 {
-    if (!message.startsWith(kMagic))
+    // Only a whole request: one cut short (its sender killed mid-write, or anything else on
+    // the socket that happens to start alike) shows nothing.
+    if (!message.startsWith(kMagic) || message.count('\n') < kRequestLines)
         return;
     if (m_window != nullptr && m_window->windowHandle() != nullptr)
         ShowAndActivate(m_window, DecodeActivationRequest(message.mid(kMagic.size())));

@@ -7,6 +7,7 @@
 // one run, on the offscreen platform.
 
 #include "PhotoBench.h"
+#include "StripThumbnails.h"
 
 #include "app/ScannerDlg.h"
 #include "library/CapturePaths.h"
@@ -57,16 +58,6 @@ void OpenWindow(const std::function<void(CScannerDlg&)>& once)
         dialog.close();
     });
     dialog.DoModal();
-}
-
-bool AllThumbnailsShown(const CScannerDlg& dialog)
-{
-    const auto* strip = dialog.control<platform::CListView>(res::IDC_PICTURE_LIST);
-    for (int row = 0; row < strip->count(); ++row) {
-        if (strip->item(row)->icon().isNull())
-            return false;
-    }
-    return true;
 }
 
 // Calls `exposed` at the first Expose event of any window.

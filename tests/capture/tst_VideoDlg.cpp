@@ -682,6 +682,8 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart_data()
     QTest::newRow("a folder in its place: unreadable and unwritable") << QStringLiteral("folder");
     QTest::newRow("a link") << QStringLiteral("link");
     QTest::newRow("a FIFO, whose open would block") << QStringLiteral("fifo");
+    // The version alone doesn't make it ours: its camera is not taken.
+    QTest::newRow("another program's, saying version 1") << QStringLiteral("foreign, version 1");
 }
 
 void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
@@ -701,6 +703,10 @@ void TestVideoDlg::settingsFileThatCantBeTakenNeverBlocksTheStart()
         file.write(kind == QLatin1String("corrupt")
                        ? QByteArray("{\"format\":\"digital-scanner camera set\0\xff", 40)
                        : QByteArray(R"json({"format":"another program","camera":1})json"));
+    } else if (kind == QLatin1String("foreign, version 1")) {
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(targetBytes).replace("digital-scanner camera settings", "another program"));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(SettingsFile()));
     } else if (kind == QLatin1String("fifo")) {

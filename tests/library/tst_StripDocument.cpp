@@ -130,6 +130,10 @@ void TestStripDocument::corruptOrForeignStateIsAnEmptyStrip_data()
     QTest::newRow("binary") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 10);
     QTest::newRow("another program's JSON") << QByteArray(R"({"pictures":["/a/1.jpg"],"current":0})");
     QTest::newRow("a later version") << QByteArray(good).replace("\"version\":1", "\"version\":2");
+    QTest::newRow("another program's JSON saying version 1")
+        << QByteArray(R"({"kind":"another program","version":1,"pictures":["/a/1.jpg"],"current":0})");
+    QTest::newRow("version 1 without a kind")
+        << QByteArray(R"({"version":1,"pictures":["/a/1.jpg"],"current":0})");
     QTest::newRow("an array") << QByteArray(R"(["/a/1.jpg"])");
     QTest::newRow("current past the end") << QByteArray(good).replace("\"current\":0", "\"current\":1");
     QTest::newRow("current not a number") << QByteArray(good).replace("\"current\":0", "\"current\":\"0\"");

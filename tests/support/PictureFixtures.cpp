@@ -126,11 +126,12 @@ QByteArray WithClaimedJpegSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
-QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview)
+namespace {
+
+// An APP1 segment of the Exif name and `data`, right after the JPEG's start.
+QByteArray WithExifSegment(const QByteArray& jpeg, const QByteArray& data)
 {
-    // An Exif name followed by no valid Exif directory: decoders skip it, as they skip
-    // every application segment they do not understand.
-    const QByteArray body = QByteArray("Exif\0\0", 6) + preview;
+    const QByteArray body = QByteArray("Exif\0\0", 6) + data;
     const int lengthFieldSize = 2;
     QByteArray segment;
     segment.append(char(kMarkerPrefix)).append(char(kApp1));
@@ -138,6 +139,57 @@ QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview
     PutBigEndian16(segment, 2, int(body.size()) + lengthFieldSize);
     segment.append(body);
     return jpeg.left(kStartOfImageSize) + segment + jpeg.mid(kStartOfImageSize);
+}
+
+}  // namespace
+
+QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview)
+{
+    // An Exif name followed by no valid Exif directory: decoders skip it, as they skip
+    // every application segment they do not understand.
+    return WithExifSegment(jpeg, preview);
+}
+
+namespace {
+
+void PutTiff16(QByteArray& bytes, quint16 value, bool bigEndian)
+{
+    const char high = char(value >> 8);
+    const char low = char(value & 0xFF);
+    bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+}
+
+void PutTiff32(QByteArray& bytes, quint32 value, bool bigEndian)
+{
+    PutTiff16(bytes, quint16(bigEndian ? value >> 16 : value & 0xFFFF), bigEndian);
+    PutTiff16(bytes, quint16(bigEndian ? value & 0xFFFF : value >> 16), bigEndian);
+}
+
+}  // namespace
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian)
+{
+    // As a phone writes it: a TIFF header, then the first image's directory with the
+    // maker's name (its text stored after the directory) and the orientation.
+    const QByteArray maker("Phone\0", 6);
+    const quint32 directory = 8;
+    const quint16 entries = 2;
+    const quint32 makerText = directory + 2 + entries * 12 + 4;
+    QByteArray tiff = bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
+    PutTiff32(tiff, directory, bigEndian);
+    PutTiff16(tiff, entries, bigEndian);
+    PutTiff16(tiff, 0x010F, bigEndian);  // Make, ASCII
+    PutTiff16(tiff, 2, bigEndian);
+    PutTiff32(tiff, quint32(maker.size()), bigEndian);
+    PutTiff32(tiff, makerText, bigEndian);
+    PutTiff16(tiff, 0x0112, bigEndian);  // Orientation, SHORT
+    PutTiff16(tiff, 3, bigEndian);
+    PutTiff32(tiff, 1, bigEndian);
+    PutTiff16(tiff, quint16(orientation), bigEndian);
+    PutTiff16(tiff, 0, bigEndian);
+    PutTiff32(tiff, 0, bigEndian);  // no next directory
+    tiff += maker;
+    return WithExifSegment(jpeg, tiff);
 }
 
 QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value)

@@ -33,6 +33,11 @@ QByteArray WithClaimedJpegSize(QByteArray jpeg, int width, int height);
 // start, as cameras store a preview.
 QByteArray WithEmbeddedPreview(const QByteArray& jpeg, const QByteArray& preview);
 
+// The JPEG with an Exif segment right after its start that gives the orientation (1 to 8;
+// 6: to be shown turned a quarter clockwise, as a phone's portrait photo), in little- or
+// big-endian TIFF data as phones write either.
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation, bool bigEndian = false);
+
 // The BMP with one little-endian field of its headers overwritten.
 QByteArray WithBmpField(QByteArray bmp, int offset, int byteCount, quint32 value);
 

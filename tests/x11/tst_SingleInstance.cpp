@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "XTestWindows.h"
 
@@ -147,6 +148,31 @@ bool WriteToSocket(const QString& path, const QByteArray& bytes)
     return written;
 }
 
+// The socket a copy started in `session` listens on: its path follows the session's runtime
+// folder and display.
+QString SocketPathIn(const QProcessEnvironment& session)
+{
+    const QByteArray names[] = {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"};
+    QList<std::optional<QByteArray>> saved;
+    for (const QByteArray& name : names) {
+        saved << (qEnvironmentVariableIsSet(name.constData()) ? std::optional(qgetenv(name.constData()))
+                                                              : std::nullopt);
+        const QString value = session.value(QString::fromLatin1(name));
+        if (session.contains(QString::fromLatin1(name)))
+            qputenv(name.constData(), value.toLocal8Bit());
+        else
+            qunsetenv(name.constData());
+    }
+    const QString path = platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner"));
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        if (saved.at(i))
+            qputenv(names[i].constData(), *saved.at(i));
+        else
+            qunsetenv(names[i].constData());
+    }
+    return path;
+}
+
 bool EndedWell(const QProcess& program)
 {
     return program.state() == QProcess::NotRunning && program.exitStatus() == QProcess::NormalExit &&
@@ -215,6 +241,8 @@ private Q_SLOTS:
     void handsOverWhenTheWindowSearchFindsNothing();
     void aKilledCopyDoesNotCount();
     void junkOnTheSocketChangesNothing();
+    void aKilledCopysSocketIsTakenOver_data();
+    void aKilledCopysSocketIsTakenOver();
     void copiesStartedTogetherUnderWestonLeaveOne_data();
     void copiesStartedTogetherUnderWestonLeaveOne();
 
@@ -326,7 +354,8 @@ void TestSingleInstance::aKilledCopyDoesNotCount()
 }
 
 // Whatever else reaches the socket (a flood, a request cut short) neither ends the running
-// copy nor keeps it from taking the next copy's request.
+// copy nor keeps it from taking the next copy's request, nor shows its window: only a whole
+// request does.
 void TestSingleInstance::junkOnTheSocketChangesNothing()
 {
     QTemporaryDir home;
@@ -334,6 +363,11 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     const auto stop = qScopeGuard([&] { Stop(first); });
     Start(first, home.path());
     QTRY_VERIFY_WITH_TIMEOUT(platform::FindTopLevelWindow(kTitle).has_value(), kStartTimeoutMs);
+    const platform::NativeWindowId window = *platform::FindTopLevelWindow(kTitle);
+    QTRY_VERIFY(m_x.IsShown(window));
+    m_x.Unmap(window);  // put away: junk must not bring it back
+    QTRY_VERIFY(!m_x.IsShown(window));
+    m_x.WatchRoot();
     const QString path = platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner"));
     for (const QByteArray& junk : {QByteArray(1 << 20, 'x'), QByteArray("digital-scanner activate 1\n"),
                                    QByteArray("\n\n\n"), QByteArray()}) {
@@ -342,8 +376,52 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     }
     QTest::qWait(200);
     QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(!m_x.IsShown(window));
+    QVERIFY(!m_x.SawActivationOf(window));
     StartsAndEndsBeside(first, QProcessEnvironment::systemEnvironment(), "X, after junk");
+    QTRY_VERIFY(m_x.IsShown(window));
     QCOMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
+}
+
+void TestSingleInstance::aKilledCopysSocketIsTakenOver_data()
+{
+    QTest::addColumn<bool>("underWeston");
+    QTest::newRow("X") << false;
+    // No window search there: a later copy finds the running one by the socket alone.
+    QTest::newRow("Wayland, weston") << true;
+}
+
+// A copy killed outright leaves its socket file behind, on which nobody answers: the next
+// copy removes it and listens in its place, so the copy after it hands over.
+void TestSingleInstance::aKilledCopysSocketIsTakenOver()
+{
+    QFETCH(bool, underWeston);
+    CWeston weston;
+    QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+    if (underWeston) {
+        const QString failure = weston.Start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        session = weston.Environment(Session::Wayland);
+    }
+    const QString path = SocketPathIn(session);
+    QTemporaryDir firstHome, nextHome;
+    QProcess first, next;
+    const auto stop = qScopeGuard([&] {
+        Stop(first);
+        Stop(next);
+    });
+    Start(first, firstHome.path(), session);
+    QTRY_VERIFY_WITH_TIMEOUT(WriteToSocket(path, {}), kStartTimeoutMs);
+    first.kill();
+    QVERIFY(first.waitForFinished(kStartTimeoutMs));
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(!WriteToSocket(path, {}));  // left behind, nobody listening
+
+    Start(next, nextHome.path(), session);
+    QTRY_VERIFY_WITH_TIMEOUT(WriteToSocket(path, {}), kStartTimeoutMs);
+    QCOMPARE(next.state(), QProcess::Running);
+    StartsAndEndsBeside(next, session,
+                        underWeston ? "Wayland, after a killed copy" : "X, after a killed copy");
 }
 
 void TestSingleInstance::copiesStartedTogetherUnderWestonLeaveOne_data()
