@@ -1,22 +1,51 @@
 #include "BlackWhiteImage.h"
 
+#include <algorithm>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-
-#include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 namespace {
 
-constexpr uchar kThreshold = 128;
-constexpr uchar kWhite = 255;
-constexpr uchar kBlack = 0;
+// The paper's level is judged on a picture this many times smaller: a character's size
+// still spans several of its pixels, and the filters cost a sixty-fourth.
+constexpr int kReduction = 8;
+// Over this share of the picture's longer side, the lightest level is the paper's: wider
+// than the strokes of any character and than the space inside it, narrower than the
+// light's fall-off across a sheet.
+constexpr double kPaperWindowShare = 1.0 / 60;
+// A pixel is ink when it is darker than this share of the paper's level around it. The
+// middle between ink and paper erased the thin horizontal strokes of Song-style
+// characters, which a camera's blur leaves a light grey; paper with the camera's noise
+// and JPEG's ripples stays above it.
+constexpr double kInkBelowPaper = 0.8;
 
+// The brightness of the paper under every pixel: the lightest level around it, smoothed.
+cv::Mat PaperLevel(const cv::Mat& grey)
+{
+    cv::Mat small;
+    cv::resize(grey, small,
+               cv::Size(std::max(1, grey.cols / kReduction), std::max(1, grey.rows / kReduction)), 0, 0,
+               cv::INTER_AREA);
+    const int window = std::max(3, int(std::max(small.cols, small.rows) * kPaperWindowShare) | 1);
+    const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(window, window));
+    cv::dilate(small, small, round);
+    cv::blur(small, small, cv::Size(window, window));
+    cv::Mat paper;
+    cv::resize(small, paper, grey.size(), 0, 0, cv::INTER_LINEAR);
+    return paper;
+}
+
+// Black where the picture is darker than the paper around it by the ink's share, white
+// elsewhere: a lamp's fall-off or a shadow moves the threshold with the paper's level.
 void MakeBlackAndWhite(cv::Mat& grey)
 {
-    // Every byte of the pixel data, row padding included; a decoded image has none.
-    std::transform(grey.datastart, grey.dataend, grey.data,
-                   [](uchar value) { return value > kThreshold ? kWhite : kBlack; });
+    cv::Mat paper = PaperLevel(grey);
+    paper.convertTo(paper, CV_32F, kInkBelowPaper);
+    cv::Mat level;
+    grey.convertTo(level, CV_32F);
+    cv::compare(level, paper, grey, cv::CMP_GT);
 }
 
 }  // namespace
