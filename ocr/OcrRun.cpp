@@ -8,8 +8,6 @@ constexpr qsizetype kCutFromPicture = 4;
 const QString kResultSuffix = QStringLiteral(".txt");
 const QString kWordListSuffix = QStringLiteral(".tsv");
 const QString kLanguageSwitch = QStringLiteral("-l");
-// English words inside a Chinese page are read as English.
-const QString kWithEnglish = QStringLiteral("+eng");
 // The program's outputs: its text, and its word list with every word's box and block.
 const QStringList kOutputs{QStringLiteral("txt"), QStringLiteral("tsv")};
 
@@ -37,7 +35,7 @@ QStringList OcrLanguageArguments(int language)
     const QString name = OcrLanguageName(language);
     if (name.isEmpty())
         return {};
-    return {kLanguageSwitch, name + kWithEnglish};
+    return {kLanguageSwitch, name};
 }
 
 QString OcrOutputBase(const QString& picture)

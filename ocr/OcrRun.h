@@ -36,10 +36,8 @@ struct COcrRun {
 QString OcrLanguageName(int language);
 
 // What the program is told after the output base for `language`: "-l" and the language's
-// name, nothing for English. A Chinese page is read in its script and English together
-// ("chi_sim+eng"): read in Chinese alone, the English words inside it ran together
-// ("foxjumps"). The program's own page analysis is kept; the reading order is judged
-// from its blocks afterwards (ocr/ReadingOrder.h).
+// name, nothing for English. The program's own page analysis is kept; the reading order is
+// judged from its blocks afterwards (ocr/ReadingOrder.h).
 QStringList OcrLanguageArguments(int language);
 
 // The picture's full path without its last four characters, whatever they are: the base

@@ -28,7 +28,8 @@ constexpr int kSharedRowsMinimum = 2;
 // A gap between words this many line heights wide, free down most of a block's lines and
 // with words on both sides, is a gutter between columns that the program took for one.
 constexpr double kGutterWidth = 1.2;
-// A gutter may be crossed by this share of the block's lines (a heading across columns).
+// A gutter may be crossed by this share of the block's lines, and by one line in any case
+// (a heading across the columns).
 constexpr double kCrossingShare = 0.1;
 // Fewer lines than this make no columns.
 constexpr int kColumnLinesMinimum = 3;
@@ -116,7 +117,7 @@ QList<CGutter> GuttersOf(const CBlock& block)
                 ++covered[x - left];
         }
     }
-    const double crossing = kCrossingShare * double(block.lines.size());
+    const double crossing = std::max(1.0, kCrossingShare * double(block.lines.size()));
     const int width = int(kGutterWidth * MedianHeight(block.lines));
     QList<CGutter> gutters;
     int start = -1;
@@ -308,6 +309,28 @@ QList<QList<qsizetype>> RunsAlong(QList<qsizetype> members, const QList<CBlock>&
     return runs;
 }
 
+bool HasColumns(const QList<qsizetype>& members, const QList<CBlock>& blocks)
+{
+    return RunsAlong(members, blocks, EAxis::Across).size() > 1;
+}
+
+// The bands of a part, top to bottom, where neighbouring bands that stand in the same
+// columns are one band: the program often ends the blocks of every column at the same
+// height, and the page's columns go on below.
+QList<QList<qsizetype>> BandsOf(const QList<qsizetype>& members, const QList<CBlock>& blocks)
+{
+    QList<QList<qsizetype>> bands;
+    for (const QList<qsizetype>& run : RunsAlong(members, blocks, EAxis::Down)) {
+        if (!bands.isEmpty() && HasColumns(bands.last(), blocks) && HasColumns(run, blocks) &&
+            HasColumns(bands.last() + run, blocks)) {
+            bands.last() += run;
+            continue;
+        }
+        bands.append(run);
+    }
+    return bands;
+}
+
 // Columns first, left to right: a gap from top to bottom of the part is a gutter. Where
 // something runs across the gutters (a heading), the part is cut into bands top to bottom,
 // and each band looked at again.
@@ -317,16 +340,16 @@ void AppendInOrder(const QList<qsizetype>& members, const QList<CBlock>& blocks,
         order += members;
         return;
     }
-    for (const EAxis axis : {EAxis::Across, EAxis::Down}) {
-        const QList<QList<qsizetype>> runs = RunsAlong(members, blocks, axis);
-        if (runs.size() > 1) {
-            for (const QList<qsizetype>& run : runs)
-                AppendInOrder(run, blocks, order);
-            return;
-        }
+    QList<QList<qsizetype>> parts = RunsAlong(members, blocks, EAxis::Across);
+    if (parts.size() == 1)
+        parts = BandsOf(members, blocks);
+    if (parts.size() == 1) {
+        // Blocks that overlap both ways: top to bottom.
+        order += RunsAlong(members, blocks, EAxis::Down).constFirst();
+        return;
     }
-    // Blocks that overlap both ways: top to bottom.
-    order += RunsAlong(members, blocks, EAxis::Down).constFirst();
+    for (const QList<qsizetype>& part : parts)
+        AppendInOrder(part, blocks, order);
 }
 
 QString LineText(const COcrLine& line)

@@ -139,7 +139,7 @@ double BaselineRate(const CImageJob& job, const QString& mode, const QStringList
 // This program's way: its black-and-white image, its options, its reading order.
 double ProgramRate(const CImageJob& job)
 {
-    const QString image = job.still + QStringLiteral(".bw.jpg");
+    const QString image = job.still + QStringLiteral(".bw.png");
     const QString base = job.still + QStringLiteral(".program");
     const COcrRun run = BuildOcrRun(job.still, image, base, LanguageOf(job.spec->script));
     if (!QFile::exists(run.programWordListPath)) {
@@ -171,10 +171,11 @@ QList<CImageJob> MakeImages(const QString& folder, const QString& only)
         for (const bool photo : {false, true}) {
             if ((photo && only.endsWith(u"-scan")) || (!photo && only.endsWith(u"-photo")))
                 continue;
-            CImageJob job{&spec,
-                          QDir(folder).filePath(QString::fromUtf8(spec.name) +
-                                                (photo ? u"-photo.jpg"_qs : u"-scan.jpg"_qs)),
-                          page.text, photo};
+            CImageJob job{
+                &spec,
+                QDir(folder).filePath(QString::fromUtf8(spec.name) +
+                                      (photo ? QStringLiteral("-photo.jpg") : QStringLiteral("-scan.jpg"))),
+                page.text, photo};
             QFile printed(job.still + QStringLiteral(".printed.txt"));
             if (printed.open(QIODevice::WriteOnly))
                 printed.write(page.text.toUtf8());

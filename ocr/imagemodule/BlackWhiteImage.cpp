@@ -1,9 +1,10 @@
 #include "BlackWhiteImage.h"
 
-#include <algorithm>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,6 +21,12 @@ constexpr double kPaperWindowShare = 1.0 / 60;
 // characters, which a camera's blur leaves a light grey; paper with the camera's noise
 // and JPEG's ripples stays above it.
 constexpr double kInkBelowPaper = 0.8;
+// Pictures up to a camera's full size (3264 × 2448) are enlarged this many times before
+// the threshold: the recognition program reads the edges of a character's strokes, which
+// a threshold at the picture's own pixels makes ragged at the size a camera shows 10 pt
+// characters (some 28 pixels). A scan at 300 dpi needs it not.
+constexpr int kEnlargedUpTo = 3300;
+constexpr double kEnlargement = 2;
 
 // The brightness of the paper under every pixel: the lightest level around it, smoothed.
 cv::Mat PaperLevel(const cv::Mat& grey)
@@ -38,14 +45,19 @@ cv::Mat PaperLevel(const cv::Mat& grey)
 }
 
 // Black where the picture is darker than the paper around it by the ink's share, white
-// elsewhere: a lamp's fall-off or a shadow moves the threshold with the paper's level.
+// elsewhere: a lamp's fall-off or a shadow moves the threshold with the paper's level. A
+// picture of a camera's size is made twice as large first, so that the edges of its
+// strokes fall between its pixels, as the grey still shows them.
 void MakeBlackAndWhite(cv::Mat& grey)
 {
+    // One byte a pixel throughout: an enlarged full-size still is 32 million of them.
     cv::Mat paper = PaperLevel(grey);
-    paper.convertTo(paper, CV_32F, kInkBelowPaper);
-    cv::Mat level;
-    grey.convertTo(level, CV_32F);
-    cv::compare(level, paper, grey, cv::CMP_GT);
+    paper.convertTo(paper, CV_8U, kInkBelowPaper);
+    if (std::max(grey.cols, grey.rows) <= kEnlargedUpTo) {
+        cv::resize(grey, grey, cv::Size(), kEnlargement, kEnlargement, cv::INTER_CUBIC);
+        cv::resize(paper, paper, grey.size(), 0, 0, cv::INTER_LINEAR);
+    }
+    cv::compare(grey, paper, grey, cv::CMP_GT);
 }
 
 }  // namespace

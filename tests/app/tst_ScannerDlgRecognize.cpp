@@ -266,12 +266,12 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::addColumn<QString>("base");  // the picture's name without its last four characters
     QTest::addColumn<QStringList>("language");
     const QStringList outputs{QStringLiteral("txt"), QStringLiteral("tsv")};
-    const QStringList simplified = QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim+eng")} + outputs;
+    const QStringList simplified = QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + outputs;
     QTest::newRow("Simplified Chinese")
         << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
     QTest::newRow("Traditional Chinese")
         << QStringLiteral("扫描.jpg") << int(res::IDC_TRADITIONAL_CHINESE) << QStringLiteral("扫描")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra+eng")} + outputs;
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + outputs;
     QTest::newRow("English") << QStringLiteral("page.jpg") << int(res::IDC_ENGLISH) << QStringLiteral("page")
                              << outputs;
     QTest::newRow("photo.jpeg") << QStringLiteral("photo.jpeg") << int(res::IDC_ENGLISH)

@@ -53,6 +53,8 @@ const QSize kLitPageSize(320, 80);
 // black into white and the light's change from bright to dim.
 const QList<int> kInkColumns{30, 63, 210};
 const QList<int> kPaperColumns{10, 100, 270, 305};
+// A picture up to a camera's size is made twice as large for the recognition program.
+constexpr int kEnlarged = 2;
 
 QImage UnevenlyLitPage()
 {
@@ -188,15 +190,14 @@ void TestOcrCore::buildsTheRunForEachLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("extra");
-    // Chinese pages are read with English beside their script; every run asks for the text
-    // and the word list the reading order is judged from.
+    // Every run asks for the text and the word list the reading order is judged from.
     const QStringList outputs{QStringLiteral("txt"), QStringLiteral("tsv")};
     QTest::newRow("Simplified Chinese")
-        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim+eng")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim+eng")} + outputs;
+        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + outputs;
     QTest::newRow("Traditional Chinese")
-        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra+eng")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra+eng")} + outputs;
+        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + outputs;
     QTest::newRow("English") << int(kEnglish) << QString() << outputs;
 }
 
@@ -263,15 +264,15 @@ void TestOcrCore::makesABlackAndWhiteJpeg()
     QImageReader reader(temp);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage written = reader.read();
-    QCOMPARE(written.size(), kLitPageSize);
+    QCOMPARE(written.size(), kLitPageSize * kEnlarged);
     QVERIFY(written.isGrayscale());
     // The threshold follows the paper: every stroke black, the light one too, and the
     // paper white on its dim side as on its bright one.
-    const int y = kLitPageSize.height() / 2;
+    const int y = kLitPageSize.height() / 2 * kEnlarged;
     for (const int x : kInkColumns)
-        QVERIFY2(qGray(written.pixel(x, y)) < 30, qPrintable(QString::number(x)));
+        QVERIFY2(qGray(written.pixel(x * kEnlarged, y)) < 30, qPrintable(QString::number(x)));
     for (const int x : kPaperColumns)
-        QVERIFY2(qGray(written.pixel(x, y)) > 225, qPrintable(QString::number(x)));
+        QVERIFY2(qGray(written.pixel(x * kEnlarged, y)) > 225, qPrintable(QString::number(x)));
 }
 
 void TestOcrCore::neverLeavesAnEarlierImage_data()
@@ -350,7 +351,7 @@ void TestOcrCore::refusesWhatThePictureReaderRefuses()
 
     QCOMPARE(int(MakeImageWithin(picture, temp)), result);
     if (result == int(RecognitionImageResult::Written))
-        QCOMPARE(QImageReader(temp).size(), small.size());
+        QCOMPARE(QImageReader(temp).size(), small.size() * kEnlarged);
     else
         QVERIFY(!QFile::exists(temp));
 }
@@ -630,7 +631,7 @@ void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
         const QString picture = dir.filePath(QStringLiteral("p.jpg"));
         QVERIFY(WriteFile(picture, EncodeJpeg(UnevenlyLitPage())));
         QCOMPARE(MakeRecognitionImage(picture, own), RecognitionImageResult::Written);
-        QCOMPARE(QImageReader(own).size(), UnevenlyLitPage().size());
+        QCOMPARE(QImageReader(own).size(), UnevenlyLitPage().size() * kEnlarged);
     }
 
     QVERIFY(!QFileInfo(own).isSymLink());

@@ -21,33 +21,6 @@ constexpr int kTableColumns = 4;
 constexpr double kCellPaddingMm = 2.5;
 constexpr double kRowHeightFactor = 2.0;
 
-const QStringList& SimplifiedSentences()
-{
-    static const QStringList sentences{
-        QStringLiteral("今天早上我们在图书馆里学习了中国历史和地理知识。"),
-        QStringLiteral("老师说每个学生都应该认真阅读这本书的第三章。"),
-        QStringLiteral("这台文档相机可以把纸上的文字拍成清楚的图片。"),
-        QStringLiteral("城市的公共交通越来越方便，很多人坐地铁上班。"),
-        QStringLiteral("春天来了，公园里的花都开了，孩子们在草地上玩。"),
-        QStringLiteral("他把会议的记录整理好以后发给了所有的同事。"),
-        QStringLiteral("我们需要在下个月之前完成这个项目的全部工作。"),
-        QStringLiteral("这家商店的水果很新鲜，价格也比较便宜。"),
-        QStringLiteral("经过多年的努力，这个小镇的经济有了很大的发展。"),
-        QStringLiteral("请把你的名字和电话号码写在这张表格上面。"),
-        QStringLiteral("晚上的天气比较冷，出门的时候要多穿一件衣服。"),
-        QStringLiteral("科学家们正在研究如何更好地保护我们的环境。"),
-        QStringLiteral("她每天早上六点起床，然后去河边跑步半个小时。"),
-        QStringLiteral("这篇文章介绍了一种简单而有效的学习方法。"),
-        QStringLiteral("由于下雨，今天下午的足球比赛推迟到了明天。"),
-        QStringLiteral("银行的工作人员耐心地回答了顾客提出的问题。"),
-        QStringLiteral("报纸上说，明年这里将建成一座新的博物馆。"),
-        QStringLiteral("农民们在田里忙着收割成熟的稻谷。"),
-        QStringLiteral("这所大学的图书馆收藏了许多珍贵的古书。"),
-        QStringLiteral("医生建议他多喝水，少吃油腻的食物。"),
-    };
-    return sentences;
-}
-
 // The same sentences as Traditional characters print them.
 const QStringList& TraditionalSentences()
 {
@@ -74,25 +47,6 @@ const QStringList& TraditionalSentences()
         QStringLiteral("醫生建議他多喝水，少吃油膩的食物。"),
     };
     return sentences;
-}
-
-const QStringList& EnglishWords()
-{
-    static const QStringList words =
-        QStringLiteral(
-            "the of and to in is that for it as was with be by on not he this are or his "
-            "from at which but have an they you were her she there been one all we "
-            "their has would when if so no will more can said who about up out them "
-            "some could into than other time only new these two may first then do any "
-            "like my now over such our man me even most made after also did many "
-            "before must through back years where much your way well down should "
-            "because each just those people how too little state good very make world "
-            "still own see men work long get here between both life being under never "
-            "day same another know while last might us great old year off come since "
-            "against go came right used take three camera document page paper letter "
-            "picture reading window number table morning evening market river garden")
-            .split(u' ');
-    return words;
 }
 
 // English put into Chinese lines: words, names, versions, figures.
@@ -331,6 +285,52 @@ struct CBuilder {
 };
 
 }  // namespace
+
+const QStringList& SimplifiedSentences()
+{
+    static const QStringList sentences{
+        QStringLiteral("今天早上我们在图书馆里学习了中国历史和地理知识。"),
+        QStringLiteral("老师说每个学生都应该认真阅读这本书的第三章。"),
+        QStringLiteral("这台文档相机可以把纸上的文字拍成清楚的图片。"),
+        QStringLiteral("城市的公共交通越来越方便，很多人坐地铁上班。"),
+        QStringLiteral("春天来了，公园里的花都开了，孩子们在草地上玩。"),
+        QStringLiteral("他把会议的记录整理好以后发给了所有的同事。"),
+        QStringLiteral("我们需要在下个月之前完成这个项目的全部工作。"),
+        QStringLiteral("这家商店的水果很新鲜，价格也比较便宜。"),
+        QStringLiteral("经过多年的努力，这个小镇的经济有了很大的发展。"),
+        QStringLiteral("请把你的名字和电话号码写在这张表格上面。"),
+        QStringLiteral("晚上的天气比较冷，出门的时候要多穿一件衣服。"),
+        QStringLiteral("科学家们正在研究如何更好地保护我们的环境。"),
+        QStringLiteral("她每天早上六点起床，然后去河边跑步半个小时。"),
+        QStringLiteral("这篇文章介绍了一种简单而有效的学习方法。"),
+        QStringLiteral("由于下雨，今天下午的足球比赛推迟到了明天。"),
+        QStringLiteral("银行的工作人员耐心地回答了顾客提出的问题。"),
+        QStringLiteral("报纸上说，明年这里将建成一座新的博物馆。"),
+        QStringLiteral("农民们在田里忙着收割成熟的稻谷。"),
+        QStringLiteral("这所大学的图书馆收藏了许多珍贵的古书。"),
+        QStringLiteral("医生建议他多喝水，少吃油腻的食物。"),
+    };
+    return sentences;
+}
+
+const QStringList& EnglishWords()
+{
+    static const QStringList words =
+        QStringLiteral(
+            "the of and to in is that for it as was with be by on not he this are or his "
+            "from at which but have an they you were her she there been one all we "
+            "their has would when if so no will more can said who about up out them "
+            "some could into than other time only new these two may first then do any "
+            "like my now over such our man me even most made after also did many "
+            "before must through back years where much your way well down should "
+            "because each just those people how too little state good very make world "
+            "still own see men work long get here between both life being under never "
+            "day same another know while last might us great old year off come since "
+            "against go came right used take three camera document page paper letter "
+            "picture reading window number table morning evening market river garden")
+            .split(u' ');
+    return words;
+}
 
 CLayoutPage LayOutPage(const CLayoutOptions& options)
 {

@@ -53,6 +53,11 @@ struct CLayoutPage {
 
 CLayoutPage LayOutPage(const CLayoutOptions& options);
 
+// The text pages are made of: sentences of plain Simplified Chinese, and ordinary English
+// words, put together in an order of a seed, so that no language model can guess a line.
+const QStringList& SimplifiedSentences();
+const QStringList& EnglishWords();
+
 // The page drawn black on white at `width` pixels wide (its height in the sheet's aspect).
 QImage DrawPage(const CLayoutPage& page, int width);
 
