@@ -33,6 +33,10 @@ constexpr double kGutterWidth = 1.2;
 constexpr double kCrossingShare = 0.1;
 // Fewer lines than this make no columns.
 constexpr int kColumnLinesMinimum = 3;
+// A gutter between columns of text is at most this share of the narrower column's width;
+// a wider one lies between the cells of a table, which is read row by row, as the program
+// gives its lines.
+constexpr double kGutterShare = 0.5;
 
 struct CBlock {
     QRect box;
@@ -150,13 +154,33 @@ qsizetype ColumnOf(const COcrWord& word, const QList<CGutter>& gutters)
                          [&word](const CGutter& gutter) { return word.box.left() > gutter.right; });
 }
 
+// Whether the block's lines, cut at the gutters, stand in columns of text (and not in the
+// cells of a table): a gutter between columns of text is narrow beside them, the space
+// between the cells of a table as wide as the cells or wider.
+bool AreTextColumns(const CBlock& block, const QList<CGutter>& gutters)
+{
+    QList<QRect> extents(gutters.size() + 1);
+    for (const COcrLine& line : block.lines) {
+        if (Crosses(line, gutters))
+            continue;
+        for (const COcrWord& word : line.words)
+            extents[ColumnOf(word, gutters)] |= word.box;
+    }
+    for (qsizetype g = 0; g < gutters.size(); ++g) {
+        const int width = gutters[g].right - gutters[g].left + 1;
+        if (width > kGutterShare * std::min(extents[g].width(), extents[g + 1].width()))
+            return false;
+    }
+    return true;
+}
+
 // A block the program made of several columns, in blocks of one column each: the lines
 // between two lines that cross the gutters (headings), column by column, and each crossing
 // line a block of its own.
 void AppendSplitAtGutters(const CBlock& block, int& nextNumber, QList<CBlock>& blocks)
 {
     const QList<CGutter> gutters = GuttersOf(block);
-    if (gutters.isEmpty()) {
+    if (gutters.isEmpty() || !AreTextColumns(block, gutters)) {
         blocks.append(block);
         return;
     }

@@ -14,6 +14,9 @@
 // DIR keeps the pages and every result (a later run reuses the tesseract results found
 // there); by default a temporary folder. PART: only the pages whose name holds it (a name
 // or part of one, "-scan" or "-photo" at its end for one kind).
+//   bench_layout --read PICTURE LANGUAGE
+// prints the program's text of any picture (LANGUAGE as the dialog numbers it: 0
+// Simplified, 1 Traditional, 2 English).
 
 #include "LayoutPages.h"
 #include "PagePhotograph.h"
@@ -152,6 +155,19 @@ double ProgramRate(const CImageJob& job)
     return CharacterErrorRate(job.printed, ReadText(run.programResultPath));
 }
 
+// The program's reading of any picture, printed: to try it on a photograph of one's own.
+int ReadPicture(const QString& picture, int language)
+{
+    QTemporaryDir folder;
+    const QString image = folder.filePath(QStringLiteral("bw.jpg"));
+    const COcrRun run = BuildOcrRun(picture, image, folder.filePath(QStringLiteral("result")), language);
+    if (MakeRecognitionImage(picture, image) != RecognitionImageResult::Written || !RunTesseract(run.arguments) ||
+        PutResultInReadingOrder(run) != EOrderedResult::Ordered)
+        return 1;
+    std::printf("%s", qPrintable(ReadText(run.programResultPath)));
+    return 0;
+}
+
 QList<CImageJob> MakeImages(const QString& folder, const QString& only)
 {
     QList<CImageJob> jobs;
@@ -263,6 +279,8 @@ int main(int argc, char** argv)
         else if (arguments[i] == u"--jobs")
             parallel = arguments[i + 1].toInt();
     }
+    if (arguments.size() == 4 && arguments[1] == u"--read")
+        return ReadPicture(arguments[2], arguments[3].toInt());
     QDir().mkpath(folder);
     QList<CImageJob> jobs = MakeImages(folder, only);
     std::printf("%lld pictures in %s, %d runs at a time\n", qlonglong(jobs.size()), qPrintable(folder),

@@ -105,17 +105,34 @@ void TestReadingOrder::readsThePageInOrder_data()
                                          QStringList{QStringLiteral("Second")} +
                                          Expected(QStringLiteral("C"), 3) + Expected(QStringLiteral("D"), 3);
 
-    // One block whose lines run across a gutter five lines wide: two columns the program
+    // One block whose lines run across a gutter two lines wide: two columns the program
     // took for one, with a heading inside the block.
+    constexpr int kColumnWord = 250;
     QList<COcrLine> across{Line(1, 0, 0, {QStringLiteral("Title")}, 1000)};
     for (int i = 1; i <= 4; ++i) {
         const QString left = QStringLiteral("L") + QString::number(i);
         const QString right = QStringLiteral("R") + QString::number(i);
-        COcrLine line = Line(1, 0, 60 * i, {left + u'a', left + u'b'});
-        line.words += Line(1, 600, 60 * i, {right + u'a', right + u'b'}).words;
+        COcrLine line = Line(1, 0, 60 * i, {left + u'a', left + u'b'}, kColumnWord);
+        line.words += Line(1, 600, 60 * i, {right + u'a', right + u'b'}, kColumnWord).words;
         line.box = line.box.united(line.words.last().box);
         across << line;
     }
+    // A table the program gave row by row: the space between its cells is wider than the
+    // cells, so it is no gutter between columns of text, and each row stays one line.
+    QList<COcrLine> table;
+    QStringList rows;
+    for (int r = 1; r <= 4; ++r) {
+        const QString cell = u'c' + QString::number(r);
+        COcrLine row = Line(1, 0, 60 * r, {cell + u'a'});
+        for (const int column : {1, 2, 3})
+            row.words += Line(1, 500 * column, 60 * r, {cell + QString::number(column)}).words;
+        row.box = row.box.united(row.words.last().box);
+        table << row;
+        rows << cell + QStringLiteral("a ") + cell + QStringLiteral("1 ") + cell + QStringLiteral("2 ") +
+                    cell + u'3';
+    }
+    QTest::newRow("table row by row") << table << rows;
+
     QTest::newRow("columns inside one block")
         << across
         << QStringList{QStringLiteral("Title")} + Expected(QStringLiteral("L"), 4) +
