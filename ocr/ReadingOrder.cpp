@@ -21,7 +21,8 @@ constexpr double kOverlapAllowed = 0.5;
 // Heights of lines of one row differ at most by this factor.
 constexpr double kHeightRatio = 1.6;
 // Blocks are fragments of one grid when at least this share of the shorter one's lines
-// continue in the other, and never on fewer than two rows.
+// continue in the other, and on two rows at least where both have two (the program leaves
+// single lines of a grid as blocks of their own, too).
 constexpr double kSharedRowsShare = 0.5;
 constexpr int kSharedRowsMinimum = 2;
 
@@ -79,7 +80,8 @@ bool AreOneGrid(const CBlock& left, const CBlock& right)
                               [&a](const COcrLine& b) { return ContinuesLine(a.box, b.box); });
     }
     const qsizetype shorter = std::min(left.lines.size(), right.lines.size());
-    return shared >= kSharedRowsMinimum && shared >= kSharedRowsShare * double(shorter);
+    return shared >= std::min<qsizetype>(kSharedRowsMinimum, shorter) &&
+           shared >= kSharedRowsShare * double(shorter);
 }
 
 QList<CBlock> BlocksOf(const QList<COcrLine>& lines)
@@ -279,7 +281,7 @@ QList<CBlock> GridsJoined(const QList<CBlock>& blocks)
     CUnion grids(blocks.size());
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         for (qsizetype j = 0; j < blocks.size(); ++j) {
-            if (i != j && blocks[i].box.left() < blocks[j].box.left() && AreOneGrid(blocks[i], blocks[j]))
+            if (i != j && AreOneGrid(blocks[i], blocks[j]))
                 grids.Join(i, j);
         }
     }
@@ -357,23 +359,31 @@ QList<QList<qsizetype>> BandsOf(const QList<qsizetype>& members, const QList<CBl
 
 // Columns first, left to right: a gap from top to bottom of the part is a gutter. Where
 // something runs across the gutters (a heading), the part is cut into bands top to bottom,
-// and each band looked at again.
-void AppendInOrder(const QList<qsizetype>& members, const QList<CBlock>& blocks, QList<qsizetype>& order)
+// and each band looked at again. Blocks that overlap both ways, which no cut parts, are
+// pieces of one run of lines (the program's strips of a grid that are not side by side on
+// every row): their lines are read row by row.
+void AppendInOrder(const QList<qsizetype>& members, const QList<CBlock>& blocks, QList<COcrLine>& ordered)
 {
-    if (members.size() <= 1) {
-        order += members;
+    if (members.size() == 1) {
+        ordered += blocks[members.constFirst()].lines;
         return;
     }
     QList<QList<qsizetype>> parts = RunsAlong(members, blocks, EAxis::Across);
     if (parts.size() == 1)
         parts = BandsOf(members, blocks);
     if (parts.size() == 1) {
-        // Blocks that overlap both ways: top to bottom.
-        order += RunsAlong(members, blocks, EAxis::Down).constFirst();
+        QList<COcrLine> lines;
+        for (const qsizetype member : members)
+            lines += blocks[member].lines;
+        const int block = lines.constFirst().block;
+        for (COcrLine& line : JoinedRows(lines).lines) {
+            line.block = block;
+            ordered.append(line);
+        }
         return;
     }
     for (const QList<qsizetype>& part : parts)
-        AppendInOrder(part, blocks, order);
+        AppendInOrder(part, blocks, ordered);
 }
 
 QString LineText(const COcrLine& line)
@@ -394,11 +404,9 @@ QList<COcrLine> InReadingOrder(const QList<COcrLine>& lines)
     const QList<CBlock> blocks = GridsJoined(ColumnsSplit(BlocksOf(lines)));
     QList<qsizetype> members(blocks.size());
     std::iota(members.begin(), members.end(), 0);
-    QList<qsizetype> order;
-    AppendInOrder(members, blocks, order);
     QList<COcrLine> ordered;
-    for (const qsizetype block : order)
-        ordered += blocks[block].lines;
+    if (!members.isEmpty())
+        AppendInOrder(members, blocks, ordered);
     return ordered;
 }
 

@@ -142,7 +142,7 @@ double BaselineRate(const CImageJob& job, const QString& mode, const QStringList
 // This program's way: its black-and-white image, its options, its reading order.
 double ProgramRate(const CImageJob& job)
 {
-    const QString image = job.still + QStringLiteral(".bw.png");
+    const QString image = job.still + QStringLiteral(".bw.jpg");
     const QString base = job.still + QStringLiteral(".program");
     const COcrRun run = BuildOcrRun(job.still, image, base, LanguageOf(job.spec->script));
     if (!QFile::exists(run.programWordListPath)) {
@@ -158,11 +158,14 @@ double ProgramRate(const CImageJob& job)
 // The program's reading of any picture, printed: to try it on a photograph of one's own.
 int ReadPicture(const QString& picture, int language)
 {
+    // Kept, with the image and the word list the text was made from, for a look at them.
     QTemporaryDir folder;
+    folder.setAutoRemove(false);
+    std::fprintf(stderr, "image and word list in %s\n", qPrintable(folder.path()));
     const QString image = folder.filePath(QStringLiteral("bw.jpg"));
     const COcrRun run = BuildOcrRun(picture, image, folder.filePath(QStringLiteral("result")), language);
-    if (MakeRecognitionImage(picture, image) != RecognitionImageResult::Written || !RunTesseract(run.arguments) ||
-        PutResultInReadingOrder(run) != EOrderedResult::Ordered)
+    if (MakeRecognitionImage(picture, image) != RecognitionImageResult::Written ||
+        !RunTesseract(run.arguments) || PutResultInReadingOrder(run) != EOrderedResult::Ordered)
         return 1;
     std::printf("%s", qPrintable(ReadText(run.programResultPath)));
     return 0;

@@ -16,17 +16,16 @@ constexpr int kReduction = 8;
 // than the strokes of any character and than the space inside it, narrower than the
 // light's fall-off across a sheet.
 constexpr double kPaperWindowShare = 1.0 / 60;
-// A pixel is ink when it is darker than this share of the paper's level around it. The
-// middle between ink and paper erased the thin horizontal strokes of Song-style
-// characters, which a camera's blur leaves a light grey; paper with the camera's noise
-// and JPEG's ripples stays above it.
-constexpr double kInkBelowPaper = 0.8;
-// Pictures up to a camera's full size (3264 × 2448) are enlarged this many times before
-// the threshold: the recognition program reads the edges of a character's strokes, which
-// a threshold at the picture's own pixels makes ragged at the size a camera shows 10 pt
-// characters (some 28 pixels). A scan at 300 dpi needs it not.
-constexpr int kEnlargedUpTo = 3300;
-constexpr double kEnlargement = 2;
+// Against the paper's level around it, a pixel at most this share of it is ink, black, and
+// one at least the other share is paper, white; between them the grey of a stroke's edge
+// is stretched over the whole range. The recognition program reads a character from the
+// edges of its strokes: thresholded hard, the 28-pixel characters of a camera's still came
+// out ragged, and the thin horizontal strokes of Song-style characters, which a camera's
+// blur leaves a light grey, were erased at the middle between ink and paper.
+constexpr float kInkShare = 0.5F;
+constexpr float kPaperShare = 0.9F;
+constexpr float kFullScale = 255.0F;
+constexpr float kDarkestPaper = 1.0F;  // no division by nought where a picture is black
 
 // The brightness of the paper under every pixel: the lightest level around it, smoothed.
 cv::Mat PaperLevel(const cv::Mat& grey)
@@ -44,20 +43,19 @@ cv::Mat PaperLevel(const cv::Mat& grey)
     return paper;
 }
 
-// Black where the picture is darker than the paper around it by the ink's share, white
-// elsewhere: a lamp's fall-off or a shadow moves the threshold with the paper's level. A
-// picture of a camera's size is made twice as large first, so that the edges of its
-// strokes fall between its pixels, as the grey still shows them.
+// Ink black and paper white, measured against the paper around every pixel, so that a
+// lamp's fall-off or a shadow moves the threshold with the paper's level, and the desk
+// around the sheet turns white; the edges of strokes keep their grey.
 void MakeBlackAndWhite(cv::Mat& grey)
 {
-    // One byte a pixel throughout: an enlarged full-size still is 32 million of them.
-    cv::Mat paper = PaperLevel(grey);
-    paper.convertTo(paper, CV_8U, kInkBelowPaper);
-    if (std::max(grey.cols, grey.rows) <= kEnlargedUpTo) {
-        cv::resize(grey, grey, cv::Size(), kEnlargement, kEnlargement, cv::INTER_CUBIC);
-        cv::resize(paper, paper, grey.size(), 0, 0, cv::INTER_LINEAR);
-    }
-    cv::compare(grey, paper, grey, cv::CMP_GT);
+    cv::Mat paper;
+    PaperLevel(grey).convertTo(paper, CV_32F);
+    cv::Mat level;
+    grey.convertTo(level, CV_32F);
+    cv::Mat share = level / cv::max(paper, kDarkestPaper);
+    // Saturating: below the ink's share black, above the paper's white.
+    share.convertTo(grey, CV_8U, kFullScale / (kPaperShare - kInkShare),
+                    -kInkShare * kFullScale / (kPaperShare - kInkShare));
 }
 
 }  // namespace

@@ -51,10 +51,11 @@ constexpr int kDimStroke = 30;
 const QSize kLitPageSize(320, 80);
 // Where each lies, sampled half-way down, away from the edges where JPEG's blocks blur
 // black into white and the light's change from bright to dim.
-const QList<int> kInkColumns{30, 63, 210};
+const QList<int> kInkColumns{30, 210};
+constexpr int kLightStrokeColumn = 63;
+// The light stroke stays a stroke: clearly darker than the paper, grey as its edges are.
+constexpr int kLightStrokeAtMost = 200;
 const QList<int> kPaperColumns{10, 100, 270, 305};
-// A picture up to a camera's size is made twice as large for the recognition program.
-constexpr int kEnlarged = 2;
 
 QImage UnevenlyLitPage()
 {
@@ -264,15 +265,17 @@ void TestOcrCore::makesABlackAndWhiteJpeg()
     QImageReader reader(temp);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage written = reader.read();
-    QCOMPARE(written.size(), kLitPageSize * kEnlarged);
+    QCOMPARE(written.size(), kLitPageSize);
     QVERIFY(written.isGrayscale());
-    // The threshold follows the paper: every stroke black, the light one too, and the
+    // The threshold follows the paper: the strokes black, the light one kept, and the
     // paper white on its dim side as on its bright one.
-    const int y = kLitPageSize.height() / 2 * kEnlarged;
+    const int y = kLitPageSize.height() / 2;
     for (const int x : kInkColumns)
-        QVERIFY2(qGray(written.pixel(x * kEnlarged, y)) < 30, qPrintable(QString::number(x)));
+        QVERIFY2(qGray(written.pixel(x, y)) < 30, qPrintable(QString::number(x)));
     for (const int x : kPaperColumns)
-        QVERIFY2(qGray(written.pixel(x * kEnlarged, y)) > 225, qPrintable(QString::number(x)));
+        QVERIFY2(qGray(written.pixel(x, y)) > 225, qPrintable(QString::number(x)));
+    QVERIFY2(qGray(written.pixel(kLightStrokeColumn, y)) <= kLightStrokeAtMost,
+             qPrintable(QString::number(qGray(written.pixel(kLightStrokeColumn, y)))));
 }
 
 void TestOcrCore::neverLeavesAnEarlierImage_data()
@@ -351,7 +354,7 @@ void TestOcrCore::refusesWhatThePictureReaderRefuses()
 
     QCOMPARE(int(MakeImageWithin(picture, temp)), result);
     if (result == int(RecognitionImageResult::Written))
-        QCOMPARE(QImageReader(temp).size(), small.size() * kEnlarged);
+        QCOMPARE(QImageReader(temp).size(), small.size());
     else
         QVERIFY(!QFile::exists(temp));
 }
@@ -631,7 +634,7 @@ void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
         const QString picture = dir.filePath(QStringLiteral("p.jpg"));
         QVERIFY(WriteFile(picture, EncodeJpeg(UnevenlyLitPage())));
         QCOMPARE(MakeRecognitionImage(picture, own), RecognitionImageResult::Written);
-        QCOMPARE(QImageReader(own).size(), UnevenlyLitPage().size() * kEnlarged);
+        QCOMPARE(QImageReader(own).size(), UnevenlyLitPage().size());
     }
 
     QVERIFY(!QFileInfo(own).isSymLink());
