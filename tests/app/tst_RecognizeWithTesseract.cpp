@@ -50,9 +50,8 @@ QString WithoutSpaces(QString text)
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
-// A page at 200 dpi: its 10 pt characters about 28 pixels high, as a full-size still shows
-// an A4 page.
-constexpr int kPageWidth = 1654;
+// A page scanned at 300 dpi: its 10 pt characters about 40 pixels high.
+constexpr int kPageWidth = 2480;
 // What a page read in order may get wrong at most; read across its columns, or column by
 // column where it has one, three quarters of it are wrong.
 constexpr double kInOrderErrorRate = 0.03;
