@@ -61,6 +61,14 @@ bool OnOneRow(const QRect& a, const QRect& b)
     return higher <= kHeightRatio * lower && VerticalOverlap(a, b) >= kSameRowOverlap * lower;
 }
 
+// Whether the boxes stand side by side, not over each other (the lines of a slanted or
+// curled page, which a row must not shuffle together).
+bool SideBySide(const QRect& a, const QRect& b)
+{
+    const int allowed = int(kOverlapAllowed * std::min(a.height(), b.height()));
+    return a.right() - allowed < b.left() || b.right() - allowed < a.left();
+}
+
 // Whether `right` continues `left` on its row, a character's gap after it.
 bool ContinuesLine(const QRect& left, const QRect& right)
 {
@@ -252,26 +260,38 @@ private:
     QList<qsizetype> m_parent;
 };
 
-// The lines of blocks joined into one: the lines of each row one line, rows top to bottom.
+// The lines of blocks joined into one: the lines of each row one line, its pieces left to
+// right, each piece's words in the program's order (which is the reading order also where
+// the page is turned and the words do not go left to right); rows top to bottom.
 CBlock JoinedRows(QList<COcrLine> lines)
 {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const COcrLine& a, const COcrLine& b) { return a.box.top() < b.box.top(); });
-    CBlock joined;
+    QList<QList<COcrLine>> rows;
+    QList<QRect> rowBoxes;
     for (const COcrLine& line : lines) {
-        joined.box = joined.box.united(line.box);
-        auto row = std::find_if(joined.lines.begin(), joined.lines.end(),
-                                [&line](const COcrLine& r) { return OnOneRow(r.box, line.box); });
-        if (row == joined.lines.end()) {
-            joined.lines.append(line);
-            continue;
+        qsizetype row = 0;
+        while (row < rows.size() &&
+               !(OnOneRow(rowBoxes[row], line.box) && SideBySide(rowBoxes[row], line.box)))
+            ++row;
+        if (row == rows.size()) {
+            rows.append(QList<COcrLine>{});
+            rowBoxes.append(QRect());
         }
-        row->box = row->box.united(line.box);
-        row->words += line.words;
+        rows[row].append(line);
+        rowBoxes[row] |= line.box;
     }
-    for (COcrLine& row : joined.lines) {
-        std::stable_sort(row.words.begin(), row.words.end(),
-                         [](const COcrWord& a, const COcrWord& b) { return a.box.left() < b.box.left(); });
+    CBlock joined;
+    for (QList<COcrLine>& pieces : rows) {
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const COcrLine& a, const COcrLine& b) { return a.box.left() < b.box.left(); });
+        COcrLine row = pieces.takeFirst();
+        for (const COcrLine& piece : pieces) {
+            row.box |= piece.box;
+            row.words += piece.words;
+        }
+        joined.box |= row.box;
+        joined.lines.append(row);
     }
     return joined;
 }

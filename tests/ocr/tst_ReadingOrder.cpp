@@ -63,6 +63,7 @@ private Q_SLOTS:
     void readsThePageInOrder_data();
     void readsThePageInOrder();
     void joinsTheStripsOfAGridIntoLines();
+    void keepsTheProgramsWordOrderInALine();
     void keepsEveryWordInItsBox();
     void textJoinsWordsAsTheScriptWants();
 };
@@ -164,6 +165,16 @@ void TestReadingOrder::joinsTheStripsOfAGridIntoLines()
              (QStringList{QStringLiteral("一0 二0 三0"), QStringLiteral("一1 二1 三1"),
                           QStringLiteral("一2 二2 三2"), QStringLiteral("一3 二3 三3"), QStringLiteral("四0"),
                           QStringLiteral("四1"), QStringLiteral("四2"), QStringLiteral("四3")}));
+}
+
+// Blocks that overlap every way (a turned or curled page) are read row by row, but a line
+// keeps its words in the program's order: on a turned page they do not go left to right.
+void TestReadingOrder::keepsTheProgramsWordOrderInALine()
+{
+    COcrLine turned = Line(1, 0, 0, {QStringLiteral("一"), QStringLiteral("二")});
+    std::swap(turned.words[0].box, turned.words[1].box);
+    const QList<COcrLine> page{turned, Line(2, 100, 30, {QStringLiteral("三")}, 600)};
+    QCOMPARE(ReadLines(page), (QStringList{QStringLiteral("一二"), QStringLiteral("三")}));
 }
 
 // The text layer is laid out from the ordered lines: every word keeps the box it was
