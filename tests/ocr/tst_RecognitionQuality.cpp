@@ -8,6 +8,7 @@
 
 #include "library/CapturePaths.h"
 #include "ocr/OcrRun.h"
+#include "ocr/OrderedResult.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/RecognitionProcess.h"
 #include "ocr/RecognitionWorkFolder.h"
@@ -127,6 +128,9 @@ QString Recognise(const QString& still, int language)
         return {};
     while (!program.WaitForEnd(10)) {
     }
+    // The text in the page's reading order, as the worker puts it beside the picture.
+    if (PutResultInReadingOrder(run) != EOrderedResult::Ordered)
+        return {};
     QString text;
     ReadUtf8TextFile(run.programResultPath, text);
     return text;
