@@ -8,6 +8,9 @@ constexpr qsizetype kCutFromPicture = 4;
 const QString kResultSuffix = QStringLiteral(".txt");
 const QString kWordListSuffix = QStringLiteral(".tsv");
 const QString kLanguageSwitch = QStringLiteral("-l");
+// The pictures' resolution, which they do not carry: left to guess it from the letters'
+// heights, the program took a ruled table for a picture and read none of it.
+const QStringList kResolution{QStringLiteral("--dpi"), QStringLiteral("300")};
 // The program's outputs: its text, and its word list with every word's box and block.
 const QStringList kOutputs{QStringLiteral("txt"), QStringLiteral("tsv")};
 
@@ -34,8 +37,8 @@ QStringList OcrLanguageArguments(int language)
 {
     const QString name = OcrLanguageName(language);
     if (name.isEmpty())
-        return {};
-    return {kLanguageSwitch, name};
+        return kResolution;
+    return QStringList{kLanguageSwitch, name} + kResolution;
 }
 
 QString OcrOutputBase(const QString& picture)

@@ -36,7 +36,7 @@ struct COcrRun {
 QString OcrLanguageName(int language);
 
 // What the program is told after the output base for `language`: "-l" and the language's
-// name, nothing for English. The program's own page analysis is kept; the reading order is
+// name (nothing for English, its default), and the resolution, "--dpi 300". The program's own page analysis is kept; the reading order is
 // judged from its blocks afterwards (ocr/ReadingOrder.h).
 QStringList OcrLanguageArguments(int language);
 

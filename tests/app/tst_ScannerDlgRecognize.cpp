@@ -265,7 +265,8 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("base");  // the picture's name without its last four characters
     QTest::addColumn<QStringList>("language");
-    const QStringList outputs{QStringLiteral("txt"), QStringLiteral("tsv")};
+    const QStringList outputs{QStringLiteral("--dpi"), QStringLiteral("300"), QStringLiteral("txt"),
+                              QStringLiteral("tsv")};
     const QStringList simplified = QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + outputs;
     QTest::newRow("Simplified Chinese")
         << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
@@ -357,8 +358,9 @@ void TestScannerDlgRecognize::languageDialogOpensWithSimplifiedChineseEachRun()
             QCOMPARE(m_language.seen().checked, 0);
             QCOMPARE(m_language.seen().owner, &dialog);
             QTRY_VERIFY(RunEnded(dialog));
-            // English adds no language, only the outputs every run asks for.
-            QCOMPARE(recordedArguments().mid(2), QStringList({QStringLiteral("txt"), QStringLiteral("tsv")}));
+            // English adds no language, only the resolution and the outputs every run asks for.
+            QCOMPARE(recordedArguments().mid(2), QStringList({QStringLiteral("--dpi"), QStringLiteral("300"),
+                                                              QStringLiteral("txt"), QStringLiteral("tsv")}));
         }
     });
 }

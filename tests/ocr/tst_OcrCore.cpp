@@ -192,14 +192,16 @@ void TestOcrCore::buildsTheRunForEachLanguage_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("extra");
     // Every run asks for the text and the word list the reading order is judged from.
+    // The pictures' resolution is given, which they do not carry.
     const QStringList outputs{QStringLiteral("txt"), QStringLiteral("tsv")};
+    const QStringList resolution{QStringLiteral("--dpi"), QStringLiteral("300")};
     QTest::newRow("Simplified Chinese")
-        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + outputs;
+        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim --dpi 300")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + resolution + outputs;
     QTest::newRow("Traditional Chinese")
-        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + outputs;
-    QTest::newRow("English") << int(kEnglish) << QString() << outputs;
+        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra --dpi 300")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + resolution + outputs;
+    QTest::newRow("English") << int(kEnglish) << QStringLiteral(" --dpi 300") << resolution + outputs;
 }
 
 void TestOcrCore::buildsTheRunForEachLanguage()
