@@ -28,7 +28,8 @@ struct COcrRun {
     // The work folder's output base followed by ".tsv": the program's word list, with the
     // box and block of every word, which the reading order is judged from.
     QString programWordListPath;
-    // What the program is given, one entry per argument: the same pieces as `parameters`.
+    // What the program is given, one entry per argument: the same pieces as `parameters`,
+    // and the outputs it is asked for.
     QStringList arguments;
 };
 
@@ -36,8 +37,9 @@ struct COcrRun {
 QString OcrLanguageName(int language);
 
 // What the program is told after the output base for `language`: "-l" and the language's
-// name (nothing for English, its default), and the resolution, "--dpi 300". The program's own page analysis is kept; the reading order is
-// judged from its blocks afterwards (ocr/ReadingOrder.h).
+// name (nothing for English, its default), and the resolution, "--dpi 300". The program's
+// own page analysis is kept; the reading order is judged from its blocks afterwards
+// (ocr/ReadingOrder.h).
 QStringList OcrLanguageArguments(int language);
 
 // The picture's full path without its last four characters, whatever they are: the base
