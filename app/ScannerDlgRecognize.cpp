@@ -51,8 +51,9 @@ const QString kResultRecordName = QStringLiteral("recognition-results.json");
 constexpr int kProgressEnd = 500;
 constexpr int kProgressStep = 1;
 constexpr int kPollMilliseconds = 10;
-// The longer side a picture of a page needs for its text: below it, 10 pt letters of an A4
-// page are less than about 12 pixels high, which the recognition program can't read.
+// The longer side a picture of a page needs for its text: below it, the 10 pt letters of
+// an A4 page that fills the picture are less than about 19 pixels high (8 at 640 × 480),
+// smaller than the recognition program reads reliably.
 constexpr int kLongerSideForText = 1600;
 
 CScannerDlg& MainWindowOf(QWidget& window)
