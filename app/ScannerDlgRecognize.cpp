@@ -10,6 +10,7 @@
 #include "ocr/LanguageDlg.h"
 #include "ocr/OcrManager.h"
 #include "ocr/OcrRun.h"
+#include "ocr/OrderedResult.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/RecognitionWorkFolder.h"
 #include "ocr/ResultFileCopy.h"
@@ -38,6 +39,10 @@ const QString kTempImageNotWritten = QStringLiteral("无法写入识别用的临
 const QString kReplaceResult = QStringLiteral("「%1」已存在，识别结果将替换它。要继续吗？");
 const QString kResultNameNotAFile = QStringLiteral("「%1」不是普通文件，识别结果没有保存。");
 const QString kResultNotWritten = QStringLiteral("无法写入识别结果「%1」。");
+const QString kNoTextFound = QStringLiteral("没有识别出文字。");
+const QString kPictureTooSmall = QStringLiteral(
+    "没有识别出文字。这张图片只有 %1 × %2 像素，看不清页面上的字：请在视频窗口中选择更大的分辨率"
+    "（长边至少 %3 像素），再拍一张。");
 const QString kTextFilter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||");
 const QString kTextExtension = QStringLiteral("txt");
 // In the program's own folder, beside the temporary image.
@@ -45,6 +50,10 @@ const QString kTextExtension = QStringLiteral("txt");
 constexpr int kProgressEnd = 500;
 constexpr int kProgressStep = 1;
 constexpr int kPollMilliseconds = 10;
+// The longer side a picture of a page needs for its text: below it, the 10 pt letters of
+// an A4 page that fills the picture are less than about 19 pixels high (8 at 640 × 480),
+// smaller than the recognition program reads reliably.
+constexpr int kLongerSideForText = 1600;
 
 CScannerDlg& MainWindowOf(QWidget& window)
 {
@@ -54,6 +63,15 @@ CScannerDlg& MainWindowOf(QWidget& window)
 QString FileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+// What the text box says when the result holds no text: why, where the picture's size
+// explains it.
+QString NoTextMessage(QSize picture)
+{
+    if (picture.isValid() && qMax(picture.width(), picture.height()) < kLongerSideForText)
+        return kPictureTooSmall.arg(picture.width()).arg(picture.height()).arg(kLongerSideForText);
+    return kNoTextFound;
 }
 
 }  // namespace
@@ -103,9 +121,10 @@ void CScannerDlg::OnRecognize()
 void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowChannel>& mainWindow,
                                       const RecognitionRun& run, CRecognitionProcess& program)
 {
-    const RecognitionImageResult image = run.folder->IsValid()
-                                             ? MakeRecognitionImage(run.run.picture, run.tempImage)
-                                             : RecognitionImageResult::NotWritten;
+    QSize pictureSize;
+    const RecognitionImageResult image =
+        run.folder->IsValid() ? MakeRecognitionImage(run.run.picture, run.tempImage, &pictureSize)
+                              : RecognitionImageResult::NotWritten;
     if (image != RecognitionImageResult::Written) {
         FailRecognition(mainWindow, image == RecognitionImageResult::PictureUnreadable
                                         ? kPictureUnreadable
@@ -116,6 +135,11 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
         return;
     // The folder is the run's own: a result in it can only be this run's.
     QString text;
+    if (PutResultInReadingOrder(run.run) == EOrderedResult::NotWritten) {
+        run.folder->Remove();
+        FailRecognition(mainWindow, kResultNotWritten.arg(run.run.resultPath));
+        return;
+    }
     if (!ReadUtf8TextFile(run.run.programResultPath, text)) {
         run.folder->Remove();
         FailRecognition(mainWindow, kNoResultFile);
@@ -126,7 +150,8 @@ void CScannerDlg::RecognizeThreadProc(const std::shared_ptr<platform::CWindowCha
     run.folder->Remove();
     if (!placed)
         return;
-    text = BreakLongLines(text);
+    // The result file stays as it is, empty; the box tells why nothing is in it.
+    text = text.trimmed().isEmpty() ? NoTextMessage(pictureSize) : BreakLongLines(text);
     mainWindow->Send(
         [text = std::move(text)](QWidget& window) { MainWindowOf(window).ShowRecognizedText(text); });
 }

@@ -6,9 +6,13 @@ namespace {
 constexpr qsizetype kCutFromPicture = 4;
 
 const QString kResultSuffix = QStringLiteral(".txt");
+const QString kWordListSuffix = QStringLiteral(".tsv");
 const QString kLanguageSwitch = QStringLiteral("-l");
-const QString kLayoutSwitch = QStringLiteral("--psm");
-const QString kSingleColumn = QStringLiteral("4");
+// The pictures' resolution, which they do not carry: left to guess it from the letters'
+// heights, the program took a ruled table for a picture and read none of it.
+const QStringList kResolution{QStringLiteral("--dpi"), QStringLiteral("300")};
+// The program's outputs: its text, and its word list with every word's box and block.
+const QStringList kOutputs{QStringLiteral("txt"), QStringLiteral("tsv")};
 
 QString Quoted(const QString& text)
 {
@@ -33,8 +37,8 @@ QStringList OcrLanguageArguments(int language)
 {
     const QString name = OcrLanguageName(language);
     if (name.isEmpty())
-        return {};
-    return {kLanguageSwitch, name, kLayoutSwitch, kSingleColumn};
+        return kResolution;
+    return QStringList{kLanguageSwitch, name} + kResolution;
 }
 
 QString OcrOutputBase(const QString& picture)
@@ -53,11 +57,14 @@ COcrRun BuildOcrRun(const QString& picture, const QString& tempImage, const QStr
     run.picture = picture;
     run.resultPath = OcrResultPathOf(OcrOutputBase(picture));
     run.programResultPath = OcrResultPathOf(workBase);
+    run.programWordListPath = workBase + kWordListSuffix;
     run.parameters = Quoted(tempImage) + u' ' + Quoted(workBase);
     run.arguments = QStringList{tempImage, workBase};
     if (const QStringList options = OcrLanguageArguments(language); !options.isEmpty()) {
         run.parameters += u' ' + options.join(u' ');
         run.arguments << options;
     }
+    // Not in the parameter string, which records the command line a user would type.
+    run.arguments << kOutputs;
     return run;
 }

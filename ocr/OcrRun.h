@@ -22,9 +22,14 @@ struct COcrRun {
     QString parameters;
     // The picture's output base followed by ".txt": where the result is put beside it.
     QString resultPath;
-    // The work folder's output base followed by ".txt": where the program writes the text.
+    // The work folder's output base followed by ".txt": where the program writes the text,
+    // and where the text in reading order replaces it (ocr/OrderedResult.h).
     QString programResultPath;
-    // What the program is given, one entry per argument: the same pieces as `parameters`.
+    // The work folder's output base followed by ".tsv": the program's word list, with the
+    // box and block of every word, which the reading order is judged from.
+    QString programWordListPath;
+    // What the program is given, one entry per argument: the same pieces as `parameters`,
+    // and the outputs it is asked for.
     QStringList arguments;
 };
 
@@ -32,11 +37,9 @@ struct COcrRun {
 QString OcrLanguageName(int language);
 
 // What the program is told after the output base for `language`: "-l" and the language's
-// name, nothing for English. For the Chinese languages also "--psm 4", a single column of
-// text: their characters stand on a grid, and the gaps between them line up from line to
-// line; the program's own page analysis took those lanes for gaps between columns and read
-// a dense page of a full-size still column by column, a quarter to a third of its
-// characters right (with the option, 0.986 to 0.992).
+// name (nothing for English, its default), and the resolution, "--dpi 300". The program's
+// own page analysis is kept; the reading order is judged from its blocks afterwards
+// (ocr/ReadingOrder.h).
 QStringList OcrLanguageArguments(int language);
 
 // The picture's full path without its last four characters, whatever they are: the base

@@ -66,7 +66,8 @@ qint64 RecognitionDecodeBytes(const CPictureReader& reader)
     return (layout->holdsAllCoefficients ? layout->coefficientBytes : 0) + pixels;
 }
 
-RecognitionImageResult MakeRecognitionImage(const QString& picture, const QString& tempImage)
+RecognitionImageResult MakeRecognitionImage(const QString& picture, const QString& tempImage,
+                                            QSize* pictureSize)
 {
     QFile::remove(tempImage);
     if (QFileInfo::exists(tempImage))
@@ -75,6 +76,8 @@ RecognitionImageResult MakeRecognitionImage(const QString& picture, const QStrin
     if (!reader.IsPicture() || RecognitionDecodeBytes(reader) > kDecodeBudgetBytes ||
         reader.Bytes().size() > INT_MAX)
         return RecognitionImageResult::PictureUnreadable;
+    if (pictureSize)
+        *pictureSize = reader.Size();
     const EncodeImage encode = ImageModule();
     if (!encode)
         return RecognitionImageResult::NotWritten;

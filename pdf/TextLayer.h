@@ -2,20 +2,13 @@
 // The invisible text layer of one page: the recognised words in the glyphless font, laid
 // over the picture line by line so that a viewer's selection covers the printed words.
 
+#include "ocr/CjkText.h"
 #include "pdf/WordBoxes.h"
 #include "pdf/writer/PdfWriter.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QSizeF>
-
-// Characters written without a space between them when they meet at a word boundary:
-// Chinese and Japanese scripts and their punctuation, which separate no words.
-bool IsCjkCharacter(char32_t character);
-
-// Whether two neighbouring words of a line are separated by a space in the text layer:
-// always, except where the last character of `left` and the first of `right` are both CJK.
-bool SpaceBetween(const QString& left, const QString& right);
 
 // The content-stream operators that draw `lines` (in the pixels of a picture of
 // `pictureSize`) invisibly (text render mode 3) on a page of `pageSize` points, in the font

@@ -1,30 +1,14 @@
 #pragma once
-// The words the recognition program found on one page, line by line, with the box each one
-// covers in the picture's pixels: what the text layer is laid out from.
+// The words the recognition program found on one page, line by line in reading order, with
+// the box each one covers in the picture's pixels: what the text layer is laid out from.
+// The layer's text is extracted, copied and searched in the order it is written, so it is
+// written in the order the recognition's text is read in (ocr/ReadingOrder.h).
 
-#include <QByteArray>
-#include <QList>
-#include <QMap>
-#include <QRect>
-#include <QString>
+#include "ocr/PageWords.h"
 
-struct COcrWord {
-    QRect box;
-    QString text;
-};
-
-struct COcrLine {
-    QRect box;
-    QList<COcrWord> words;
-};
-
-// The lines of the program's tab-separated word list (its "tsv" output): a header row, then
-// one row per page, block, paragraph, line and word, each with its level, numbers, box,
-// confidence and text. Words are kept in the order given, under the line before them; lines
-// without a word with text are left out. Rows that can't be read are skipped.
+// The lines of the program's word list (ReadTsvLines) in reading order.
 QList<COcrLine> ParseTsvWordBoxes(const QByteArray& tsv);
 
-// The same for a word list of several pages, as the program writes for a list of pictures:
-// the lines of each page under its page number (1 for the list's first picture). A page the
-// program reported appears, even without a line; one it never reached does not.
+// The lines of every page of a word list of several pages (ReadTsvPages), each page's in
+// reading order.
 QMap<int, QList<COcrLine>> ParseTsvPages(const QByteArray& tsv);

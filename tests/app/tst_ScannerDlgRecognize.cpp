@@ -265,18 +265,18 @@ void TestScannerDlgRecognize::runsTheProgramAndShowsItsText_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("base");  // the picture's name without its last four characters
     QTest::addColumn<QStringList>("language");
-    const QStringList simplified{QStringLiteral("-l"), QStringLiteral("chi_sim"), QStringLiteral("--psm"),
-                                 QStringLiteral("4")};
+    const QStringList outputs{QStringLiteral("--dpi"), QStringLiteral("300"), QStringLiteral("txt"),
+                              QStringLiteral("tsv")};
+    const QStringList simplified = QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + outputs;
     QTest::newRow("Simplified Chinese")
         << QStringLiteral("09050706152011.jpg") << 0 << QStringLiteral("09050706152011") << simplified;
     QTest::newRow("Traditional Chinese")
         << QStringLiteral("扫描.jpg") << int(res::IDC_TRADITIONAL_CHINESE) << QStringLiteral("扫描")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra"), QStringLiteral("--psm"),
-                       QStringLiteral("4")};
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + outputs;
     QTest::newRow("English") << QStringLiteral("page.jpg") << int(res::IDC_ENGLISH) << QStringLiteral("page")
-                             << QStringList();
+                             << outputs;
     QTest::newRow("photo.jpeg") << QStringLiteral("photo.jpeg") << int(res::IDC_ENGLISH)
-                                << QStringLiteral("photo.") << QStringList();
+                                << QStringLiteral("photo.") << outputs;
     const QString odd = QStringLiteral("it's \"a\" $(touch made-by-shell) `touch x`; touch y & |z");
     QTest::newRow("quotes, spaces and shell characters")
         << odd + QStringLiteral(".jpg") << 0 << odd << simplified;
@@ -358,7 +358,9 @@ void TestScannerDlgRecognize::languageDialogOpensWithSimplifiedChineseEachRun()
             QCOMPARE(m_language.seen().checked, 0);
             QCOMPARE(m_language.seen().owner, &dialog);
             QTRY_VERIFY(RunEnded(dialog));
-            QCOMPARE(recordedArguments().size(), 2);  // English adds nothing
+            // English adds no language, only the resolution and the outputs every run asks for.
+            QCOMPARE(recordedArguments().mid(2), QStringList({QStringLiteral("--dpi"), QStringLiteral("300"),
+                                                              QStringLiteral("txt"), QStringLiteral("tsv")}));
         }
     });
 }

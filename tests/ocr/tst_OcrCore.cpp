@@ -43,13 +43,39 @@ QByteArray ReadAll(const QString& path)
 
 // Left half grey 100, right half grey 200, with a band of 128 and one of 129 between:
 // the threshold lies between those two.
-QImage GreySteps()
+// A page lit unevenly, as a lamp leaves it: paper of 230 on the left, of 110 on the right.
+// On the bright side a dark stroke and a light grey one (what a camera's blur leaves of a
+// thin stroke), on the dim side a stroke as dark as the dim light makes ink.
+constexpr int kBrightPaper = 230;
+constexpr int kDimPaper = 110;
+constexpr int kDarkStroke = 60;
+constexpr int kLightStroke = 170;
+constexpr int kDimStroke = 30;
+const QSize kLitPageSize(320, 80);
+// Where each lies, sampled half-way down, away from the edges where JPEG's blocks blur
+// black into white and the light's change from bright to dim.
+const QList<int> kInkColumns{30, 210};
+constexpr int kLightStrokeColumn = 63;
+// The light stroke stays a stroke: clearly darker than the paper, grey as its edges are.
+constexpr int kLightStrokeAtMost = 200;
+const QList<int> kPaperColumns{10, 100, 270, 305};
+
+QImage UnevenlyLitPage()
 {
-    QImage image(160, 40, QImage::Format_Grayscale8);
+    QImage image(kLitPageSize, QImage::Format_Grayscale8);
     for (int y = 0; y < image.height(); ++y) {
         uchar* row = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = x < 60 ? 100 : x < 80 ? 128 : x < 100 ? 129 : 200;
+        const bool stroke = y >= 15 && y < 65;
+        for (int x = 0; x < image.width(); ++x) {
+            int level = x < 160 ? kBrightPaper : kDimPaper;
+            if (stroke && x >= 20 && x < 40)
+                level = kDarkStroke;
+            if (stroke && x >= 60 && x < 66)
+                level = kLightStroke;
+            if (stroke && x >= 200 && x < 220)
+                level = kDimStroke;
+            row[x] = uchar(level);
+        }
     }
     return image;
 }
@@ -169,15 +195,17 @@ void TestOcrCore::buildsTheRunForEachLanguage_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QStringList>("extra");
-    // Chinese pages are read as one column: see OcrLanguageArguments.
-    const QStringList column{QStringLiteral("--psm"), QStringLiteral("4")};
+    // Every run asks for the text and the word list the reading order is judged from.
+    // The pictures' resolution is given, which they do not carry.
+    const QStringList outputs{QStringLiteral("txt"), QStringLiteral("tsv")};
+    const QStringList resolution{QStringLiteral("--dpi"), QStringLiteral("300")};
     QTest::newRow("Simplified Chinese")
-        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim --psm 4")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + column;
+        << int(kSimplifiedChinese) << QStringLiteral(" -l chi_sim --dpi 300")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_sim")} + resolution + outputs;
     QTest::newRow("Traditional Chinese")
-        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra --psm 4")
-        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + column;
-    QTest::newRow("English") << int(kEnglish) << QString() << QStringList();
+        << int(kTraditionalChinese) << QStringLiteral(" -l chi_tra --dpi 300")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("chi_tra")} + resolution + outputs;
+    QTest::newRow("English") << int(kEnglish) << QStringLiteral(" --dpi 300") << resolution + outputs;
 }
 
 void TestOcrCore::buildsTheRunForEachLanguage()
@@ -194,6 +222,7 @@ void TestOcrCore::buildsTheRunForEachLanguage()
     QCOMPARE(run.parameters, u'"' + temp + QStringLiteral("\" \"") + work + u'"' + option);
     QCOMPARE(run.resultPath, base + QStringLiteral(".txt"));
     QCOMPARE(run.programResultPath, work + QStringLiteral(".txt"));
+    QCOMPARE(run.programWordListPath, work + QStringLiteral(".tsv"));
     QCOMPARE(run.arguments, QStringList({temp, work}) + extra);
 }
 
@@ -221,7 +250,7 @@ void TestOcrCore::makesABlackAndWhiteJpeg_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    const QImage steps = GreySteps();
+    const QImage steps = UnevenlyLitPage();
     QTest::newRow("colour JPEG") << QStringLiteral("steps.jpg")
                                  << EncodeJpeg(steps.convertToFormat(QImage::Format_RGB32));
     QTest::newRow("BMP") << QStringLiteral("steps.bmp")
@@ -242,14 +271,17 @@ void TestOcrCore::makesABlackAndWhiteJpeg()
     QImageReader reader(temp);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage written = reader.read();
-    QCOMPARE(written.size(), QSize(160, 40));
+    QCOMPARE(written.size(), kLitPageSize);
     QVERIFY(written.isGrayscale());
-    // Sampled away from the edges, where JPEG's blocks blur black into white.
-    const int y = 20;
-    for (const int x : {10, 50, 70})
+    // The threshold follows the paper: the strokes black, the light one kept, and the
+    // paper white on its dim side as on its bright one.
+    const int y = kLitPageSize.height() / 2;
+    for (const int x : kInkColumns)
         QVERIFY2(qGray(written.pixel(x, y)) < 30, qPrintable(QString::number(x)));
-    for (const int x : {90, 120, 150})
+    for (const int x : kPaperColumns)
         QVERIFY2(qGray(written.pixel(x, y)) > 225, qPrintable(QString::number(x)));
+    QVERIFY2(qGray(written.pixel(kLightStrokeColumn, y)) <= kLightStrokeAtMost,
+             qPrintable(QString::number(qGray(written.pixel(kLightStrokeColumn, y)))));
 }
 
 void TestOcrCore::neverLeavesAnEarlierImage_data()
@@ -273,7 +305,7 @@ void TestOcrCore::neverLeavesAnEarlierImage()
     QString source;
     if (picture.isEmpty()) {
         source = dir.filePath(QStringLiteral("good.jpg"));
-        QVERIFY(WriteFile(source, EncodeJpeg(GreySteps().convertToFormat(QImage::Format_RGB32))));
+        QVERIFY(WriteFile(source, EncodeJpeg(UnevenlyLitPage().convertToFormat(QImage::Format_RGB32))));
     } else {
         source = dir.filePath(picture);
         if (!picture.startsWith(QLatin1String("missing")))
@@ -281,7 +313,7 @@ void TestOcrCore::neverLeavesAnEarlierImage()
     }
     // An earlier run's image: where the folder is to be missing, a file stands in its place.
     QString temp = dir.filePath(QStringLiteral("temp.jpg"));
-    QVERIFY(WriteFile(temp, EncodeJpeg(GreySteps())));
+    QVERIFY(WriteFile(temp, EncodeJpeg(UnevenlyLitPage())));
     if (tempFolderMissing)
         temp = dir.filePath(QStringLiteral("gone/temp.jpg"));
 
@@ -313,7 +345,7 @@ void TestOcrCore::refusesWhatThePictureReaderRefuses()
     QFETCH(int, result);
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("x.jpg"));
-    const QImage small = GreySteps().convertToFormat(QImage::Format_RGB32);
+    const QImage small = UnevenlyLitPage().convertToFormat(QImage::Format_RGB32);
     if (kind == QLatin1String("fifo"))
         QVERIFY(MakeFifo(picture));
     else if (kind == QLatin1String("progressive"))
@@ -662,9 +694,9 @@ void TestOcrCore::ownFilesReplaceALinkNeverWhatItNames()
         QVERIFY(CResultRecord(own).IsEarlierResult(result, dir.filePath(QStringLiteral("p.jpg"))));
     } else {
         const QString picture = dir.filePath(QStringLiteral("p.jpg"));
-        QVERIFY(WriteFile(picture, EncodeJpeg(GreySteps())));
+        QVERIFY(WriteFile(picture, EncodeJpeg(UnevenlyLitPage())));
         QCOMPARE(MakeRecognitionImage(picture, own), RecognitionImageResult::Written);
-        QCOMPARE(QImageReader(own).size(), GreySteps().size());
+        QCOMPARE(QImageReader(own).size(), UnevenlyLitPage().size());
     }
 
     QVERIFY(!QFileInfo(own).isSymLink());

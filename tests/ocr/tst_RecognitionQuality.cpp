@@ -4,8 +4,11 @@
 // text drawn with Qt: the camera's full size of 3264 × 2448 and its preview size of
 // 640 × 480, both JPEG at quality 75, as the still writer makes them.
 
+#include "LayoutPages.h"
+
 #include "library/CapturePaths.h"
 #include "ocr/OcrRun.h"
+#include "ocr/OrderedResult.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/RecognitionProcess.h"
 #include "ocr/RecognitionWorkFolder.h"
@@ -17,8 +20,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <vector>
 
 namespace {
 
@@ -35,51 +36,6 @@ constexpr double kTextShareOfPageHeight = 10.0 / 72.0 / (297.0 / 25.4);
 constexpr double kLineSpacing = 1.45;
 const QColor kDesk(150, 140, 130);
 const QString kFontFamily = QStringLiteral("Noto Sans CJK SC");
-
-// Ordinary words, drawn in an order of the generator's seed: the language model can't
-// guess a sentence it has never seen.
-const QStringList& EnglishWords()
-{
-    static const QStringList words =
-        QStringLiteral(
-            "the of and to in is that for it as was with be by on not he this are or his "
-            "from at which but have an they you were her she there been one all we "
-            "their has would when if so no will more can said who about up out them "
-            "some could into than other time only new these two may first then do any "
-            "like my now over such our man me even most made after also did many "
-            "before must through back years where much your way well down should "
-            "because each just those people how too little state good very make world "
-            "still own see men work long get here between both life being under never "
-            "day same another know while last might us great old year off come since "
-            "against go came right used take three camera document page paper letter "
-            "picture reading window number table morning evening market river garden")
-            .split(u' ');
-    return words;
-}
-
-// Sentences of plain Simplified Chinese, put together in an order of the generator's seed.
-const QStringList& ChineseSentences()
-{
-    static const QStringList sentences{
-        QStringLiteral("今天早上我们在图书馆里学习了中国历史和地理知识。"),
-        QStringLiteral("老师说每个学生都应该认真阅读这本书的第三章。"),
-        QStringLiteral("这台文档相机可以把纸上的文字拍成清楚的图片。"),
-        QStringLiteral("城市的公共交通越来越方便，很多人坐地铁上班。"),
-        QStringLiteral("春天来了，公园里的花都开了，孩子们在草地上玩。"),
-        QStringLiteral("他把会议的记录整理好以后发给了所有的同事。"),
-        QStringLiteral("我们需要在下个月之前完成这个项目的全部工作。"),
-        QStringLiteral("这家商店的水果很新鲜，价格也比较便宜。"),
-        QStringLiteral("经过多年的努力，这个小镇的经济有了很大的发展。"),
-        QStringLiteral("请把你的名字和电话号码写在这张表格上面。"),
-        QStringLiteral("晚上的天气比较冷，出门的时候要多穿一件衣服。"),
-        QStringLiteral("科学家们正在研究如何更好地保护我们的环境。"),
-        QStringLiteral("她每天早上六点起床，然后去河边跑步半个小时。"),
-        QStringLiteral("这篇文章介绍了一种简单而有效的学习方法。"),
-        QStringLiteral("由于下雨，今天下午的足球比赛推迟到了明天。"),
-        QStringLiteral("银行的工作人员耐心地回答了顾客提出的问题。"),
-    };
-    return sentences;
-}
 
 struct CDensePage {
     QStringList lines;
@@ -105,7 +61,7 @@ CDensePage WriteDensePage(bool chinese, quint32 seed)
     while (page.lines.size() < lineCount) {
         if (pending.isEmpty()) {
             if (chinese) {
-                pending = ChineseSentences()[random.bounded(int(ChineseSentences().size()))];
+                pending = SimplifiedSentences()[random.bounded(int(SimplifiedSentences().size()))];
             } else {
                 pending = EnglishWords()[random.bounded(int(EnglishWords().size()))];
                 if (random.bounded(12) == 0)
@@ -149,41 +105,12 @@ QImage PhotographPage(const CDensePage& page, QSize size)
     return still;
 }
 
-// What is compared: the characters in reading order, without the spaces the program puts
-// or leaves out, in one form (full-width and half-width punctuation alike).
-QString Comparable(const QString& text)
-{
-    QString kept;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
-        if (!c.isSpace())
-            kept += c;
-    }
-    return kept;
-}
-
-qsizetype EditDistance(const QString& a, const QString& b)
-{
-    std::vector<qsizetype> previous(size_t(b.size()) + 1);
-    std::vector<qsizetype> current(previous.size());
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[size_t(j)] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype replace = previous[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[size_t(j)] = qMin(replace, qMin(previous[size_t(j)], current[size_t(j - 1)]) + 1);
-        }
-        std::swap(previous, current);
-    }
-    return previous[size_t(b.size())];
-}
-
 // The share of the page's characters the recognition got right: one less the edits that
-// turn what was printed into what was read, over the printed characters.
+// turn what was printed into what was read (spaces left out, full- and half-width forms
+// alike), over the printed characters.
 double ShareRight(const QString& printed, const QString& read)
 {
-    const QString expected = Comparable(printed);
-    return qMax(0.0, 1.0 - double(EditDistance(expected, Comparable(read))) / double(expected.size()));
+    return qMax(0.0, 1.0 - CharacterErrorRate(printed, read));
 }
 
 // The still recognised as a run of the program recognises it; the text of its result.
@@ -201,6 +128,9 @@ QString Recognise(const QString& still, int language)
         return {};
     while (!program.WaitForEnd(10)) {
     }
+    // The text in the page's reading order, as the worker puts it beside the picture.
+    if (PutResultInReadingOrder(run) != EOrderedResult::Ordered)
+        return {};
     QString text;
     ReadUtf8TextFile(run.programResultPath, text);
     return text;
@@ -232,7 +162,7 @@ void TestRecognitionQuality::readsAFullSizeStillOfADensePage()
     QFETCH(quint32, seed);
     const CDensePage page = WriteDensePage(language == kSimplifiedChinese, seed);
     const QString printed = page.lines.join(u'\n');
-    QVERIFY(Comparable(printed).size() > 2000);
+    QVERIFY(ComparableText(printed).size() > 2000);
     QTemporaryDir dir;
     double shares[2] = {};
     const QSize sizes[2] = {kFullSize, kPreviewSize};
@@ -242,7 +172,7 @@ void TestRecognitionQuality::readsAFullSizeStillOfADensePage()
         shares[i] = ShareRight(printed, Recognise(still, language));
     }
     qInfo("%s, %lld characters: %.4f right at 3264 x 2448, %.4f at 640 x 480", QTest::currentDataTag(),
-          qlonglong(Comparable(printed).size()), shares[0], shares[1]);
+          qlonglong(ComparableText(printed).size()), shares[0], shares[1]);
     QVERIFY2(shares[0] >= kFullSizeGoal, qPrintable(QString::number(shares[0])));
 }
 

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void readsWordLists_data();
     void readsWordLists();
     void readsTheWordListsOfEveryPage();
+    void ordersEachPagesLinesForReading();
     void followsThePagesTheProgramReports_data();
     void followsThePagesTheProgramReports();
     void sharesThePagesAmongRuns_data();
@@ -154,6 +155,28 @@ void TestPdfCore::readsTheWordListsOfEveryPage()
     QCOMPARE(pages[3].first().words.size(), 2);
     QCOMPARE(pages[3].first().words.last().text, QStringLiteral("page"));
     QCOMPARE(pages[3].first().box, QRect(12, 40, 80, 20));
+}
+
+// The text layer is written in reading order: a page whose second column the program gave
+// first, and whose first column runs on in a block of its own at the same height as the
+// second, still has its left column's lines first, each word in its own box.
+void TestPdfCore::ordersEachPagesLinesForReading()
+{
+    const auto word = [](int block, int left, int top, const char* text) {
+        const QByteArray place =
+            QByteArray::number(left) + '\t' + QByteArray::number(top) + "\t100\t30\t90\t";
+        return "4\t1\t" + QByteArray::number(block) + "\t1\t1\t0\t" + place + '\n' + "5\t1\t" +
+               QByteArray::number(block) + "\t1\t1\t1\t" + place + text + '\n';
+    };
+    const QByteArray tsv = kTsvHeader + Row(1, 0, 0, 1000, 1000) + word(1, 600, 100, "right-1") +
+                           word(1, 600, 150, "right-2") + word(2, 0, 100, "left-1") +
+                           word(3, 0, 150, "left-2");
+    QStringList order;
+    for (const COcrLine& line : ParseTsvPages(tsv).value(1))
+        order << line.words.constFirst().text;
+    QCOMPARE(order, (QStringList{QStringLiteral("left-1"), QStringLiteral("left-2"),
+                                 QStringLiteral("right-1"), QStringLiteral("right-2")}));
+    QCOMPARE(ParseTsvPages(tsv).value(1).constFirst().words.constFirst().box, QRect(0, 100, 100, 30));
 }
 
 void TestPdfCore::followsThePagesTheProgramReports_data()
