@@ -91,8 +91,10 @@ void TestPagePaperSize::densityIsReadFromTheJfifHeader_data()
     QTest::newRow("aspect ratio only") << aspectOnly << QSizeF();
     QTest::newRow("zero across") << zero << QSizeF();
     QTest::newRow("cut short") << perInch.left(12) << QSizeF();
-    QTest::newRow("no JFIF header") << QByteArray("\xFF\xD8\xFF\xE1\x00\x10Exif\x00\x00 padding", 24)
-                                    << QSizeF();
+    static constexpr char kExifOnly[] =
+        "\xFF\xD8\xFF\xE1\x00\x10"
+        "Exif\x00\x00 padding";
+    QTest::newRow("no JFIF header") << QByteArray(kExifOnly, sizeof kExifOnly - 1) << QSizeF();
 }
 
 void TestPagePaperSize::densityIsReadFromTheJfifHeader()
