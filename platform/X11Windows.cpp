@@ -12,8 +12,14 @@
 namespace platform {
 namespace {
 
+// Closes only a connection of its own, never Qt's.
 struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    bool owned = true;
+    void operator()(Display* display) const
+    {
+        if (owned)
+            XCloseDisplay(display);
+    }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
@@ -42,11 +48,16 @@ private:
 };
 
 // Only a program that itself runs on X looks at the X display: under another platform
-// (the offscreen one of the tests, say) there is nothing of its own to find there.
+// (the offscreen one of the tests, say) there is nothing of its own to find there. Qt's own
+// connection serves where Qt has one: a second connection would cost its set-up, a good
+// part of the look for a running copy at every start.
 DisplayHandle OpenDisplay()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (Display* shared = x11 ? x11->display() : nullptr)
+        return DisplayHandle(shared, DisplayCloser{false});
     return DisplayHandle(XOpenDisplay(nullptr));
 }
 
