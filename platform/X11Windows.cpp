@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <climits>
+#include <iterator>
 #include <memory>
 
 namespace platform {
@@ -79,12 +80,29 @@ QList<Item> ReadProperty(Display* display, Window window, Atom property, Atom ty
     return QList<Item>(items, items + count);
 }
 
-QList<Window> TopLevelWindows(Display* display)
+// The atoms of the look for a window by its title, asked for in one round trip: each is
+// one more wait for the X server at every start.
+struct TitleAtoms {
+    Atom clientList = None;
+    Atom netWmName = None;
+    Atom utf8 = None;
+};
+
+TitleAtoms InternTitleAtoms(Display* display)
+{
+    char* names[] = {const_cast<char*>("_NET_CLIENT_LIST"), const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING")};
+    Atom atoms[std::size(names)] = {};
+    if (!XInternAtoms(display, names, int(std::size(names)), False, atoms))
+        return {};
+    return {atoms[0], atoms[1], atoms[2]};
+}
+
+QList<Window> TopLevelWindows(Display* display, const TitleAtoms& atoms)
 {
     const Window root = DefaultRootWindow(display);
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
     // Format-32 properties come back as arrays of long, whatever the platform.
-    const QList<long> clients = ReadProperty<long>(display, root, clientList, XA_WINDOW, 32);
+    const QList<long> clients = ReadProperty<long>(display, root, atoms.clientList, XA_WINDOW, 32);
     if (!clients.isEmpty())
         return QList<Window>(clients.begin(), clients.end());
 
@@ -98,11 +116,9 @@ QList<Window> TopLevelWindows(Display* display)
     return QList<Window>(children, children + count);
 }
 
-QString WindowTitle(Display* display, Window window)
+QString WindowTitle(Display* display, Window window, const TitleAtoms& atoms)
 {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const QList<char> name = ReadProperty<char>(display, window, netWmName, utf8, 8);
+    const QList<char> name = ReadProperty<char>(display, window, atoms.netWmName, atoms.utf8, 8);
     if (!name.isEmpty())
         return QString::fromUtf8(name.constData(), name.size());
 
@@ -146,8 +162,9 @@ QList<NativeWindowId> FindTopLevelWindows(const QString& title)
         return {};
     const ScopedErrorHandler ignoreErrors;
     QList<NativeWindowId> found;
-    for (Window window : TopLevelWindows(display.get())) {
-        if (WindowTitle(display.get(), window) == title)
+    const TitleAtoms atoms = InternTitleAtoms(display.get());
+    for (Window window : TopLevelWindows(display.get(), atoms)) {
+        if (WindowTitle(display.get(), window, atoms) == title)
             found.append(window);
     }
     return found;
