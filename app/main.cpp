@@ -2,6 +2,7 @@
 #include "ScannerApp.h"
 #include "SessionBus.h"
 #include "WarmUpThread.h"
+#include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
@@ -31,8 +32,14 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.kelvora.DigitalScanner"));
     // Made alongside the main window, whose first control would wait for the session bus
-    // (SessionBus.h) and for the dialog font (FontWarmUp.h).
-    const CWarmUpThread sessionBus(AccessibilityUsesSessionBus() ? ConnectSessionBus : nullptr);
+    // (SessionBus.h) and for the dialog font (FontWarmUp.h), and whose first paint would
+    // decode its background (res/Background.h).
+    const bool bridge = AccessibilityUsesSessionBus();
+    const CWarmUpThread sessionBusAndBackground([bridge] {
+        if (bridge)
+            ConnectSessionBus();
+        res::BackgroundBitmap();
+    });
     const platform::DialogTemplate* mainWindow = res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG);
     fontConfiguration.emplace([mainWindow] {
         if (mainWindow)
