@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -40,6 +41,7 @@ constexpr int kConnectMs = 2000;
 constexpr int kWriteMs = 2000;
 constexpr int kConnectRetryMs = 5;  // a full queue of the running copy's socket
 constexpr int kListenBacklog = 16;
+constexpr int kAcceptRetryMs = 100;
 constexpr qsizetype kMessageLimit = 4096;  // a request is two short tokens
 const QByteArray kMagic("digital-scanner activate 1\n");
 constexpr qsizetype kRequestLines = 3;  // the magic line, then the request's two
@@ -158,8 +160,10 @@ bool ToAddress(const QByteArray& path, sockaddr_un* address)
 {
     *address = {};
     address->sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path))
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path)) {
+        errno = ENAMETOOLONG;
         return false;
+    }
     std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
     return true;
 }
@@ -372,8 +376,14 @@ void CSingleInstance::Accept()
 {
     for (;;) {
         const int connection = ::accept4(m_listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (connection < 0 && errno == EINTR)
+        if (connection < 0 && (errno == EINTR || errno == ECONNABORTED))
             continue;
+        if (connection < 0 && errno != EAGAIN) {
+            // Out of descriptors or memory: the connection stays queued, and is taken once
+            // there are some again, rather than asked for again at once without end.
+            m_accept->setEnabled(false);
+            QTimer::singleShot(kAcceptRetryMs, this, [this] { m_accept->setEnabled(true); });
+        }
         if (connection < 0)
             return;  // none waiting any more
         new CRequestReader(connection, this, [this](const QByteArray& message) { Receive(message); });

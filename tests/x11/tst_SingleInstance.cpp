@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -215,6 +216,7 @@ private Q_SLOTS:
     void handsOverWhenTheWindowSearchFindsNothing();
     void aKilledCopyDoesNotCount();
     void junkOnTheSocketChangesNothing();
+    void theSocketIsTheUsersAlone();
     void copiesStartedTogetherUnderWestonLeaveOne_data();
     void copiesStartedTogetherUnderWestonLeaveOne();
 
@@ -344,6 +346,28 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     QCOMPARE(first.state(), QProcess::Running);
     StartsAndEndsBeside(first, QProcessEnvironment::systemEnvironment(), "X, after junk");
     QCOMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
+}
+
+// Only the user's own copies may hand over: nobody else may even connect, and the private
+// folder it was made in first is gone.
+void TestSingleInstance::theSocketIsTheUsersAlone()
+{
+    QTemporaryDir home;
+    QProcess first;
+    const auto stop = qScopeGuard([&] { Stop(first); });
+    Start(first, home.path());
+    QTRY_VERIFY_WITH_TIMEOUT(platform::FindTopLevelWindow(kTitle).has_value(), kStartTimeoutMs);
+    const QByteArray path =
+        QFile::encodeName(platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner")));
+    struct stat status {};
+    QCOMPARE(::lstat(path.constData(), &status), 0);
+    QVERIFY(S_ISSOCK(status.st_mode));
+    QCOMPARE(status.st_uid, ::getuid());
+    QCOMPARE(status.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));
+    const QFileInfo socket(QString::fromLocal8Bit(path));
+    const QStringList beside = socket.dir().entryList({socket.fileName() + QStringLiteral(".*")},
+                                                      QDir::AllEntries | QDir::System | QDir::Hidden);
+    QCOMPARE(beside, QStringList{socket.fileName() + QStringLiteral(".lock")});
 }
 
 void TestSingleInstance::copiesStartedTogetherUnderWestonLeaveOne_data()
