@@ -216,7 +216,6 @@ private Q_SLOTS:
     void handsOverWhenTheWindowSearchFindsNothing();
     void aKilledCopyDoesNotCount();
     void junkOnTheSocketChangesNothing();
-    void theSocketIsTheUsersAlone();
     void copiesStartedTogetherUnderWestonLeaveOne_data();
     void copiesStartedTogetherUnderWestonLeaveOne();
 
@@ -327,8 +326,9 @@ void TestSingleInstance::aKilledCopyDoesNotCount()
     QCOMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
 }
 
-// Whatever else reaches the socket (a flood, a request cut short) neither ends the running
-// copy nor keeps it from taking the next copy's request.
+// Only the user's own copies may reach the socket: nobody else may even connect, and the
+// private folder it was made in first is gone. Whatever else reaches it (a flood, a request
+// cut short) neither ends the running copy nor keeps it from taking the next copy's request.
 void TestSingleInstance::junkOnTheSocketChangesNothing()
 {
     QTemporaryDir home;
@@ -337,6 +337,16 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     Start(first, home.path());
     QTRY_VERIFY_WITH_TIMEOUT(platform::FindTopLevelWindow(kTitle).has_value(), kStartTimeoutMs);
     const QString path = platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner"));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(S_ISSOCK(status.st_mode));
+    QCOMPARE(status.st_uid, ::getuid());
+    QCOMPARE(status.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));
+    const QFileInfo socket(path);
+    const QStringList beside = socket.dir().entryList({socket.fileName() + QStringLiteral(".*")},
+                                                      QDir::AllEntries | QDir::System | QDir::Hidden);
+    QCOMPARE(beside, QStringList{socket.fileName() + QStringLiteral(".lock")});
+
     for (const QByteArray& junk : {QByteArray(1 << 20, 'x'), QByteArray("digital-scanner activate 1\n"),
                                    QByteArray("\n\n\n"), QByteArray()}) {
         // A flood may be cut off by the running copy before it is all written.
@@ -346,28 +356,6 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     QCOMPARE(first.state(), QProcess::Running);
     StartsAndEndsBeside(first, QProcessEnvironment::systemEnvironment(), "X, after junk");
     QCOMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
-}
-
-// Only the user's own copies may hand over: nobody else may even connect, and the private
-// folder it was made in first is gone.
-void TestSingleInstance::theSocketIsTheUsersAlone()
-{
-    QTemporaryDir home;
-    QProcess first;
-    const auto stop = qScopeGuard([&] { Stop(first); });
-    Start(first, home.path());
-    QTRY_VERIFY_WITH_TIMEOUT(platform::FindTopLevelWindow(kTitle).has_value(), kStartTimeoutMs);
-    const QByteArray path =
-        QFile::encodeName(platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner")));
-    struct stat status {};
-    QCOMPARE(::lstat(path.constData(), &status), 0);
-    QVERIFY(S_ISSOCK(status.st_mode));
-    QCOMPARE(status.st_uid, ::getuid());
-    QCOMPARE(status.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));
-    const QFileInfo socket(QString::fromLocal8Bit(path));
-    const QStringList beside = socket.dir().entryList({socket.fileName() + QStringLiteral(".*")},
-                                                      QDir::AllEntries | QDir::System | QDir::Hidden);
-    QCOMPARE(beside, QStringList{socket.fileName() + QStringLiteral(".lock")});
 }
 
 void TestSingleInstance::copiesStartedTogetherUnderWestonLeaveOne_data()
