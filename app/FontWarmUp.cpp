@@ -29,7 +29,14 @@ void ReadFontConfiguration()
 
 }  // namespace
 
-CFontConfiguration::CFontConfiguration() : m_reading(ReadFontConfiguration) {}
+CFontConfiguration::CFontConfiguration(std::function<void()> afterwards)
+    : m_reading([afterwards = std::move(afterwards)] {
+          ReadFontConfiguration();
+          if (afterwards)
+              afterwards();
+      })
+{
+}
 
 CFontConfiguration::~CFontConfiguration()
 {

@@ -10,21 +10,30 @@
 
 #include "WarmUpThread.h"
 
+#include <functional>
+
 namespace platform {
 struct DialogTemplate;
 }
 
-// Reads the font configuration and matches the dialog font's family in it, on a thread of
-// its own from the start on, and releases the configuration at the end: made before the
-// application object and ended after it, as Qt shares the configuration while it runs.
+// Reads the font configuration and matches the dialog font's family in it on a thread of
+// its own, then does `afterwards` on that thread, and releases the configuration at the
+// end: ended after the application object, as Qt shares the configuration while it runs.
 // Fontconfig links the patterns of its configuration by offsets, not pointers, so a
 // configuration left behind looks unreachable to a leak checker: every copy that ended
 // holding it (a second copy that hands over before Qt has used a font above all) would
 // seem to leak it.
+//
+// The program makes it once the application object is made, not before: reading alongside
+// Qt's own start slowed that start by 2-3 ms (both map and fault in libraries and files,
+// and the process's threads wait for each other's changes of the address space), more than
+// the reading ahead saved later.
 class CFontConfiguration {
 public:
-    CFontConfiguration();
+    explicit CFontConfiguration(std::function<void()> afterwards = {});
     ~CFontConfiguration();  // waits for the reading, then releases the configuration
+    // Waits for the reading and what came after it.
+    void Join() { m_reading.Join(); }
     CFontConfiguration(const CFontConfiguration&) = delete;
     CFontConfiguration& operator=(const CFontConfiguration&) = delete;
 

@@ -2,13 +2,16 @@
 #include "ScannerApp.h"
 #include "SessionBus.h"
 #include "WarmUpThread.h"
+#include "res/Background.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -18,8 +21,8 @@ CScannerApp theApp;
 
 int main(int argc, char* argv[])
 {
-    // Read alongside Qt's own start, released after it (FontWarmUp.h).
-    const CFontConfiguration fontConfiguration;
+    // Released after the application object (FontWarmUp.h); read once that object is made.
+    std::optional<CFontConfiguration> fontConfiguration;
     // X first, where the window placement and the window search of older copies work as
     // they always have (on a Wayland session through XWayland); Wayland itself where there
     // is no X server.
@@ -29,13 +32,21 @@ int main(int argc, char* argv[])
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.kelvora.DigitalScanner"));
     // Made alongside the main window, whose first control would wait for the session bus
-    // (SessionBus.h) and for the dialog font (FontWarmUp.h).
-    const CWarmUpThread sessionBus(AccessibilityUsesSessionBus() ? ConnectSessionBus : nullptr);
+    // (SessionBus.h) and for the dialog font (FontWarmUp.h), and whose first paint would
+    // decode its background (res/Background.h).
+    const bool bridge = AccessibilityUsesSessionBus();
+    const CWarmUpThread sessionBusAndBackground([bridge] {
+        if (bridge)
+            ConnectSessionBus();
+        res::BackgroundBitmap();
+    });
     const platform::DialogTemplate* mainWindow = res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG);
-    const CWarmUpThread dialogFont([mainWindow] {
+    fontConfiguration.emplace([mainWindow] {
         if (mainWindow)
             ResolveDialogFont(*mainWindow);
     });
+    // The warm-up uses Qt's font list: it ends before the application object does.
+    const auto warmedUp = qScopeGuard([&fontConfiguration] { fontConfiguration->Join(); });
     theApp.InitInstance();
     const int code = theApp.ExitInstance();
     // Qt 6.4's Wayland client can hang for good in its teardown (the display waits for its

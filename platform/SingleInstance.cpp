@@ -6,18 +6,27 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,6 +39,9 @@ constexpr int kLockPollMs = 5;
 // runs), so these only bound a copy that has stopped answering.
 constexpr int kConnectMs = 2000;
 constexpr int kWriteMs = 2000;
+constexpr int kConnectRetryMs = 5;  // a full queue of the running copy's socket
+constexpr int kListenBacklog = 16;
+constexpr int kAcceptRetryMs = 100;
 constexpr qsizetype kMessageLimit = 4096;  // a request is two short tokens
 const QByteArray kMagic("digital-scanner activate 1\n");
 constexpr qsizetype kRequestLines = 3;  // the magic line, then the request's two
@@ -120,28 +132,173 @@ ActivationRequest DecodeActivationRequest(const QByteArray& message)
     return request;
 }
 
+// A file descriptor, closed when it goes out of scope.
+class CDescriptor {
+public:
+    explicit CDescriptor(int fd = -1) : m_fd(fd) {}
+    ~CDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+int NewLocalSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+// False when the path is too long for a local socket's address.
+bool ToAddress(const QByteArray& path, sockaddr_un* address)
+{
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits at most `ms` for `fd` to become ready for `events`.
+bool WaitFor(int fd, short events, qint64 ms)
+{
+    pollfd ready{fd, events, 0};
+    int result = 0;
+    do
+        result = ::poll(&ready, 1, int(std::max<qint64>(ms, 0)));
+    while (result < 0 && errno == EINTR);
+    return result > 0;
+}
+
 enum class Peer { Told, None, Unsure };
+
+Peer Connect(int fd, const sockaddr_un& address)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return Peer::Told;
+        if (errno == EINTR)
+            continue;
+        if (errno == EINPROGRESS) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (!WaitFor(fd, POLLOUT, kConnectMs - waited.elapsed()))
+                return Peer::Unsure;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            return error == 0 ? Peer::Told : Peer::None;
+        }
+        // A copy is there but its queue is full: it is stuck, or busy taking the others.
+        if (errno != EAGAIN)
+            return Peer::None;
+        if (waited.elapsed() >= kConnectMs)
+            return Peer::Unsure;
+        QThread::msleep(kConnectRetryMs);
+    }
+}
+
+void WriteAll(int fd, const QByteArray& data)
+{
+    QElapsedTimer waited;
+    waited.start();
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + written, size_t(data.size() - written), MSG_NOSIGNAL);
+        if (n > 0)
+            written += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, kWriteMs - waited.elapsed()))
+            continue;
+        else
+            return;
+    }
+}
 
 // Tells the copy listening at `path` to show itself.
 Peer TellRunningCopy(const QString& path)
 {
-    QLocalSocket socket;
-    socket.connectToServer(path, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(kConnectMs)) {
-        // A copy is there but doesn't take the connection in time (it is stuck, or its queue
-        // is full). Anything else (no socket, one left by a copy that ended without removing
-        // it, one this user can't reach) is nobody: this copy then runs, rather than never.
-        const auto error = socket.error();
-        return error == QLocalSocket::SocketTimeoutError || error == QLocalSocket::SocketResourceError
-                   ? Peer::Unsure
-                   : Peer::None;
-    }
-    socket.write(kMagic + EncodeActivationRequest(ActivationRequestOfThisCopy()));
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWriteMs)) {
-    }
-    socket.disconnectFromServer();
-    return Peer::Told;
+    // A copy that is there but doesn't take the connection in time is Unsure. Anything else
+    // (no socket, one left by a copy that ended without removing it, one this user can't
+    // reach) is nobody: this copy then runs, rather than never.
+    sockaddr_un address;
+    const CDescriptor socket(NewLocalSocket());
+    if (!ToAddress(QFile::encodeName(path), &address) || socket.get() < 0)
+        return Peer::None;
+    const Peer peer = Connect(socket.get(), address);
+    if (peer == Peer::Told)
+        WriteAll(socket.get(), kMagic + EncodeActivationRequest(ActivationRequestOfThisCopy()));
+    return peer;
 }
+
+// Binds `fd` at `path` for this user alone: made in a private folder beside it first and
+// moved into place, so that no other user can ever reach it there.
+bool BindForUser(int fd, const QByteArray& path)
+{
+    QByteArray folder = path + ".XXXXXX";
+    sockaddr_un address;
+    if (::mkdtemp(folder.data()) == nullptr)
+        return false;
+    const QByteArray made = folder + "/s";
+    const bool bound = ToAddress(made, &address) &&
+                       ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::chmod(made.constData(), S_IRUSR | S_IWUSR) == 0 &&
+                       ::rename(made.constData(), path.constData()) == 0;
+    if (!bound)
+        ::unlink(made.constData());
+    ::rmdir(folder.constData());
+    return bound;
+}
+
+// Reads one request from an accepted connection, then closes it and hands the request on.
+class CRequestReader : public QObject {
+public:
+    CRequestReader(int fd, QObject* parent, std::function<void(const QByteArray&)> done)
+        : QObject(parent),
+          m_fd(fd),
+          m_notifier(fd, QSocketNotifier::Read),
+          m_done(std::move(done))
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &CRequestReader::Read);
+        Read();
+    }
+
+private:
+    void Read()
+    {
+        char buffer[kMessageLimit];
+        for (;;) {
+            const ssize_t n = ::read(m_fd.get(), buffer, size_t(kMessageLimit - m_received.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;  // more to come
+            if (n > 0)
+                m_received.append(buffer, n);
+            // The end: the whole request, the limit, the writer gone, or a broken connection.
+            if (n <= 0 || m_received.count('\n') >= kRequestLines || m_received.size() >= kMessageLimit)
+                break;
+        }
+        m_notifier.setEnabled(false);
+        deleteLater();
+        m_done(m_received);
+    }
+
+    CDescriptor m_fd;
+    QSocketNotifier m_notifier;
+    std::function<void(const QByteArray&)> m_done;
+    QByteArray m_received;
+};
 
 // The launch time that DESKTOP_STARTUP_ID carries ("…_TIME1234"), for the window manager's
 // focus-stealing rule; 0 when there is none.
@@ -156,8 +313,12 @@ unsigned long StartupTime(const QString& startupId)
 
 CSingleInstance::~CSingleInstance()
 {
-    if (m_server != nullptr)
-        m_server->close();  // removes the socket, so the next copy needn't find it stale
+    if (m_listening < 0)
+        return;
+    delete m_accept;
+    ::close(m_listening);
+    // Removed, so the next copy needn't find it stale.
+    ::unlink(QFile::encodeName(m_path).constData());
 }
 
 std::unique_ptr<CSingleInstance> CSingleInstance::Claim(const QString& name, const QString& title,
@@ -196,36 +357,36 @@ QString CSingleInstance::SocketPath(const QString& name)
 
 void CSingleInstance::Listen(const QString& path)
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QByteArray encoded = QFile::encodeName(path);
+    CDescriptor socket(NewLocalSocket());
     // Only left over by a copy that ended without removing it: nobody answered on it.
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(path),
-                 qPrintable(m_server->errorString()));
+    ::unlink(encoded.constData());
+    if (socket.get() < 0 || !BindForUser(socket.get(), encoded) ||
+        ::listen(socket.get(), kListenBacklog) != 0) {
+        qWarning("single instance: cannot listen on %s: %s", encoded.constData(), std::strerror(errno));
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::Accept);
+    m_listening = socket.release();
+    m_path = path;
+    m_accept = new QSocketNotifier(m_listening, QSocketNotifier::Read, this);
+    connect(m_accept, &QSocketNotifier::activated, this, &CSingleInstance::Accept);
 }
 
 void CSingleInstance::Accept()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto received = std::make_shared<QByteArray>();
-        const auto read = [this, socket, received] {
-            *received += socket->read(kMessageLimit - received->size());
-            if (received->count('\n') < kRequestLines && received->size() < kMessageLimit &&
-                socket->state() == QLocalSocket::ConnectedState)
-                return;
-            disconnect(socket, nullptr, this, nullptr);
-            socket->abort();
-            socket->deleteLater();
-            Receive(*received);
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        connect(socket, &QLocalSocket::disconnected, this, read);
-        if (socket->bytesAvailable() > 0 || socket->state() != QLocalSocket::ConnectedState)
-            read();
+    for (;;) {
+        const int connection = ::accept4(m_listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0 && (errno == EINTR || errno == ECONNABORTED))
+            continue;
+        if (connection < 0 && errno != EAGAIN) {
+            // Out of descriptors or memory: the connection stays queued, and is taken once
+            // there are some again, rather than asked for again at once without end.
+            m_accept->setEnabled(false);
+            QTimer::singleShot(kAcceptRetryMs, this, [this] { m_accept->setEnabled(true); });
+        }
+        if (connection < 0)
+            return;  // none waiting any more
+        new CRequestReader(connection, this, [this](const QByteArray& message) { Receive(message); });
     }
 }
 

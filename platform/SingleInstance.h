@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 class QWidget;
 
 namespace platform {
@@ -54,7 +54,11 @@ private:
     void Accept();
     void Receive(const QByteArray& message);
 
-    QLocalServer* m_server = nullptr;  // a child
+    // A plain local socket, read through socket notifiers: Qt's own local server would
+    // have every start load Qt Network and what it links (Kerberos, the proxy library).
+    int m_listening = -1;
+    QString m_path;                       // the socket's, removed again at the end
+    QSocketNotifier* m_accept = nullptr;  // a child
     bool m_foundAnother = false;
     QPointer<QWidget> m_window;
 };

@@ -7,13 +7,20 @@
 #include <X11/Xutil.h>
 
 #include <climits>
+#include <iterator>
 #include <memory>
 
 namespace platform {
 namespace {
 
+// Closes only a connection of its own, never Qt's.
 struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
+    bool owned = true;
+    void operator()(Display* display) const
+    {
+        if (owned)
+            XCloseDisplay(display);
+    }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
@@ -42,11 +49,16 @@ private:
 };
 
 // Only a program that itself runs on X looks at the X display: under another platform
-// (the offscreen one of the tests, say) there is nothing of its own to find there.
+// (the offscreen one of the tests, say) there is nothing of its own to find there. Qt's own
+// connection serves where Qt has one: a second connection would cost its set-up, a good
+// part of the look for a running copy at every start.
 DisplayHandle OpenDisplay()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (Display* shared = x11 ? x11->display() : nullptr)
+        return DisplayHandle(shared, DisplayCloser{false});
     return DisplayHandle(XOpenDisplay(nullptr));
 }
 
@@ -68,12 +80,29 @@ QList<Item> ReadProperty(Display* display, Window window, Atom property, Atom ty
     return QList<Item>(items, items + count);
 }
 
-QList<Window> TopLevelWindows(Display* display)
+// The atoms of the look for a window by its title, asked for in one round trip: each is
+// one more wait for the X server at every start.
+struct TitleAtoms {
+    Atom clientList = None;
+    Atom netWmName = None;
+    Atom utf8 = None;
+};
+
+TitleAtoms InternTitleAtoms(Display* display)
+{
+    char* names[] = {const_cast<char*>("_NET_CLIENT_LIST"), const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING")};
+    Atom atoms[std::size(names)] = {};
+    if (!XInternAtoms(display, names, int(std::size(names)), False, atoms))
+        return {};
+    return {atoms[0], atoms[1], atoms[2]};
+}
+
+QList<Window> TopLevelWindows(Display* display, const TitleAtoms& atoms)
 {
     const Window root = DefaultRootWindow(display);
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
     // Format-32 properties come back as arrays of long, whatever the platform.
-    const QList<long> clients = ReadProperty<long>(display, root, clientList, XA_WINDOW, 32);
+    const QList<long> clients = ReadProperty<long>(display, root, atoms.clientList, XA_WINDOW, 32);
     if (!clients.isEmpty())
         return QList<Window>(clients.begin(), clients.end());
 
@@ -87,11 +116,9 @@ QList<Window> TopLevelWindows(Display* display)
     return QList<Window>(children, children + count);
 }
 
-QString WindowTitle(Display* display, Window window)
+QString WindowTitle(Display* display, Window window, const TitleAtoms& atoms)
 {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const QList<char> name = ReadProperty<char>(display, window, netWmName, utf8, 8);
+    const QList<char> name = ReadProperty<char>(display, window, atoms.netWmName, atoms.utf8, 8);
     if (!name.isEmpty())
         return QString::fromUtf8(name.constData(), name.size());
 
@@ -135,8 +162,9 @@ QList<NativeWindowId> FindTopLevelWindows(const QString& title)
         return {};
     const ScopedErrorHandler ignoreErrors;
     QList<NativeWindowId> found;
-    for (Window window : TopLevelWindows(display.get())) {
-        if (WindowTitle(display.get(), window) == title)
+    const TitleAtoms atoms = InternTitleAtoms(display.get());
+    for (Window window : TopLevelWindows(display.get(), atoms)) {
+        if (WindowTitle(display.get(), window, atoms) == title)
             found.append(window);
     }
     return found;

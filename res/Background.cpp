@@ -7,10 +7,16 @@
 
 namespace res {
 
+const QImage& BackgroundBitmap()
+{
+    // Read once, as a window is painted often.
+    static const QImage background = LoadBitmap(IDB_BACKGROUND);
+    return background;
+}
+
 void DrawBackground(QPainter& painter, const QRect& clientArea)
 {
-    // Read once: it is compiled in, so it never changes, and a window is painted often.
-    static const QImage background = LoadBitmap(IDB_BACKGROUND);
+    const QImage& background = BackgroundBitmap();
     if (background.isNull() || clientArea.isEmpty())
         return;
     // A repaint of a small part (a button's hover) then costs only that part.

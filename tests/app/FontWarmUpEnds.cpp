@@ -1,6 +1,7 @@
-// The program's start and end around its font set-up, as app/main.cpp has them: the font
-// configuration read on its own thread, then the application and the warm-up ending in that
-// order. Two ways to end, each a run of its own:
+// The start and end around the font set-up: the font configuration read on its own thread
+// while the application starts (the program itself reads it once the application object is
+// made), then the application and the warm-up ending in that order. Two ways to end, each a
+// run of its own:
 //   (no argument) Qt draws text with the configuration first and holds font engines of its
 //                 own: releasing the configuration after Qt must not crash or assert;
 //   alone         nothing but the warm-up, as a second copy that hands over may end before

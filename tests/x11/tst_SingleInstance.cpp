@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -353,9 +354,10 @@ void TestSingleInstance::aKilledCopyDoesNotCount()
     QCOMPARE(platform::FindTopLevelWindows(kTitle).size(), 1);
 }
 
-// Whatever else reaches the socket (a flood, a request cut short) neither ends the running
-// copy nor keeps it from taking the next copy's request, nor shows its window: only a whole
-// request does.
+// Only the user's own copies may reach the socket: nobody else may even connect, and the
+// private folder it was made in first is gone. Whatever else reaches it (a flood, a request
+// cut short) neither ends the running copy nor keeps it from taking the next copy's request,
+// nor shows its window: only a whole request does.
 void TestSingleInstance::junkOnTheSocketChangesNothing()
 {
     QTemporaryDir home;
@@ -369,6 +371,16 @@ void TestSingleInstance::junkOnTheSocketChangesNothing()
     QTRY_VERIFY(!m_x.IsShown(window));
     m_x.WatchRoot();
     const QString path = platform::CSingleInstance::SocketPath(QStringLiteral("digital-scanner"));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(S_ISSOCK(status.st_mode));
+    QCOMPARE(status.st_uid, ::getuid());
+    QCOMPARE(status.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));
+    const QFileInfo socket(path);
+    const QStringList beside = socket.dir().entryList({socket.fileName() + QStringLiteral(".*")},
+                                                      QDir::AllEntries | QDir::System | QDir::Hidden);
+    QCOMPARE(beside, QStringList{socket.fileName() + QStringLiteral(".lock")});
+
     for (const QByteArray& junk : {QByteArray(1 << 20, 'x'), QByteArray("digital-scanner activate 1\n"),
                                    QByteArray("\n\n\n"), QByteArray()}) {
         // A flood may be cut off by the running copy before it is all written.
