@@ -10,10 +10,11 @@
 // Goal: the program at most the better of the two on every page, and at most 0.02 on every
 // page but the tables.
 //
-//   bench_layout [--work DIR] [--jobs N] [--only PART]
+//   bench_layout [--work DIR] [--jobs N] [--only PART] [--tuning]
 // DIR keeps the pages and every result (a later run reuses the tesseract results found
 // there); by default a temporary folder. PART: only the pages whose name holds it (a name
-// or part of one, "-scan" or "-photo" at its end for one kind).
+// or part of one, "-scan" or "-photo" at its end for one kind). --tuning leaves the
+// held-out pages out, so that a change can be judged without looking at them.
 //   bench_layout --read PICTURE LANGUAGE
 // prints the program's text of any picture (LANGUAGE as the dialog numbers it: 0
 // Simplified, 1 Traditional, 2 English).
@@ -171,10 +172,12 @@ int ReadPicture(const QString& picture, int language)
     return 0;
 }
 
-QList<CImageJob> MakeImages(const QString& folder, const QString& only)
+QList<CImageJob> MakeImages(const QString& folder, const QString& only, bool tuningOnly)
 {
     QList<CImageJob> jobs;
     for (const CPageSpec& spec : kPages) {
+        if (tuningOnly && spec.heldOut)
+            continue;
         QString name = only;
         name.remove(QStringLiteral("-scan")).remove(QStringLiteral("-photo"));
         if (!QString::fromUtf8(spec.name).contains(name))
@@ -274,6 +277,7 @@ int main(int argc, char** argv)
     QString folder = temporary.path();
     int parallel = qMax(1, int(std::thread::hardware_concurrency()) / 2);
     QString only;
+    const bool tuningOnly = arguments.removeAll(QStringLiteral("--tuning")) > 0;
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--work")
             folder = arguments[i + 1];
@@ -285,7 +289,7 @@ int main(int argc, char** argv)
     if (arguments.size() == 4 && arguments[1] == u"--read")
         return ReadPicture(arguments[2], arguments[3].toInt());
     QDir().mkpath(folder);
-    QList<CImageJob> jobs = MakeImages(folder, only);
+    QList<CImageJob> jobs = MakeImages(folder, only, tuningOnly);
     std::printf("%lld pictures in %s, %d runs at a time\n", qlonglong(jobs.size()), qPrintable(folder),
                 parallel);
     std::fflush(stdout);

@@ -19,11 +19,15 @@ constexpr double kPaperWindowShare = 1.0 / 60;
 // Against the paper's level around it, a pixel at most this share of it is ink, black, and
 // one at least the other share is paper, white; between them the grey of a stroke's edge
 // is stretched over the whole range. The recognition program reads a character from the
-// edges of its strokes: thresholded hard, the 28-pixel characters of a camera's still came
-// out ragged, and the thin horizontal strokes of Song-style characters, which a camera's
-// blur leaves a light grey, were erased at the middle between ink and paper.
-constexpr float kInkShare = 0.5F;
-constexpr float kPaperShare = 0.9F;
+// grey of its strokes' edges: thresholded hard (at any level, or locally at the scale of
+// a character), the 28-pixel characters of a camera's still came out ragged, and the thin
+// horizontal strokes of Song-style characters, which a camera's blur leaves a light grey,
+// were erased. Ink is only what is darker than a quarter of the paper: with black from
+// half of it, the inside of a stroke lost its shading, and a photographed ruled table
+// fell apart into its cells; paper starts a little below its level, so that the JPEG's and
+// the sensor's noise on it turns white.
+constexpr float kInkShare = 0.25F;
+constexpr float kPaperShare = 0.95F;
 constexpr float kFullScale = 255.0F;
 constexpr float kDarkestPaper = 1.0F;  // no division by nought where a picture is black
 

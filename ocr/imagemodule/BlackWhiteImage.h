@@ -20,8 +20,8 @@ enum ScannerBlackWhiteImageResult {
 typedef int (*ScannerImageSink)(void* context, const unsigned char* bytes, size_t size);
 
 // Decodes the `size` bytes of a picture file at `picture` as an 8-bit grey image, makes
-// every pixel at most half the paper's level around it black, every one at least 0.9 of
-// it white, and stretches the grey between over the whole range, encodes it in the format that
+// every pixel at most a quarter of the paper's level around it black, every one at least
+// 0.95 of it white, and stretches the grey between over the whole range, encodes it in the format that
 // `extension` (".jpg") names and hands the bytes to `sink`.
 int ScannerEncodeBlackWhiteImage(const unsigned char* picture, size_t size, const char* extension,
                                  ScannerImageSink sink, void* context);
