@@ -42,18 +42,6 @@ struct CGutter {
     int right;
 };
 
-double VerticalOverlap(const QRect& a, const QRect& b)
-{
-    return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
-}
-
-bool OnOneRow(const QRect& a, const QRect& b)
-{
-    const int lower = std::min(a.height(), b.height());
-    const int higher = std::max(a.height(), b.height());
-    return higher <= kHeightRatio * lower && VerticalOverlap(a, b) >= kSameRowOverlap * lower;
-}
-
 // Whether the boxes stand side by side, not over each other (the lines of a slanted or
 // curled page, which a row must not shuffle together).
 bool SideBySide(const QRect& a, const QRect& b)
@@ -226,6 +214,18 @@ private:
 };
 
 }  // namespace
+
+double VerticalOverlap(const QRect& a, const QRect& b)
+{
+    return std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+}
+
+bool OnOneRow(const QRect& a, const QRect& b)
+{
+    const int lower = std::min(a.height(), b.height());
+    const int higher = std::max(a.height(), b.height());
+    return higher <= kHeightRatio * lower && VerticalOverlap(a, b) >= kSameRowOverlap * lower;
+}
 
 QList<CBlock> BlocksOf(const QList<COcrLine>& lines)
 {

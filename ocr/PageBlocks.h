@@ -13,6 +13,12 @@ struct CBlock {
     QList<COcrLine> lines;
 };
 
+// The rows two boxes share, in pixels (negative: the gap between them).
+double VerticalOverlap(const QRect& a, const QRect& b);
+
+// Whether two lines stand on the same row: heights alike, half the lower one's shared.
+bool OnOneRow(const QRect& a, const QRect& b);
+
 // The page's lines in blocks by the program's block number, in the order the blocks come.
 QList<CBlock> BlocksOf(const QList<COcrLine>& lines);
 

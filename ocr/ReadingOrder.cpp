@@ -2,6 +2,7 @@
 
 #include "ocr/CjkText.h"
 #include "ocr/PageBlocks.h"
+#include "ocr/TableCells.h"
 
 #include <algorithm>
 #include <numeric>
@@ -62,6 +63,16 @@ QList<QList<qsizetype>> BandsOf(const QList<qsizetype>& members, const QList<CBl
     return bands;
 }
 
+// The lines joined from several blocks, as one block: the first one's.
+void AppendAsOneBlock(const CBlock& joined, QList<COcrLine>& ordered)
+{
+    const int block = joined.lines.constFirst().block;
+    for (COcrLine line : joined.lines) {
+        line.block = block;
+        ordered.append(line);
+    }
+}
+
 // Columns first, left to right: a gap from top to bottom of the part is a gutter. Where
 // something runs across the gutters (a heading), the part is cut into bands top to bottom,
 // and each band looked at again. Blocks that overlap both ways, which no cut parts, are
@@ -74,17 +85,20 @@ void AppendInOrder(const QList<qsizetype>& members, const QList<CBlock>& blocks,
         return;
     }
     QList<QList<qsizetype>> parts = RunsAlong(members, blocks, EAxis::Across);
+    if (AreTableColumns(parts, blocks)) {
+        QList<COcrLine> cells;
+        for (const qsizetype member : members)
+            cells += blocks[member].lines;
+        AppendAsOneBlock(TableRows(cells), ordered);
+        return;
+    }
     if (parts.size() == 1)
         parts = BandsOf(members, blocks);
     if (parts.size() == 1) {
         QList<COcrLine> lines;
         for (const qsizetype member : members)
             lines += blocks[member].lines;
-        const int block = lines.constFirst().block;
-        for (COcrLine& line : JoinedRows(lines).lines) {
-            line.block = block;
-            ordered.append(line);
-        }
+        AppendAsOneBlock(JoinedRows(lines), ordered);
         return;
     }
     for (const QList<qsizetype>& part : parts)

@@ -134,6 +134,35 @@ void TestReadingOrder::readsThePageInOrder_data()
     }
     QTest::newRow("table row by row") << table << rows;
 
+    // The same table photographed at a slant, each cell a block of its own (the rules cut
+    // the rows apart): every row sinks a fifth of a line from one cell to the next, so a
+    // row's last cell lies lower than the next row's first; the cells are still read row
+    // by row, not column by column.
+    QList<COcrLine> slantedCells;
+    int block = 1;
+    for (int r = 1; r <= 4; ++r) {
+        const QString cell = u'c' + QString::number(r);
+        slantedCells << Line(block++, 0, 60 * r, {cell + u'a'});
+        for (const int column : {1, 2, 3})
+            slantedCells << Line(block++, 500 * column, 60 * r + 8 * column,
+                                 {cell + QString::number(column)});
+    }
+    std::reverse(slantedCells.begin(), slantedCells.end());
+    QTest::newRow("table cell by cell at a slant") << slantedCells << rows;
+
+    // Two columns of text the program gave a block a line: their lines stand on the same
+    // rows too, but the gutter is narrow beside the columns, so they are read one after
+    // the other.
+    QList<COcrLine> linesAsBlocks;
+    for (int i = 1; i <= 4; ++i) {
+        const QString left = QStringLiteral("L") + QString::number(i);
+        const QString right = QStringLiteral("R") + QString::number(i);
+        linesAsBlocks << Line(2 * i, 0, 60 * i, {left + u'a', left + u'b'}, kColumnWord)
+                      << Line(2 * i + 1, 600, 60 * i, {right + u'a', right + u'b'}, kColumnWord);
+    }
+    QTest::newRow("columns a block a line")
+        << linesAsBlocks << Expected(QStringLiteral("L"), 4) + Expected(QStringLiteral("R"), 4);
+
     QTest::newRow("columns inside one block")
         << across
         << QStringList{QStringLiteral("Title")} + Expected(QStringLiteral("L"), 4) +
