@@ -10,11 +10,13 @@
 // Goal: the program at most the better of the two on every page, and at most 0.02 on every
 // page but the tables.
 //
-//   bench_layout [--work DIR] [--jobs N] [--only PART] [--tuning]
+//   bench_layout [--work DIR] [--jobs N] [--only PART] [--tuning] [--straighten]
 // DIR keeps the pages and every result (a later run reuses the tesseract results found
 // there); by default a temporary folder. PART: only the pages whose name holds it (a name
 // or part of one, "-scan" or "-photo" at its end for one kind). --tuning leaves the
 // held-out pages out, so that a change can be judged without looking at them.
+// --straighten also reads each picture as the page finder straightens it (拉直裁切), as
+// one more column.
 //   bench_layout --read PICTURE LANGUAGE
 // prints the program's text of any picture (LANGUAGE as the dialog numbers it: 0
 // Simplified, 1 Traditional, 2 English).
@@ -27,6 +29,7 @@
 #include "ocr/OrderedResult.h"
 #include "ocr/RecognitionImage.h"
 #include "ocr/Utf8TextFile.h"
+#include "page/PageStraightener.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +116,7 @@ struct CImageJob {
     QString printed;
     bool photo;
     double program = -1, psm3 = -1, psm4 = -1;
+    double straightened = -1;  // with --straighten: the program on the page finder's page
 };
 
 bool RunTesseract(const QStringList& arguments)
@@ -154,6 +158,23 @@ double ProgramRate(const CImageJob& job)
     if (PutResultInReadingOrder(run) != EOrderedResult::Ordered)
         return 1;
     return CharacterErrorRate(job.printed, ReadText(run.programResultPath));
+}
+
+// This program's way on the page that the page finder straightens out of the still (the
+// still itself where it finds none): whether straightening first would help recognition.
+double StraightenedRate(const CImageJob& job)
+{
+    const QString straight = job.still + QStringLiteral(".straight.jpg");
+    if (!QFile::exists(straight)) {
+        const QImage still(job.still);
+        const std::optional<page::PageCorners> corners = page::FindPageIn(still);
+        const QImage page = corners ? page::StraightenedPage(still, *corners) : still;
+        if (page.isNull() || !page.save(straight, "JPEG", page::kStraightenedQuality))
+            return 1;
+    }
+    CImageJob straightened = job;
+    straightened.still = straight;
+    return ProgramRate(straightened);
 }
 
 // The program's reading of any picture, printed: to try it on a photograph of one's own.
@@ -220,24 +241,28 @@ QList<CImageJob> MakeImages(const QString& folder, const QString& only, bool tun
     return jobs;
 }
 
-void RunAll(QList<CImageJob>& jobs, int parallel)
+void RunAll(QList<CImageJob>& jobs, int parallel, bool straighten)
 {
+    const int tasks = straighten ? 4 : 3;
     std::atomic<qsizetype> next{0};
     std::vector<std::thread> workers;
     for (int i = 0; i < parallel; ++i) {
         workers.emplace_back([&] {
-            for (qsizetype task; (task = next++) < jobs.size() * 3;) {
-                CImageJob& job = jobs[task / 3];
-                switch (task % 3) {
+            for (qsizetype task; (task = next++) < jobs.size() * tasks;) {
+                CImageJob& job = jobs[task / tasks];
+                switch (task % tasks) {
                     case 0:
                         job.program = ProgramRate(job);
                         break;
                     case 1:
                         job.psm3 = BaselineRate(job, QStringLiteral("psm3"), {});
                         break;
-                    default:
+                    case 2:
                         job.psm4 = BaselineRate(job, QStringLiteral("psm4"),
                                                 {QStringLiteral("--psm"), QStringLiteral("4")});
+                        break;
+                    default:
+                        job.straightened = StraightenedRate(job);
                 }
             }
         });
@@ -246,10 +271,11 @@ void RunAll(QList<CImageJob>& jobs, int parallel)
         worker.join();
 }
 
-int Report(const QList<CImageJob>& jobs, bool heldOut)
+int Report(const QList<CImageJob>& jobs, bool heldOut, bool straighten)
 {
-    std::printf("\n%s\n| page | kind | program | psm 3 | psm 4 | goal met |\n|---|---|---|---|---|---|\n",
-                heldOut ? "Held-out pages" : "Tuning pages");
+    std::printf("\n%s\n| page | kind | program | psm 3 | psm 4 | goal met |%s\n|---|---|---|---|---|---|%s\n",
+                heldOut ? "Held-out pages" : "Tuning pages", straighten ? " straightened first |" : "",
+                straighten ? "---|" : "");
     int missed = 0;
     for (const CImageJob& job : jobs) {
         if (job.spec->heldOut != heldOut)
@@ -258,8 +284,11 @@ int Report(const QList<CImageJob>& jobs, bool heldOut)
         const bool met =
             job.program <= std::min(job.psm3, job.psm4) + 1e-9 && (table || job.program <= kGoal);
         missed += !met;
-        std::printf("| %s | %s | %.4f | %.4f | %.4f | %s |\n", job.spec->name, job.photo ? "photo" : "scan",
+        std::printf("| %s | %s | %.4f | %.4f | %.4f | %s |", job.spec->name, job.photo ? "photo" : "scan",
                     job.program, job.psm3, job.psm4, met ? "yes" : "no");
+        if (straighten)
+            std::printf(" %.4f |", job.straightened);
+        std::printf("\n");
     }
     return missed;
 }
@@ -278,6 +307,7 @@ int main(int argc, char** argv)
     int parallel = qMax(1, int(std::thread::hardware_concurrency()) / 2);
     QString only;
     const bool tuningOnly = arguments.removeAll(QStringLiteral("--tuning")) > 0;
+    const bool straighten = arguments.removeAll(QStringLiteral("--straighten")) > 0;
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == u"--work")
             folder = arguments[i + 1];
@@ -293,8 +323,8 @@ int main(int argc, char** argv)
     std::printf("%lld pictures in %s, %d runs at a time\n", qlonglong(jobs.size()), qPrintable(folder),
                 parallel);
     std::fflush(stdout);
-    RunAll(jobs, parallel);
-    const int missed = Report(jobs, false) + Report(jobs, true);
+    RunAll(jobs, parallel, straighten);
+    const int missed = Report(jobs, false, straighten) + Report(jobs, true, straighten);
     std::printf("\n%d pictures missed the goal\n", missed);
     return missed == 0 ? 0 : 1;
 }

@@ -44,12 +44,14 @@ QByteArray ReadAll(const QString& path)
 // Left half grey 100, right half grey 200, with a band of 128 and one of 129 between:
 // the threshold lies between those two.
 // A page lit unevenly, as a lamp leaves it: paper of 230 on the left, of 110 on the right.
-// On the bright side a dark stroke and a light grey one (what a camera's blur leaves of a
-// thin stroke), on the dim side a stroke as dark as the dim light makes ink.
+// On the bright side a dark stroke, a light grey one (what a camera's blur leaves of a
+// thin stroke) and a mid-grey one (the shaded inside of a blurred stroke), on the dim side
+// a stroke as dark as the dim light makes ink.
 constexpr int kBrightPaper = 230;
 constexpr int kDimPaper = 110;
 constexpr int kDarkStroke = 60;
 constexpr int kLightStroke = 170;
+constexpr int kShadedStroke = 100;
 constexpr int kDimStroke = 30;
 const QSize kLitPageSize(320, 80);
 // Where each lies, sampled half-way down, away from the edges where JPEG's blocks blur
@@ -58,6 +60,10 @@ const QList<int> kInkColumns{30, 210};
 constexpr int kLightStrokeColumn = 63;
 // The light stroke stays a stroke: clearly darker than the paper, grey as its edges are.
 constexpr int kLightStrokeAtMost = 200;
+// The mid-grey stroke keeps a shade: not made as black as ink, nor paper.
+constexpr int kShadedStrokeColumn = 130;
+constexpr int kShadedStrokeAtLeast = 30;
+constexpr int kShadedStrokeAtMost = 150;
 const QList<int> kPaperColumns{10, 100, 270, 305};
 
 QImage UnevenlyLitPage()
@@ -72,6 +78,8 @@ QImage UnevenlyLitPage()
                 level = kDarkStroke;
             if (stroke && x >= 60 && x < 66)
                 level = kLightStroke;
+            if (stroke && x >= 120 && x < 140)
+                level = kShadedStroke;
             if (stroke && x >= 200 && x < 220)
                 level = kDimStroke;
             row[x] = uchar(level);
@@ -273,8 +281,8 @@ void TestOcrCore::makesABlackAndWhiteJpeg()
     const QImage written = reader.read();
     QCOMPARE(written.size(), kLitPageSize);
     QVERIFY(written.isGrayscale());
-    // The threshold follows the paper: the strokes black, the light one kept, and the
-    // paper white on its dim side as on its bright one.
+    // The threshold follows the paper: the strokes black, the light one kept, the shaded
+    // one grey, and the paper white on its dim side as on its bright one.
     const int y = kLitPageSize.height() / 2;
     for (const int x : kInkColumns)
         QVERIFY2(qGray(written.pixel(x, y)) < 30, qPrintable(QString::number(x)));
@@ -282,6 +290,9 @@ void TestOcrCore::makesABlackAndWhiteJpeg()
         QVERIFY2(qGray(written.pixel(x, y)) > 225, qPrintable(QString::number(x)));
     QVERIFY2(qGray(written.pixel(kLightStrokeColumn, y)) <= kLightStrokeAtMost,
              qPrintable(QString::number(qGray(written.pixel(kLightStrokeColumn, y)))));
+    const int shaded = qGray(written.pixel(kShadedStrokeColumn, y));
+    QVERIFY2(shaded >= kShadedStrokeAtLeast && shaded <= kShadedStrokeAtMost,
+             qPrintable(QString::number(shaded)));
 }
 
 void TestOcrCore::neverLeavesAnEarlierImage_data()
