@@ -31,8 +31,10 @@ constexpr float kDarkerThanPaper = 0.1f;
 // The page's paper is the brightest region of at least this share of the copy.
 constexpr double kLeastPaperShare = 0.02;
 // With less of the copy left as paper, the areas are not told apart and every pixel
-// counts as paper, as for a page with nothing solid on it.
-constexpr double kLeastPaperLeft = 0.1;
+// counts as paper, as for a page with nothing solid on it. A page an eighth of the frame,
+// on a desk, leaves a tenth of it as paper; its desk and a large dark block would be divided
+// by themselves.
+constexpr double kLeastPaperLeft = 0.03;
 // The solid areas' edges themselves are a blend of the two sides: left out with the areas.
 constexpr int kEdgeReach = 1;
 // Partial weights at a level of the fill count as whole from this share on.

@@ -311,6 +311,9 @@ void TestPageEnhancer::pageOnADeskKeepsItsPrintAndPaper_data()
         << QSize(640, 480) << int(pagetest::DeskKind::Plain) << 0.5 << 5.0;
     QTest::newRow("wooden desk, a camera's 640 x 480 still")
         << QSize(640, 480) << int(pagetest::DeskKind::Wood) << 0.5 << -4.0;
+    // The page an eighth of the frame: the paper is less than a tenth of it.
+    QTest::newRow("wooden desk, a small page in a 640 x 480 still")
+        << QSize(640, 480) << int(pagetest::DeskKind::Wood) << 0.4 << 7.0;
     QTest::newRow("dark desk, 1600 px") << QSize(1200, 1600) << int(pagetest::DeskKind::Dark) << 1.9 << 3.0;
 }
 
