@@ -67,6 +67,11 @@ void MakeBlackAndWhite(cv::Mat& grey)
 extern "C" __attribute__((visibility("default"))) int ScannerEncodeBlackWhiteImage(
     const unsigned char* picture, size_t size, const char* extension, ScannerImageSink sink, void* context)
 {
+    // OpenCV would spread each step over a pool of threads of its own, in the program's
+    // process, for a picture made once a recognition; it keeps to the caller's thread, as
+    // in the page module.
+    static const bool kOneThread = (cv::setNumThreads(1), true);
+    static_cast<void>(kOneThread);
     try {
         // A view of the caller's bytes: nothing is copied, nothing is read from a file.
         const cv::Mat bytes(1, int(size), CV_8UC1, const_cast<unsigned char*>(picture));

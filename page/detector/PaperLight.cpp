@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,19 +31,33 @@ constexpr float kDarkerThanPaper = 0.1f;
 // The page's paper is the brightest region of at least this share of the copy.
 constexpr double kLeastPaperShare = 0.02;
 // With less of the copy left as paper, the areas are not told apart and every pixel
-// counts as paper, as for a page with nothing solid on it.
-constexpr double kLeastPaperLeft = 0.1;
+// counts as paper, as for a page with nothing solid on it. A page an eighth of the frame,
+// on a desk, leaves a tenth of it as paper; its desk and a large dark block would be divided
+// by themselves.
+constexpr double kLeastPaperLeft = 0.03;
 // The solid areas' edges themselves are a blend of the two sides: left out with the areas.
 constexpr int kEdgeReach = 1;
 // Partial weights at a level of the fill count as whole from this share on.
 constexpr float kTrustedWeight = 0.5f;
-cv::Mat LogLevel(const cv::Mat& closed)
+// The paper reaches the lamp's brightest light: of the large regions between sharp edges,
+// the page's paper is the one whose brighter pixels, this share of the way up, are the
+// brightest (TintSample).
+constexpr double kLitShare = 0.9;
+constexpr int kLevels = 256;
+
+// The brightest channel of each pixel of the closed copy (8 bits).
+cv::Mat Brightest(const cv::Mat& closed)
 {
     std::vector<cv::Mat> channels;
     cv::split(closed, channels);
     cv::Mat brightest = channels[0].clone();
     for (std::size_t c = 1; c < channels.size(); ++c)
         cv::max(brightest, channels[c], brightest);
+    return brightest;
+}
+
+cv::Mat LogLevel(const cv::Mat& brightest)
+{
     cv::Mat level;
     brightest.convertTo(level, CV_32F, 1.0, 1.0);
     cv::log(level, level);
@@ -82,34 +97,109 @@ float Median(std::vector<float>& values)
     return *middle;
 }
 
-// Where the copy's colour is not the paper's tint. The tint is the median colour of the
-// brighter half of the copy, relative to the brightest channel: the lamp's.
-cv::Mat ColouredAreas(const cv::Mat& closed)
+using Histogram = std::array<int, kLevels>;
+
+// The level at `share` of the way up `histogram`, of `count` pixels.
+int LevelAt(const Histogram& histogram, int count, double share)
 {
-    const int channels = closed.channels();
-    cv::Mat coloured(closed.size(), CV_8U, cv::Scalar(0));
-    if (channels == 1)
-        return coloured;
-    std::vector<float> brightness;
-    for (int y = 0; y < closed.rows; ++y)
-        for (int x = 0; x < closed.cols; ++x) {
-            const cv::Vec3b& p = closed.at<cv::Vec3b>(y, x);
-            brightness.push_back(float(std::max({p[0], p[1], p[2]})));
+    const int wanted = int(share * (count - 1));
+    int below = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        below += histogram[std::size_t(level)];
+        if (below > wanted)
+            return level;
+    }
+    return kLevels - 1;
+}
+
+// Of the regions `labels` of at least kLeastPaperShare of the copy, the one whose
+// kLitShare-th percentile of `brightest` is the brightest, with its histogram in `its`;
+// -1 when there is none.
+int LitRegion(const cv::Mat& labels, const cv::Mat& stats, const cv::Mat& brightest, Histogram& its)
+{
+    const double least = kLeastPaperShare * double(labels.total());
+    std::vector<int> large(std::size_t(stats.rows), -1);
+    std::vector<Histogram> histograms;
+    for (int label = 1; label < stats.rows; ++label)
+        if (stats.at<int>(label, cv::CC_STAT_AREA) >= least) {
+            large[std::size_t(label)] = int(histograms.size());
+            histograms.push_back(Histogram{});
         }
-    const float half = Median(brightness);
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x) {
+            const int index = large[std::size_t(labels.at<int>(y, x))];
+            if (index >= 0)
+                ++histograms[std::size_t(index)][brightest.at<uchar>(y, x)];
+        }
+    int page = -1;
+    int lit = -1;
+    for (int label = 1; label < stats.rows; ++label) {
+        const int index = large[std::size_t(label)];
+        if (index < 0)
+            continue;
+        const int level =
+            LevelAt(histograms[std::size_t(index)], stats.at<int>(label, cv::CC_STAT_AREA), kLitShare);
+        if (level > lit) {
+            lit = level;
+            page = label;
+            its = histograms[std::size_t(index)];
+        }
+    }
+    return page;
+}
+
+// The pixels the paper's tint is taken from: the lit half (at or above its median) of the
+// page's paper as the sharp edges alone cut it out (LitRegion). Not the brighter half of
+// the whole copy: where a desk fills more than half of it, that half is the desk's (all of
+// it, when the closing has made its level even), and the paper, in another tint, would be
+// taken for a coloured area. Nor the region brightest on average: where the lamp falls off
+// across the page, a light area on its bright side is. Without such a region, the brighter
+// half of the copy.
+cv::Mat TintSample(const cv::Mat& brightest, const cv::Mat& edges)
+{
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centroids;
+    cv::connectedComponentsWithStats(edges == 0, labels, stats, centroids, 4, CV_32S);
+    Histogram histogram{};
+    const int page = LitRegion(labels, stats, brightest, histogram);
+    if (page < 0) {
+        for (int y = 0; y < brightest.rows; ++y)
+            for (int x = 0; x < brightest.cols; ++x)
+                ++histogram[brightest.at<uchar>(y, x)];
+        return brightest >= LevelAt(histogram, int(brightest.total()), 0.5);
+    }
+    const int half = LevelAt(histogram, stats.at<int>(page, cv::CC_STAT_AREA), 0.5);
+    return (labels == page) & (brightest >= half);
+}
+
+// The paper's tint: the median colour of `sample`, relative to its brightest channel: the
+// lamp's.
+cv::Vec3f TintOf(const cv::Mat& closed, const cv::Mat& sample)
+{
     std::vector<float> ratios[3];
     for (int y = 0; y < closed.rows; ++y)
         for (int x = 0; x < closed.cols; ++x) {
             const cv::Vec3b& p = closed.at<cv::Vec3b>(y, x);
             const float top = float(std::max({p[0], p[1], p[2]}));
-            if (top < half || top <= 0)
+            if (!sample.at<uchar>(y, x) || top <= 0)
                 continue;
             for (int c = 0; c < 3; ++c)
                 ratios[c].push_back(float(p[c]) / top);
         }
-    float tint[3];
+    cv::Vec3f tint;
     for (int c = 0; c < 3; ++c)
-        tint[c] = Median(ratios[c]);
+        tint[c] = ratios[c].empty() ? 1.0f : Median(ratios[c]);
+    return tint;
+}
+
+// Where the copy's colour is not the paper's tint (TintSample).
+cv::Mat ColouredAreas(const cv::Mat& closed, const cv::Mat& brightest, const cv::Mat& edges)
+{
+    cv::Mat coloured(closed.size(), CV_8U, cv::Scalar(0));
+    if (closed.channels() == 1)
+        return coloured;
+    const cv::Vec3f tint = TintOf(closed, TintSample(brightest, edges));
     for (int y = 0; y < closed.rows; ++y)
         for (int x = 0; x < closed.cols; ++x) {
             const cv::Vec3b& p = closed.at<cv::Vec3b>(y, x);
@@ -228,8 +318,10 @@ PaperLight PaperLightOf(const cv::Mat& closed, const cv::Mat& banded)
     PaperLight light;
     closed.convertTo(light.paper, CV_32F);
     banded.convertTo(light.banded, CV_32F);
-    const cv::Mat level = LogLevel(closed);
-    const cv::Mat open = (SharpEdges(level) | ColouredAreas(closed)) == 0;
+    const cv::Mat brightest = Brightest(closed);
+    const cv::Mat level = LogLevel(brightest);
+    const cv::Mat edges = SharpEdges(level);
+    const cv::Mat open = (edges | ColouredAreas(closed, brightest, edges)) == 0;
     const cv::Mat solid = SolidRegions(level, open);
     light.solid = cv::Mat(closed.size(), CV_32F, cv::Scalar(0));
     if (cv::countNonZero(solid) > (1.0 - kLeastPaperLeft) * double(solid.total()))

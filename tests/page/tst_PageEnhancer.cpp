@@ -5,6 +5,7 @@
 
 #include "DocumentMasks.h"
 #include "DocumentPhoto.h"
+#include "PageScene.h"
 #include "PictureFixtures.h"
 
 #include "page/PageEnhancer.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 namespace {
@@ -80,6 +82,53 @@ int GreySpread(const QImage& picture, const QImage& mask)
     return std::max(1, high - low);
 }
 
+// A page on a desk that fills most of the photo: its dark block and its print stay dark (the
+// block is 30 in the photo, the print 70), its paper white and untinted.
+constexpr int kBlockDarkest = 80;
+constexpr int kPrintDarkest = 110;
+constexpr int kDeskPaperLeast = 240;
+constexpr int kDeskPaperMostTint = 8;
+constexpr QSizeF kDeskPage(420, 594);
+
+// The mean colour of `picture` over `area` of the flat page (in its pixels), mapped by `onto`.
+QColor MeanOverPage(const QImage& picture, const QTransform& onto, const QRectF& area)
+{
+    double sums[3] = {0, 0, 0};
+    int count = 0;
+    for (double y = area.top(); y < area.bottom(); ++y)
+        for (double x = area.left(); x < area.right(); ++x) {
+            const QPoint at = onto.map(QPointF(x, y)).toPoint();
+            if (!picture.rect().contains(at))
+                continue;
+            const QColor colour = picture.pixelColor(at);
+            sums[0] += colour.red();
+            sums[1] += colour.green();
+            sums[2] += colour.blue();
+            ++count;
+        }
+    if (count == 0)
+        return QColor();
+    return QColor(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count));
+}
+
+// The darkest grey of `picture` in `area` of the flat page, after the 5 % darkest of it.
+int DarkOverPage(const QImage& picture, const QTransform& onto, const QRectF& area)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<int> levels;
+    for (double y = area.top(); y < area.bottom(); ++y)
+        for (double x = area.left(); x < area.right(); ++x) {
+            const QPoint at = onto.map(QPointF(x, y)).toPoint();
+            if (grey.rect().contains(at))
+                levels.push_back(grey.constScanLine(at.y())[at.x()]);
+        }
+    if (levels.empty())
+        return 255;
+    const auto fifth = levels.begin() + std::ptrdiff_t(levels.size() / 20);
+    std::nth_element(levels.begin(), fifth, levels.end());
+    return *fifth;
+}
+
 // The mean grey of `picture` where `mask` is set.
 double MeanGreyWhere(const QImage& picture, const QImage& mask)
 {
@@ -99,6 +148,8 @@ private Q_SLOTS:
     void solidAreasKeepTheirColourAndTone_data();
     void solidAreasKeepTheirColourAndTone();
     void deskBesideThePageIsNotMadeIntoText();
+    void pageOnADeskKeepsItsPrintAndPaper_data();
+    void pageOnADeskKeepsItsPrintAndPaper();
     void blackPointStaysWithinItsBounds_data();
     void blackPointStaysWithinItsBounds();
     void greyPictureStaysGrey();
@@ -244,6 +295,63 @@ void TestPageEnhancer::deskBesideThePageIsNotMadeIntoText()
     // The page itself is still made white.
     const auto [low, high] = documenttest::GreyQuantilesWhere(look, photo.paper, 0.01, 0.99);
     QVERIFY2(low >= 255 - kPaperSpreadLimit, qPrintable(QString::number(low)));
+}
+
+void TestPageEnhancer::pageOnADeskKeepsItsPrintAndPaper_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("desk");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("degrees");
+    // The desk covers most of the photo, its closed level even: the brighter half of the
+    // picture is the desk's, and the paper is no coloured area in the desk's tint.
+    QTest::newRow("dark desk, a small portrait photo")
+        << QSize(480, 640) << int(pagetest::DeskKind::Dark) << 0.7 << -6.0;
+    QTest::newRow("plain desk, a camera's 640 x 480 still")
+        << QSize(640, 480) << int(pagetest::DeskKind::Plain) << 0.5 << 5.0;
+    QTest::newRow("wooden desk, a camera's 640 x 480 still")
+        << QSize(640, 480) << int(pagetest::DeskKind::Wood) << 0.5 << -4.0;
+    // The page an eighth of the frame: the paper is less than a tenth of it.
+    QTest::newRow("wooden desk, a small page in a 640 x 480 still")
+        << QSize(640, 480) << int(pagetest::DeskKind::Wood) << 0.4 << 7.0;
+    QTest::newRow("dark desk, 1600 px") << QSize(1200, 1600) << int(pagetest::DeskKind::Dark) << 1.9 << 3.0;
+}
+
+// A page photographed on a desk that fills more of the photo than the page does, as it
+// is taken before 拉直裁切: the page's paper is the paper, not the desk.
+void TestPageEnhancer::pageOnADeskKeepsItsPrintAndPaper()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, desk);
+    QFETCH(double, scale);
+    QFETCH(double, degrees);
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    const pagetest::Quad corners = pagetest::PlacedPage(kDeskPage, centre, scale, degrees);
+    const QImage photo = pagetest::PhotoOfPage(pagetest::Desk(size, pagetest::DeskKind(desk)),
+                                               pagetest::FlatPage(kDeskPage.toSize()), corners);
+    const QImage look = page::EnhancedPicture(QImage::fromData(EncodeJpeg(photo)));
+    QVERIFY(!look.isNull());
+    QTransform onto;
+    const QPolygonF flat({QPointF(0, 0), QPointF(kDeskPage.width(), 0),
+                          QPointF(kDeskPage.width(), kDeskPage.height()), QPointF(0, kDeskPage.height())});
+    QVERIFY(QTransform::quadToQuad(flat, QPolygonF({corners[0], corners[1], corners[2], corners[3]}), onto));
+    const QRectF block = pagetest::DarkBlockShare();
+    const auto onPage = [](const QRectF& share) {
+        return QRectF(share.x() * kDeskPage.width(), share.y() * kDeskPage.height(),
+                      share.width() * kDeskPage.width(), share.height() * kDeskPage.height());
+    };
+    // Inside the block, the print's lines, the paper across from the block.
+    const QColor blockSeen = MeanOverPage(look, onto, onPage(block.adjusted(0.03, 0.03, -0.03, -0.03)));
+    const int print = DarkOverPage(look, onto, onPage(QRectF(0.15, 0.26, 0.5, 0.28)));
+    const QColor paper = MeanOverPage(look, onto, onPage(QRectF(0.6, 0.09, 0.3, 0.1)));
+    const int tint = std::max({paper.red(), paper.green(), paper.blue()}) -
+                     std::min({paper.red(), paper.green(), paper.blue()});
+    QVERIFY2(blockSeen.lightness() <= kBlockDarkest && print <= kPrintDarkest &&
+                 paper.lightness() >= kDeskPaperLeast && tint <= kDeskPaperMostTint,
+             qPrintable(QStringLiteral("the block %1, the print %2, the paper %3")
+                            .arg(blockSeen.name())
+                            .arg(print)
+                            .arg(paper.name())));
 }
 
 void TestPageEnhancer::blackPointStaysWithinItsBounds_data()
