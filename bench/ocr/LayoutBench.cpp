@@ -49,7 +49,7 @@ constexpr int kScanWidth = 2480;
 constexpr int kPhotoSheetWidth = 1660;
 constexpr int kScanQuality = 90;
 
-struct CPageSpec {
+struct CPageDesign {
     const char* name;
     EPageLayout layout;
     EPageScript script;
@@ -60,7 +60,7 @@ struct CPageSpec {
     bool heldOut;
 };
 
-const CPageSpec kPages[] = {
+const CPageDesign kPages[] = {
     {"sc-one-sans", EPageLayout::OneColumn, EPageScript::Simplified, "Noto Sans CJK SC", 8, 10, 1, false},
     {"sc-one-serif", EPageLayout::OneColumn, EPageScript::Simplified, "Noto Serif CJK SC", 8, 10, 2, false},
     {"sc-two-serif", EPageLayout::TwoColumns, EPageScript::Simplified, "Noto Serif CJK SC", 8, 10, 3, false},
@@ -111,7 +111,7 @@ QStringList PlainLanguage(EPageScript script)
 }
 
 struct CImageJob {
-    const CPageSpec* spec;
+    const CPageDesign* design;
     QString still;
     QString printed;
     bool photo;
@@ -140,7 +140,7 @@ double BaselineRate(const CImageJob& job, const QString& mode, const QStringList
 {
     const QString base = job.still + u'.' + mode;
     if (!QFile::exists(base + QStringLiteral(".txt")))
-        RunTesseract(QStringList{job.still, base} << PlainLanguage(job.spec->script) << options);
+        RunTesseract(QStringList{job.still, base} << PlainLanguage(job.design->script) << options);
     return CharacterErrorRate(job.printed, ReadText(base + QStringLiteral(".txt")));
 }
 
@@ -149,7 +149,7 @@ double ProgramRate(const CImageJob& job)
 {
     const QString image = job.still + QStringLiteral(".bw.jpg");
     const QString base = job.still + QStringLiteral(".program");
-    const COcrRun run = BuildOcrRun(job.still, image, base, LanguageOf(job.spec->script));
+    const COcrRun run = BuildOcrRun(job.still, image, base, LanguageOf(job.design->script));
     if (!QFile::exists(run.programWordListPath)) {
         if (MakeRecognitionImage(job.still, image) != RecognitionImageResult::Written)
             return 1;
@@ -196,27 +196,27 @@ int ReadPicture(const QString& picture, int language)
 QList<CImageJob> MakeImages(const QString& folder, const QString& only, bool tuningOnly)
 {
     QList<CImageJob> jobs;
-    for (const CPageSpec& spec : kPages) {
-        if (tuningOnly && spec.heldOut)
+    for (const CPageDesign& design : kPages) {
+        if (tuningOnly && design.heldOut)
             continue;
         QString name = only;
         name.remove(QStringLiteral("-scan")).remove(QStringLiteral("-photo"));
-        if (!QString::fromUtf8(spec.name).contains(name))
+        if (!QString::fromUtf8(design.name).contains(name))
             continue;
         CLayoutOptions options;
-        options.layout = spec.layout;
-        options.script = spec.script;
-        options.bodyFont = QString::fromUtf8(spec.font);
-        options.gutterMm = spec.gutterMm;
-        options.bodyPoints = spec.points;
-        options.seed = spec.seed;
+        options.layout = design.layout;
+        options.script = design.script;
+        options.bodyFont = QString::fromUtf8(design.font);
+        options.gutterMm = design.gutterMm;
+        options.bodyPoints = design.points;
+        options.seed = design.seed;
         const CLayoutPage page = LayOutPage(options);
         for (const bool photo : {false, true}) {
             if ((photo && only.endsWith(u"-scan")) || (!photo && only.endsWith(u"-photo")))
                 continue;
             CImageJob job{
-                &spec,
-                QDir(folder).filePath(QString::fromUtf8(spec.name) +
+                &design,
+                QDir(folder).filePath(QString::fromUtf8(design.name) +
                                       (photo ? QStringLiteral("-photo.jpg") : QStringLiteral("-scan.jpg"))),
                 page.text, photo};
             QFile printed(job.still + QStringLiteral(".printed.txt"));
@@ -225,8 +225,8 @@ QList<CImageJob> MakeImages(const QString& folder, const QString& only, bool tun
             if (!QFile::exists(job.still)) {
                 if (photo) {
                     CPhotoLook look;
-                    look.seed = spec.seed;
-                    look.blurSigma = spec.heldOut ? 1.6 : 1.3;
+                    look.seed = design.seed;
+                    look.blurSigma = design.heldOut ? 1.6 : 1.3;
                     QFile file(job.still);
                     if (!file.open(QIODevice::WriteOnly) ||
                         file.write(PhotographSheet(DrawPage(page, kPhotoSheetWidth), look)) < 0)
@@ -278,13 +278,13 @@ int Report(const QList<CImageJob>& jobs, bool heldOut, bool straighten)
                 straighten ? "---|" : "");
     int missed = 0;
     for (const CImageJob& job : jobs) {
-        if (job.spec->heldOut != heldOut)
+        if (job.design->heldOut != heldOut)
             continue;
-        const bool table = job.spec->layout == EPageLayout::Table;
+        const bool table = job.design->layout == EPageLayout::Table;
         const bool met =
             job.program <= std::min(job.psm3, job.psm4) + 1e-9 && (table || job.program <= kGoal);
         missed += !met;
-        std::printf("| %s | %s | %.4f | %.4f | %.4f | %s |", job.spec->name, job.photo ? "photo" : "scan",
+        std::printf("| %s | %s | %.4f | %.4f | %.4f | %s |", job.design->name, job.photo ? "photo" : "scan",
                     job.program, job.psm3, job.psm4, met ? "yes" : "no");
         if (straighten)
             std::printf(" %.4f |", job.straightened);
