@@ -34,6 +34,11 @@ QFont DialogFontOf(const DialogFont& font)
     return qfont;
 }
 
+bool IsEnter(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
 }  // namespace
 
 CDialog::CDialog(const DialogTemplate* dialogTemplate, QWidget* parent)
@@ -83,6 +88,7 @@ void CDialog::ConnectButtons()
         if (!button)
             continue;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        button->installEventFilter(this);
     }
 }
 
@@ -141,13 +147,48 @@ QPushButton* CDialog::TemplateDefaultButton() const
     return nullptr;
 }
 
+// The repeats the keyboard sends while Enter stays down, 25 or so a second, each of which
+// would be a press of its own, faster than a button's work may take. X sends each repeat
+// as a release and a press at the same instant; a pair that reached the window late (held
+// back while a still was awaited) is no longer told as a repeat, but keeps the instant.
+bool CDialog::IsHeldEnter(const QEvent& event)
+{
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if (!IsEnter(key))
+        return false;
+    // Events made up without an instant (0) are never paired.
+    if (event.type() == QEvent::KeyRelease) {
+        m_enterReleasedAt = key.timestamp() ? std::optional(key.timestamp()) : std::nullopt;
+        return false;
+    }
+    return key.isAutoRepeat() || (m_enterReleasedAt && key.timestamp() == *m_enterReleasedAt);
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (qobject_cast<QAbstractButton*>(watched) && IsHeldEnter(*event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDialog::keyReleaseEvent(QKeyEvent* event)
+{
+    IsHeldEnter(*event);
+    QDialog::keyReleaseEvent(event);
+}
+
 void CDialog::keyPressEvent(QKeyEvent* event)
 {
+    if (IsHeldEnter(*event)) {
+        event->accept();
+        return;
+    }
     // Enter that no control took presses the template's default button where it is shown,
     // and otherwise ends the dialog as OK, as the original dialog manager does; a focused
     // push button takes Enter itself before it gets here.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier) {
+    if (IsEnter(*event) && event->modifiers() == Qt::NoModifier) {
         QPushButton* byDefault = TemplateDefaultButton();
         if (byDefault && byDefault->isVisible()) {
             if (byDefault->isEnabled())

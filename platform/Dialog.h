@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QPushButton;
 
 namespace platform {
@@ -47,7 +49,12 @@ protected:
     CDialogBuilder& Builder() { return m_builder; }
 
     bool event(QEvent* event) override;
+    // A held Enter is one press: the keyboard's repeats of it press no button of the
+    // window (nor end it), so a key held to answer a box does not go on to press the
+    // button under it once the box is gone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void CreateWindowFromTemplate();
@@ -55,9 +62,12 @@ private:
     // The template's default push button, or null when it has none.
     QPushButton* TemplateDefaultButton() const;
     void KeepOnlyTemplateDefaults();
+    // Whether a key event is a repeat of a held Enter; notes each release of Enter.
+    bool IsHeldEnter(const QEvent& event);
 
     const DialogTemplate* m_template;
     CDialogBuilder m_builder;
+    std::optional<quint64> m_enterReleasedAt;  // the instant Enter was last let go
 };
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -43,6 +44,9 @@ constexpr quint64 kQuietAfterFrames = CameraFramesOf(2.5);
 // still that follows it.
 constexpr int kFramesLocked = 5;
 constexpr int kFramesAfter = 10;
+// How long Enter is held once writable again, and how often the keyboard repeats it.
+constexpr quint64 kHeldAfterUnlockFrames = CameraFramesOf(2.0);
+constexpr int kKeyRepeatMs = 40;
 
 // The capture folder made unwritable and writable again, as a user or a full share does
 // for a moment. Its permissions hold for an ordinary user; for root, who writes whatever
@@ -227,6 +231,69 @@ private Q_SLOTS:
             QCOMPARE(SessionPageOf(QImage(main.paths[i]), scenes), pages[i]);
             QCOMPARE(HandPixels(QImage(main.paths[i])), 0);
         }
+    }
+
+    // Enter answered the box and stayed down (a held key, or one whose release never came):
+    // the keyboard repeats it into the window, at the focused "拍照" or "自动", while the
+    // folder is locked and after it is writable again. A held key is one press: no still is
+    // taken for its repeats, the window stays open, and every page gives one still at most.
+    void heldEnterAfterAFailedStillTakesNoStills_data()
+    {
+        QTest::addColumn<int>("focused");
+        QTest::newRow("拍照") << res::IDC_TAKE_PHOTO;
+        QTest::newRow("自动") << res::IDC_AUTO_CAPTURE;
+    }
+    void heldEnterAfterAFailedStillTakesNoStills()
+    {
+        QFETCH(int, focused);
+        MakeSureCaptureFolderExists();
+        const std::vector<capture::Thumbnail> scenes = SessionSceneThumbnails();
+        AnnouncedPictures main;
+        main.show();
+        platform::SetMainWindow(&main);
+        const auto unsetMain = qScopeGuard([] { platform::SetMainWindow(nullptr); });
+        RecordingModalSeam seam;
+        std::optional<CLockedCaptureFolder> lock;
+        CVideoDlg dialog;
+        QTimer repeats;
+        repeats.setInterval(kKeyRepeatMs);
+        RunModal(dialog, [&] {
+            QVERIFY(WaitFor([&] { return dialog.Preview()->FramesDrawn() > 0; }));
+            const std::shared_ptr<capture::CLatestFrame> frames = dialog.Preview()->FrameSource();
+            const auto given = [&] { return frames->FramesPut(); };
+            const auto closed = [&] { return !dialog.isVisible(); };
+            const quint64 sessionEnds = kSessionEndsFrames + kSlowFinderFrames;
+            QTest::mouseClick(dialog.control<QCheckBox>(res::IDC_AUTO_CAPTURE), Qt::LeftButton);
+            QVERIFY2(WaitForFrames([&] { return main.paths.size() == 1; }, given, sessionEnds),
+                     "no still of the first page");
+            lock.emplace();
+            QVERIFY(lock->Locked());
+            QVERIFY2(WaitForFrames([&] { return !seam.boxes().isEmpty(); }, given, sessionEnds),
+                     "the second page's still did not fail");
+            QWidget* target = dialog.control<QWidget>(focused);
+            target->setFocus();
+            QObject::connect(&repeats, &QTimer::timeout, target, [target] {
+                QTest::simulateEvent(target, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                                     true);
+            });
+            repeats.start();
+            WaitForFrames(closed, given, given() + CameraFramesOf(1.0));
+            lock.reset();
+            WaitForFrames(closed, given, given() + kHeldAfterUnlockFrames);
+            repeats.stop();
+            QVERIFY2(!closed(), "the held Enter closed the window");
+        });
+        QString taken;
+        QList<int> pages;
+        for (const QString& path : main.paths) {
+            pages << SessionPageOf(QImage(path), scenes);
+            taken += QString::number(pages.back()) + QLatin1Char(' ');
+        }
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages[i] >= 0 && pages.indexOf(pages[i]) == i,
+                     qPrintable(QStringLiteral("stills of pages ") + taken));
+        for (const QString& path : main.paths)
+            QCOMPARE(HandPixels(QImage(path)), 0);
     }
 };
 

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void keysEnd_data();
     void keysEnd();
     void defaultRoleFollowsTheFocus();
+    void heldEnterIsOnePress_data();
+    void heldEnterIsOnePress();
 };
 
 void TestDialog::buildsTheTemplatesControls()
@@ -330,6 +332,57 @@ void TestDialog::defaultRoleFollowsTheFocus()
         run->setFocus(Qt::TabFocusReason);
         byDefault->setFocus(Qt::TabFocusReason);
         QCOMPARE(defaults(), (QList<bool>{false, true}));
+    });
+}
+
+namespace {
+
+void SendEnter(QWidget* target, QEvent::Type type, quint64 at, bool repeat = false)
+{
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    key.setTimestamp(at);
+    QApplication::sendEvent(target, &key);
+}
+
+}  // namespace
+
+// Enter held down: the keyboard repeats it as releases and presses at one instant each,
+// told as repeats, or not any more when they reach the window late. The button is pressed
+// once for the held key, and once more for a press after it was let go.
+void TestDialog::heldEnterIsOnePress_data()
+{
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("focused button") << int(EDefaultButton::None) << kRun << "run";
+    QTest::newRow("default button") << int(EDefaultButton::Shown) << kList << "default";
+}
+
+void TestDialog::heldEnterIsOnePress()
+{
+    QFETCH(int, defaultButton);
+    QFETCH(int, focus);
+    QFETCH(QString, pressed);
+    const DialogTemplate t = SmallTemplate(EDefaultButton(defaultButton));
+    CSmallDlg dialog(&t);
+    RunModal(dialog, [&] {
+        QWidget* target = dialog.control(focus);
+        target->setFocus();
+        SendEnter(target, QEvent::KeyPress, 100);
+        for (const quint64 at : {760, 800}) {
+            SendEnter(target, QEvent::KeyRelease, at, true);
+            SendEnter(target, QEvent::KeyPress, at, true);
+        }
+        for (const quint64 at : {840, 880}) {
+            SendEnter(target, QEvent::KeyRelease, at);
+            SendEnter(target, QEvent::KeyPress, at);
+        }
+        SendEnter(target, QEvent::KeyRelease, 900);
+        QCOMPARE(dialog.handled.count(pressed), 1);
+        SendEnter(target, QEvent::KeyPress, 1500);
+        SendEnter(target, QEvent::KeyRelease, 1512);
+        QCOMPARE(dialog.handled.count(pressed), 2);
+        QVERIFY(dialog.isVisible());
     });
 }
 
