@@ -1,5 +1,6 @@
 #include "pdf/PageImage.h"
 
+#include "jpeg/JfifDensity.h"
 #include "library/PictureReader.h"
 #include "library/PictureTurn.h"
 #include "ocr/RecognitionImage.h"
@@ -14,17 +15,7 @@
 namespace {
 
 constexpr double kPointsPerInch = 72.0;
-constexpr double kCentimetresPerInch = 2.54;
 constexpr double kMetresPerInch = 0.0254;
-
-// JFIF's APP0 segment right after the start of image: marker, length, "JFIF\0", version,
-// units, horizontal and vertical density.
-constexpr int kJfifIdentifier = 6;
-constexpr int kJfifUnits = 13;
-constexpr int kJfifXDensity = 14;
-constexpr int kJfifYDensity = 16;
-constexpr int kJfifEnd = 18;
-enum JfifUnits { kJfifNoUnits = 0, kJfifPerInch = 1, kJfifPerCentimetre = 2 };
 
 // BITMAPINFOHEADER's pixels per metre, after the 14-byte file header.
 constexpr int kBmpXPixelsPerMetre = 38;
@@ -45,20 +36,8 @@ std::optional<QSizeF> RealPair(double x, double y)
 
 std::optional<QSizeF> JfifDensity(const QByteArray& bytes)
 {
-    if (bytes.size() < kJfifEnd || uchar(bytes[2]) != 0xFF || uchar(bytes[3]) != 0xE0 ||
-        bytes.mid(kJfifIdentifier, 5) != QByteArray("JFIF\0", 5))
-        return std::nullopt;
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const double x = qFromBigEndian<quint16>(data + kJfifXDensity);
-    const double y = qFromBigEndian<quint16>(data + kJfifYDensity);
-    switch (data[kJfifUnits]) {
-        case kJfifPerInch:
-            return RealPair(x, y);
-        case kJfifPerCentimetre:
-            return RealPair(x * kCentimetresPerInch, y * kCentimetresPerInch);
-        default:
-            return std::nullopt;
-    }
+    const std::optional<QSizeF> stored = jpegwriter::JfifDotsPerInch(bytes);
+    return stored ? RealPair(stored->width(), stored->height()) : std::nullopt;
 }
 
 std::optional<QSizeF> BmpDensity(const QByteArray& bytes)
