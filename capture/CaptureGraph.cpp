@@ -74,9 +74,12 @@ struct CCaptureGraph::Pipeline {
     }
 
     // Every message is looked at where it is posted and dropped: nothing reads the bus
-    // later, so nothing may pile up on it.
+    // later, so nothing may pile up on it. A handler that drops a message owns it and
+    // must let go of it; each one kept would hold its source, and the state changes'
+    // own messages come from the pipeline itself, which kept every old pipeline alive.
     static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
     {
+        const MessageHandle dropped(message);
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
             static_cast<Pipeline*>(data)->ReportError(message);
         return GST_BUS_DROP;
