@@ -1,9 +1,6 @@
 #include "FontWarmUp.h"
 
-#include "platform/DialogTemplate.h"
-
-#include <QFont>
-#include <QFontMetrics>
+#include "platform/DialogFont.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -29,30 +26,37 @@ void ReadFontConfiguration()
 
 }  // namespace
 
-CFontConfiguration::CFontConfiguration(std::function<void()> afterwards)
-    : m_reading([afterwards = std::move(afterwards)] {
+CFontConfiguration::CFontConfiguration()
+    : m_reading([next = m_next.get_future().share()] {
           ReadFontConfiguration();
-          if (afterwards)
-              afterwards();
+          if (const std::function<void()> step = next.get())
+              step();
       })
 {
 }
 
 CFontConfiguration::~CFontConfiguration()
 {
-    m_reading.Join();
+    Join();
     FcFini();
 }
 
-void ResolveDialogFont(const platform::DialogTemplate& dialog)
+void CFontConfiguration::Continue(std::function<void()> next)
 {
-    QFont font;
-    font.setFamilies(dialog.font.families);
-    font.setPointSize(dialog.font.pointSize);
-    QString captions;
-    for (const platform::ControlTemplate& control : dialog.controls)
-        captions += control.caption;
-    // Measuring the captions loads Qt's font list and resolves the font, and the fallback
-    // families of every script they hold, into the caches all threads share.
-    QFontMetrics(font).horizontalAdvance(captions);
+    if (m_continued)
+        return;
+    m_continued = true;
+    m_next.set_value(std::move(next));
+}
+
+void CFontConfiguration::Join()
+{
+    Continue({});
+    m_reading.Join();
+}
+
+void LoadFontList(const platform::DialogTemplate& dialog)
+{
+    // Looking for the dialog font's families fills the list first.
+    platform::DialogFontOf(dialog.font);
 }

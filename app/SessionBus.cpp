@@ -1,12 +1,11 @@
 #include "SessionBus.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 
-bool AccessibilityUsesSessionBus()
+bool AccessibilityUsesSessionBus(const QByteArray& requestedPlatforms)
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
+    const QByteArray first = requestedPlatforms.split(';').constFirst().split(':').constFirst().trimmed();
+    return first == "xcb" || first.startsWith("wayland");
 }
 
 void ConnectSessionBus()

@@ -2,12 +2,18 @@
 // Qt's accessibility bridge on X11 and Wayland connects to the desktop session's bus when
 // the first control of the main window gets its caption, and the user-interface thread
 // waits for it there; where the session names no bus, finding one (libdbus starts
-// dbus-launch) takes milliseconds. Connecting first, on a thread of its own while the
-// window is built, leaves the bridge the connection made, or only what is left of making
-// it. It is the same shared connection the bridge would have made, so nothing else changes.
+// dbus-launch) takes milliseconds. Connecting first, on a thread of its own from the very
+// start of the program, leaves the bridge the connection made. It is the same shared
+// connection the bridge would have made, so nothing else changes.
 
-// Whether Qt's integration on this platform brings the bridge. Needs the QGuiApplication.
-bool AccessibilityUsesSessionBus();
+#include <QByteArray>
 
-// Connects to the session bus (Qt's shared connection). Needs the QGuiApplication.
+// Whether the platform that `requestedPlatforms` (QT_QPA_PLATFORM's form: names tried in
+// turn, separated by ";", each with its options after ":") names first brings the bridge.
+// Known before the application object is made; should another of the list be taken, a
+// connection made for nothing is all it costs.
+bool AccessibilityUsesSessionBus(const QByteArray& requestedPlatforms);
+
+// Connects to the session bus (Qt's shared connection). May run before the application
+// object is made, once the user-interface thread has made itself Qt's main thread.
 void ConnectSessionBus();

@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -21,32 +21,39 @@ CScannerApp theApp;
 
 int main(int argc, char* argv[])
 {
-    // Released after the application object (FontWarmUp.h); read once that object is made.
-    std::optional<CFontConfiguration> fontConfiguration;
     // X first, where the window placement and the window search of older copies work as
     // they always have (on a Wayland session through XWayland); Wayland itself where there
     // is no X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Qt takes the first thread that asks for its thread data as its main thread: this one
+    // asks before the session bus's thread makes Qt's first objects.
+    QThread::currentThread();
+    // Both begin before the application object, alongside its own start, and the first
+    // control, the text box and the first paint then find them done (SessionBus.h,
+    // FontWarmUp.h). The font configuration is released after the application object.
+    CFontConfiguration fontConfiguration;
+    CWarmUpThread sessionBus([] {
+        if (AccessibilityUsesSessionBus(qgetenv("QT_QPA_PLATFORM")))
+            ConnectSessionBus();
+    });
     QApplication application(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("net.kelvora.DigitalScanner"));
-    // Made alongside the main window, whose first control would wait for the session bus
-    // (SessionBus.h) and for the dialog font (FontWarmUp.h), and whose first paint would
-    // decode its background (res/Background.h).
-    const bool bridge = AccessibilityUsesSessionBus();
-    const CWarmUpThread sessionBusAndBackground([bridge] {
-        if (bridge)
-            ConnectSessionBus();
-        res::BackgroundBitmap();
-    });
+    // Made alongside the main window, whose first paint would decode its background
+    // (res/Background.h).
+    const CWarmUpThread background([] { res::BackgroundBitmap(); });
     const platform::DialogTemplate* mainWindow = res::LoadDialogTemplate(res::IDD_SCANNER_DIALOG);
-    fontConfiguration.emplace([mainWindow] {
+    fontConfiguration.Continue([mainWindow] {
         if (mainWindow)
-            ResolveDialogFont(*mainWindow);
+            LoadFontList(*mainWindow);
     });
-    // The warm-up uses Qt's font list: it ends before the application object does.
-    const auto warmedUp = qScopeGuard([&fontConfiguration] { fontConfiguration->Join(); });
+    // Both use Qt (the font list, Qt's bus connection): they end before the application
+    // object does, even in a copy that hands over and ends at once.
+    const auto warmedUp = qScopeGuard([&fontConfiguration, &sessionBus] {
+        fontConfiguration.Join();
+        sessionBus.Join();
+    });
     theApp.InitInstance();
     const int code = theApp.ExitInstance();
     // Qt 6.4's Wayland client can hang for good in its teardown (the display waits for its

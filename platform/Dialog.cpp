@@ -1,10 +1,10 @@
 #include "Dialog.h"
 
+#include "DialogFont.h"
 #include "MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFont>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -24,14 +24,6 @@ Qt::WindowFlags WindowFlags(unsigned styles)
     if (HasStyle(styles, WS_MAXIMIZEBOX))
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
-}
-
-QFont DialogFontOf(const DialogFont& font)
-{
-    QFont qfont;
-    qfont.setFamilies(font.families);
-    qfont.setPointSize(font.pointSize);
-    return qfont;
 }
 
 bool IsEnter(const QKeyEvent& key)

@@ -4,6 +4,7 @@
 // and the glyphs themselves, which every window with Chinese text pays at its first paint.
 // Its title is its own, so the benchmark never takes another window for it.
 
+#include "platform/DialogFont.h"
 #include "platform/DialogTemplate.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -20,10 +21,7 @@ class CCaptionWindow : public QWidget {
 public:
     explicit CCaptionWindow(const platform::DialogTemplate& dialog) : m_template(dialog)
     {
-        QFont font;
-        font.setFamilies(dialog.font.families);
-        font.setPointSize(dialog.font.pointSize);
-        setFont(font);
+        setFont(platform::DialogFontOf(dialog.font));
     }
 
 protected:
