@@ -15,5 +15,5 @@
 bool AccessibilityUsesSessionBus(const QByteArray& requestedPlatforms);
 
 // Connects to the session bus (Qt's shared connection). May run before the application
-// object is made, once the user-interface thread has made itself Qt's main thread.
+// object is made: the connection lives on a thread of Qt's own either way.
 void ConnectSessionBus();

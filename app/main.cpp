@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +25,6 @@ int main(int argc, char* argv[])
     // is no X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-    // Qt takes the first thread that asks for its thread data as its main thread: this one
-    // asks before the session bus's thread makes Qt's first objects.
-    QThread::currentThread();
     // Both begin before the application object, alongside its own start, and the first
     // control, the text box and the first paint then find them done (SessionBus.h,
     // FontWarmUp.h). The font configuration is released after the application object.
