@@ -26,7 +26,7 @@ struct DialogTemplate;
 // second copy that hands over before Qt has used a font above all) would seem to leak it.
 //
 // The reading (some 3 ms of parsing dozens of files) runs alongside the application
-// object's own start, which it slows by less than half a millisecond; read after that start
+// object's own start, which it slows by half a millisecond; read after that start
 // instead, it was the longest step before the first paint.
 class CFontConfiguration {
 public:
