@@ -1,5 +1,7 @@
 #include "library/PictureFile.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,29 +14,14 @@
 
 namespace {
 
+using platform::CFileDescriptor;
+
 constexpr qint64 kCopyChunkBytes = qint64(1) << 20;
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 // Names are random: a clash with a file already there is tried again a few times.
 constexpr int kTemporaryNameAttempts = 16;
-
-// An open descriptor, closed however the read ends.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool IsRegularPath(const QByteArray& name)
 {

@@ -1,5 +1,7 @@
 #include "ocr/ResultPlacement.h"
 
+#include "platform/FileDescriptor.h"
+
 #include "ocr/ResultRecord.h"
 
 #include <QFile>
@@ -16,35 +18,14 @@
 
 namespace {
 
+using platform::CFileDescriptor;
+
 // Short enough beside any name, even one at the file system's limit.
 constexpr int kNewFileAttempts = 16;
 constexpr int kRandomDigits = 8;
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the user's umask, as any new text file
 constexpr mode_t kPermissionBits = 07777;
-
-// A file descriptor closed when it goes.
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 QByteArray NativePath(const QString& path)
 {
@@ -91,7 +72,7 @@ bool CopyInto(int from, int to)
 }
 
 // A new file in `folder` under a name of its own; O_EXCL never opens what lies there.
-std::optional<QByteArray> CreateNewFile(const QString& folder, std::optional<CFd>& file)
+std::optional<QByteArray> CreateNewFile(const QString& folder, std::optional<CFileDescriptor>& file)
 {
     for (int attempt = 0; attempt < kNewFileAttempts; ++attempt) {
         const QString name =
@@ -165,10 +146,10 @@ EResultPlaced PlaceResultFile(const QString& from, const QString& target, bool r
     const QByteArray targetPath = NativePath(target);
     if (const std::optional<mode_t> kind = EntryKind(targetPath); kind && *kind != S_IFREG)
         return EResultPlaced::NotRegularFile;
-    const CFd source(::open(NativePath(from).constData(), O_RDONLY | O_CLOEXEC));
+    const CFileDescriptor source(::open(NativePath(from).constData(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         return EResultPlaced::Failed;
-    std::optional<CFd> copy;
+    std::optional<CFileDescriptor> copy;
     const std::optional<QByteArray> copyPath = CreateNewFile(QFileInfo(target).absolutePath(), copy);
     if (!copyPath)
         return EResultPlaced::Failed;

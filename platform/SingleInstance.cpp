@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "FileDescriptor.h"
 #include "X11Windows.h"
 
 #include <QApplication>
@@ -132,24 +133,6 @@ ActivationRequest DecodeActivationRequest(const QByteArray& message)
     return request;
 }
 
-// A file descriptor, closed when it goes out of scope.
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd = -1) : m_fd(fd) {}
-    ~CDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 int NewLocalSocket()
 {
     return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -232,12 +215,12 @@ Peer TellRunningCopy(const QString& path)
     // (no socket, one left by a copy that ended without removing it, one this user can't
     // reach) is nobody: this copy then runs, rather than never.
     sockaddr_un address;
-    const CDescriptor socket(NewLocalSocket());
-    if (!ToAddress(QFile::encodeName(path), &address) || socket.get() < 0)
+    const CFileDescriptor socket(NewLocalSocket());
+    if (!ToAddress(QFile::encodeName(path), &address) || socket.Get() < 0)
         return Peer::None;
-    const Peer peer = Connect(socket.get(), address);
+    const Peer peer = Connect(socket.Get(), address);
     if (peer == Peer::Told)
-        WriteAll(socket.get(), kMagic + EncodeActivationRequest(ActivationRequestOfThisCopy()));
+        WriteAll(socket.Get(), kMagic + EncodeActivationRequest(ActivationRequestOfThisCopy()));
     return peer;
 }
 
@@ -278,7 +261,7 @@ private:
     {
         char buffer[kMessageLimit];
         for (;;) {
-            const ssize_t n = ::read(m_fd.get(), buffer, size_t(kMessageLimit - m_received.size()));
+            const ssize_t n = ::read(m_fd.Get(), buffer, size_t(kMessageLimit - m_received.size()));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN)
@@ -294,7 +277,7 @@ private:
         m_done(m_received);
     }
 
-    CDescriptor m_fd;
+    CFileDescriptor m_fd;
     QSocketNotifier m_notifier;
     std::function<void(const QByteArray&)> m_done;
     QByteArray m_received;
@@ -358,15 +341,15 @@ QString CSingleInstance::SocketPath(const QString& name)
 void CSingleInstance::Listen(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    CDescriptor socket(NewLocalSocket());
+    CFileDescriptor socket(NewLocalSocket());
     // Only left over by a copy that ended without removing it: nobody answered on it.
     ::unlink(encoded.constData());
-    if (socket.get() < 0 || !BindForUser(socket.get(), encoded) ||
-        ::listen(socket.get(), kListenBacklog) != 0) {
+    if (socket.Get() < 0 || !BindForUser(socket.Get(), encoded) ||
+        ::listen(socket.Get(), kListenBacklog) != 0) {
         qWarning("single instance: cannot listen on %s: %s", encoded.constData(), std::strerror(errno));
         return;
     }
-    m_listening = socket.release();
+    m_listening = socket.Release();
     m_path = path;
     m_accept = new QSocketNotifier(m_listening, QSocketNotifier::Read, this);
     connect(m_accept, &QSocketNotifier::activated, this, &CSingleInstance::Accept);
